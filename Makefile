@@ -1,0 +1,37 @@
+# The front door: `make run` and `make test` are all a newcomer needs.
+BUILD := build
+FUZZ_BUILD := $(BUILD)/fuzz
+JOBS := $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all deps build test fuzz run bench clean
+
+all: build
+
+deps:
+	@bash scripts/ensure-deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j$(JOBS)
+	@$(MAKE) --no-print-directory fuzz
+
+# The keyboard decoder under libFuzzer, for a bounded time.
+fuzz: deps
+	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DTALVERON_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD)
+	@mkdir -p $(FUZZ_BUILD)/decoder_corpus
+	$(FUZZ_BUILD)/decoder_fuzz -max_total_time=30 -print_final_stats=1 $(FUZZ_BUILD)/decoder_corpus
+
+# Fills demo/ from the bundled data the first time, then starts the program there.
+run: build
+	@bash scripts/make-demo.sh $(BUILD) demo
+	@cd demo && ../$(BUILD)/talveron
+
+bench: build
+	$(BUILD)/talveron-bench
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Makes sure the packages the build and the tests need are installed (Debian and Ubuntu). As
+# root it installs what is missing with apt-get; otherwise it prints the one line to run.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ make libgtest-dev libsqlite3-dev tmux clang libclang-rt-dev)
+
+if ! command -v dpkg-query >/dev/null 2>&1; then
+  exit 0  # not a Debian system: nothing we can check; the build says what it lacks
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing missing packages: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+  echo "Talveron needs these packages. Install them with:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi

@@ -1,0 +1,136 @@
+#pragma once
+// A keyed record file: a data file of fixed-length records plus one B+tree key file per key of
+// its declaration. This is the whole interface the program and the tools use.
+//
+// Every operation first clears the shared LastError and sets it when it fails; nothing throws,
+// except OPEN of a file whose layout differs from the declaration (LayoutMismatch).
+//
+// Sequential position. SET chooses a key; NEXT and PREVIOUS then follow that key's order of
+// entries (key value, record number): key values compare as unsigned bytes after folding a-z to
+// A-Z, equal values in record-number order. The position is one of:
+//   - a seek point P, after a SET: NEXT reads the first entry >= P, PREVIOUS the last entry <= P.
+//     SET(key) puts P before the first entry for NEXT and after the last for PREVIOUS;
+//     SET(key, value) compares key values only (NEXT: first value >= v; PREVIOUS: last value
+//     <= v); SET(key, value, n) compares (value, record number), so it finds entry (v, n) itself
+//     for both NEXT and PREVIOUS; n = 0 behaves as SET(key, value) for NEXT.
+//   - on an entry E, after NEXT or PREVIOUS read E, or after ADD, PUT or GET made E's record
+//     current: NEXT reads the entry after E, PREVIOUS the one before.
+//   - after the last entry, once NEXT failed (PREVIOUS then reads the last); before the first,
+//     once PREVIOUS failed (NEXT then reads the first).
+// EOF and BOF look ahead: EOF is true when NEXT would fail, BOF when PREVIOUS would. Before any
+// SET there is no order: NEXT and PREVIOUS fail with 33, EOF and BOF are true.
+// DELETE of the record the position is on leaves a seek point where its entry was.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/declarations.h"
+#include "data/errors.h"
+#include "data/file_system.h"
+
+namespace talveron::data {
+
+struct Options {
+  int page_size = 4096;  // key file page size for files this layer creates; tests use tiny pages
+  int cache_pages = 64;  // pages each key keeps in memory when no CACHE request is in force
+};
+
+struct CheckReport {
+  std::vector<std::string> problems;  // empty when everything is consistent
+  std::int64_t live_records = 0;
+};
+
+class KeyedFile {
+ public:
+  KeyedFile(const FileDecl& decl, FileSystem& fs, LastError& last_error, Options options = {});
+  ~KeyedFile();  // closes the file when it is open
+  KeyedFile(const KeyedFile&) = delete;
+  KeyedFile& operator=(const KeyedFile&) = delete;
+
+  const FileDecl& declaration() const;
+  std::string_view declared_name() const;  // "TALVERON.DAT"
+  bool is_open() const;
+  bool is_read_only() const;
+
+  // OPEN: 2 no data file; 46 a key file is missing or stale (the file is then open and usable
+  // once BUILD has run); 38 a key file is present but unusable; 67 the data file can only be
+  // read (it is then open for reading); 39 the data file is damaged; 51 already open; 3, 4, 5
+  // and the rest from the operating system. Throws LayoutMismatch for a foreign layout.
+  void open();
+  // CREATE: the data file empty with empty key files, left open. 54 when the declaration does
+  // not permit creation.
+  void create();
+  // BUILD: every key file rebuilt from the records (opening the file first when needed), written
+  // beside the old one and renamed into place. 40 when a unique key would get two equal values.
+  void build();
+  // Writes back the key files and marks them current. The destructor does it too.
+  void close();
+
+  // The record buffer: record_length bytes, all blank at first.
+  std::span<char> record();
+  std::span<const char> record() const;
+  std::string_view field(int field_index) const;
+  void set_field(int field_index, std::string_view text);  // cut or blank-padded to the width
+  // Clears the buffer: 0 to blanks, +1 to values above anything a field can hold otherwise,
+  // -1 to values below.
+  void clear(int direction = 0);
+
+  void set(int key);
+  // SET with the key value taken from the buffer's component fields.
+  void set_at_value(int key);
+  // SET with the key value from the buffer and a record number.
+  void set_at_value(int key, std::int32_t record_number);
+  void next();
+  void previous();
+  void skip(int count);
+  bool eof() const;
+  bool bof() const;
+  std::int32_t pointer() const;  // the current record's number, 0 when there is none
+
+  void get(std::int32_t record_number);  // 35 for a number that names no record
+  void get_by_key(int key);              // first record whose key value equals the buffer's; 35
+
+  void add();            // appends the buffer as a new record; it becomes current
+  void put();            // writes the buffer over the current record; 33 when there is none
+  void delete_record();  // deletes the current record; 33 when there is none
+
+  void cache(int key, double fraction);  // keep that fraction of the key's pages in memory
+  void release_cache(int key);
+
+  // For the tools.
+  std::int32_t highest_record_number() const;  // numbers 1 to this may name records
+  CheckReport check();  // verifies the data file and every key file against the records
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Writes a complete new data file with its key files under temporary names, for import, and
+// puts them in place only on commit(); until then the directory is as it was. Each call returns
+// an error code of the table (0 on success).
+class FileSetWriter {
+ public:
+  FileSetWriter(const FileDecl& decl, FileSystem& fs, Options options = {});
+  ~FileSetWriter();  // removes the temporaries unless commit() succeeded
+  FileSetWriter(const FileSetWriter&) = delete;
+  FileSetWriter& operator=(const FileSetWriter&) = delete;
+
+  int begin();
+  int append(std::string_view record);  // record_length bytes; numbers follow the calls' order
+  // Builds the keys (40 on a unique key with equal values), syncs, renames over any old files.
+  int commit();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The key value of the record in buf for key: the components at full width, a-z folded to A-Z.
+std::string key_value(const FileDecl& decl, int key, std::span<const char> record);
+
+}  // namespace talveron::data

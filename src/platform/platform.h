@@ -1,0 +1,98 @@
+#pragma once
+// The program's stand-ins for the PC it was made for: a 25 x 80 text display with colour
+// attributes, a keyboard, a speaker, a clock and a free-memory figure. The screen layer and the
+// program reach them only through these interfaces; the terminal backend and the scripted
+// platform for tests implement them.
+
+#include <array>
+#include <cstdint>
+
+namespace talveron::platform {
+
+inline constexpr int kRows = 25;
+inline constexpr int kCols = 80;
+
+// One display cell: a code page 437 character and a PC colour attribute (bits 0-3 foreground,
+// bits 4-6 background, bit 7 blink).
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = 0x07;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// The whole display; rows and columns count from 1 as everywhere in the program.
+struct Frame {
+  std::array<Cell, kRows * kCols> cells{};
+  Cell& at(int row, int col) { return cells[(row - 1) * kCols + (col - 1)]; }
+  const Cell& at(int row, int col) const { return cells[(row - 1) * kCols + (col - 1)]; }
+  friend bool operator==(const Frame&, const Frame&) = default;
+};
+
+struct Cursor {
+  bool visible = false;
+  int row = 1;
+  int col = 1;
+  friend bool operator==(const Cursor&, const Cursor&) = default;
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Shows the frame and the cursor. The frame is complete: the display shows exactly it.
+  virtual void present(const Frame& frame, const Cursor& cursor) = 0;
+};
+
+// Keys are the key codes of screen/key_codes.h.
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // The code of the key waiting to be read, 0 when none is waiting; the key stays waiting.
+  virtual int peek() = 0;
+  // Waits until a key is waiting or timeout_ms has passed (negative: no limit), without using
+  // the processor meanwhile. True when a key is waiting.
+  virtual bool wait(int timeout_ms) = 0;
+  // Takes the waiting key, waiting for one first when none is there.
+  virtual int read() = 0;
+};
+
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  // A tone of hz hertz for centiseconds hundredths of a second; below 100 Hz, silence.
+  virtual void beep(int hz, int centiseconds) = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Time of day: hundredths of a second since midnight, plus 1.
+  virtual std::int32_t time_of_day() = 0;
+  // Milliseconds on a clock that never goes back and does not roll over at midnight; waits are
+  // measured on it.
+  virtual std::int64_t monotonic_ms() = 0;
+};
+
+class FreeMemory {
+ public:
+  virtual ~FreeMemory() = default;
+  // Free working memory in bytes.
+  virtual std::int64_t free_bytes() = 0;
+};
+
+struct Platform {
+  Display& display;
+  Keyboard& keyboard;
+  Speaker& speaker;
+  Clock& clock;
+  FreeMemory& memory;
+};
+
+// Thrown to end the program at once from wherever it is (the stop window's quit keys, a
+// terminating signal). main() catches it after every screen and file has been closed and the
+// terminal restored, and ends with the status (or, for a signal, by that signal).
+struct ProgramExit {
+  int status = 0;
+  int signal = 0;
+};
+
+}  // namespace talveron::platform
