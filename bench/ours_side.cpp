@@ -1,0 +1,56 @@
+#include "bench/ours_side.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace talveron::bench {
+
+OursSide::OursSide(const std::string& directory, const Records& records)
+    : fs_(directory), file_(data::zip_declaration(), fs_, last_error_) {
+  data::FileSetWriter writer(data::zip_declaration(), fs_);
+  int code = writer.begin();
+  for (std::int64_t n = 1; code == 0 && n <= records.size(); ++n) code = writer.append(records.record(n));
+  if (code == 0) code = writer.commit();
+  if (code != 0) throw std::runtime_error("writing TALVERON.DAT: " + std::string(data::error_text(code)));
+  file_.open();
+  expect_no_error("OPEN");
+  file_.cache(data::zip::kCityKey, 0.25);
+}
+
+void OursSide::expect_no_error(const char* what) const {
+  if (last_error_.code() != data::error::kNone) {
+    throw std::runtime_error(std::string(what) + ": " + std::string(last_error_.text()));
+  }
+}
+
+std::int64_t OursSide::locate_page(std::string_view city) {
+  file_.clear();
+  file_.set_field(data::zip::kCity, city);
+  file_.set_at_value(data::zip::kCityKey);
+  for (int i = 0; i < 12; ++i) {
+    file_.next();
+    if (last_error_.code() != data::error::kNone) break;
+  }
+  return file_.pointer();
+}
+
+std::int64_t OursSide::scroll_row(std::string_view record, std::int64_t number) {
+  std::copy(record.begin(), record.end(), file_.record().begin());
+  file_.set_at_value(data::zip::kCityKey, static_cast<std::int32_t>(number));
+  file_.next();
+  file_.next();
+  return last_error_.code() == data::error::kNone ? file_.pointer() : 0;
+}
+
+void OursSide::add(std::string_view record) {
+  std::copy(record.begin(), record.end(), file_.record().begin());
+  file_.add();
+  expect_no_error("ADD");
+}
+
+void OursSide::build_keys() {
+  file_.build();
+  expect_no_error("BUILD");
+}
+
+}  // namespace talveron::bench

@@ -1,0 +1,66 @@
+#include "tools/talveron-db/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace talveron::dbtool {
+namespace {
+
+TEST(CommandLine, AcceptsEachForm) {
+  struct Case {
+    std::vector<std::string> args;
+    CommandLine want;
+  } cases[] = {
+      {{"import", "zips", "z.csv"}, {".", Action::kImport, Which::kZips, "z.csv", false, ExportOrder::kRecordNumber}},
+      {{"-C", "d", "import", "states", "s.csv", "--replace"},
+       {"d", Action::kImport, Which::kStates, "s.csv", true, ExportOrder::kRecordNumber}},
+      {{"import", "zips", "--replace", "z.csv"}, {".", Action::kImport, Which::kZips, "z.csv", true, ExportOrder::kRecordNumber}},
+      {{"export", "zips"}, {".", Action::kExport, Which::kZips, "", false, ExportOrder::kRecordNumber}},
+      {{"-Cd", "export", "zips", "--by", "city"}, {"d", Action::kExport, Which::kZips, "", false, ExportOrder::kCity}},
+      {{"export", "zips", "--by=state"}, {".", Action::kExport, Which::kZips, "", false, ExportOrder::kState}},
+      {{"export", "zips", "--by", "zip"}, {".", Action::kExport, Which::kZips, "", false, ExportOrder::kZip}},
+      {{"export", "states"}, {".", Action::kExport, Which::kStates, "", false, ExportOrder::kRecordNumber}},
+      {{"check"}, {".", Action::kCheck, Which::kZips, "", false, ExportOrder::kRecordNumber}},
+      {{"-C", "x", "rebuild"}, {"x", Action::kRebuild, Which::kZips, "", false, ExportOrder::kRecordNumber}},
+      {{"--help"}, {".", Action::kHelp, Which::kZips, "", false, ExportOrder::kRecordNumber}},
+  };
+  for (const auto& c : cases) {
+    ParseResult got = parse_command_line(c.args);
+    ASSERT_TRUE(got.command) << c.args[0] << ": " << got.problem;
+    EXPECT_EQ(got.command->directory, c.want.directory);
+    EXPECT_EQ(got.command->action, c.want.action);
+    EXPECT_EQ(got.command->which, c.want.which);
+    EXPECT_EQ(got.command->csv_path, c.want.csv_path);
+    EXPECT_EQ(got.command->replace, c.want.replace);
+    EXPECT_EQ(got.command->order, c.want.order);
+  }
+}
+
+TEST(CommandLine, RejectsWrongForms) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"-C"},
+      {"-C", "d"},
+      {"frobnicate"},
+      {"import"},
+      {"import", "cities", "x.csv"},
+      {"import", "zips"},
+      {"import", "zips", "a.csv", "b.csv"},
+      {"import", "zips", "a.csv", "--force"},
+      {"export", "zips", "--replace"},
+      {"export", "zips", "--by"},
+      {"export", "zips", "--by", "county"},
+      {"export", "zips", "--by", "city", "--by", "zip"},
+      {"export", "states", "--by", "city"},
+      {"export", "zips", "extra"},
+      {"check", "now"},
+      {"rebuild", "-C", "d"},
+  };
+  for (const auto& args : cases) {
+    ParseResult got = parse_command_line(args);
+    EXPECT_FALSE(got.command) << (args.empty() ? "(nothing)" : args.back());
+    EXPECT_FALSE(got.problem.empty());
+  }
+}
+
+}  // namespace
+}  // namespace talveron::dbtool

@@ -1,0 +1,53 @@
+#include "tools/talveron-db/text_conversion.h"
+
+#include <gtest/gtest.h>
+
+namespace talveron::dbtool {
+namespace {
+
+TEST(TextConversion, Utf8ToCodePage437) {
+  struct Case {
+    std::string utf8;
+    std::string cp437;  // when it converts
+    std::string problem;  // part of the message otherwise
+  } cases[] = {
+      {"Austin", "Austin", ""},
+      {"Ca\xC3\xB1on City", "Ca\xA4on City", ""},       // n with tilde
+      {"\xE2\x98\xBA\x01", "\x01\x01", ""},             // the smiley and its control byte
+      {"\xE2\x95\x90", "\xCD", ""},                     // box drawing
+      {"Euro \xE2\x82\xAC", "", "U+20AC (\xE2\x82\xAC) has no code page 437 form"},
+      {"\xF0\x9F\x98\x80", "", "U+1F600"},
+      {"bad \xC3", "", "malformed UTF-8 (byte 0xC3)"},
+      {"\xC0\xAF", "", "malformed UTF-8"},               // overlong
+      {"\xED\xA0\x80", "", "malformed UTF-8"},           // surrogate
+  };
+  for (const auto& c : cases) {
+    std::string out = "left over";
+    std::optional<std::string> problem = utf8_to_cp437(c.utf8, out);
+    if (c.problem.empty()) {
+      EXPECT_FALSE(problem) << c.utf8 << ": " << *problem;
+      EXPECT_EQ(out, c.cp437) << c.utf8;
+    } else {
+      ASSERT_TRUE(problem) << c.utf8;
+      EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+    }
+  }
+}
+
+TEST(TextConversion, StoredFieldToUtf8DropsTrailingBlanksOnly) {
+  EXPECT_EQ(cp437_field_to_utf8("  San Jose   "), "  San Jose");
+  EXPECT_EQ(cp437_field_to_utf8("     "), "");
+  EXPECT_EQ(cp437_field_to_utf8("Ca\xA4on\x01"), "Ca\xC3\xB1on\xE2\x98\xBA");
+}
+
+TEST(TextConversion, EveryByteRoundTrips) {
+  for (int b = 1; b < 256; ++b) {
+    if (b == ' ') continue;
+    std::string field(1, static_cast<char>(b)), back;
+    EXPECT_FALSE(utf8_to_cp437(cp437_field_to_utf8(field), back)) << b;
+    EXPECT_EQ(back, field) << b;
+  }
+}
+
+}  // namespace
+}  // namespace talveron::dbtool

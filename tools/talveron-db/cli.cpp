@@ -1,0 +1,81 @@
+#include "tools/talveron-db/cli.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "data/errors.h"
+#include "data/posix_file_system.h"
+#include "tools/talveron-db/command_line.h"
+#include "tools/talveron-db/export.h"
+#include "tools/talveron-db/file_columns.h"
+#include "tools/talveron-db/import.h"
+#include "tools/talveron-db/maintenance.h"
+#include "tools/talveron-db/progress.h"
+#include "tools/talveron-db/tool_error.h"
+
+namespace talveron::dbtool {
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kWrongUsage = 2;
+
+void require_directory(const std::string& directory) {
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    throw ToolError(directory + ": no such directory");
+  }
+}
+
+// Returns the exit status of a command that may throw ToolError.
+int run_command(const CommandLine& command, std::ostream& out, std::ostream& err,
+                Progress& progress) {
+  require_directory(command.directory);
+  data::PosixFileSystem fs(command.directory);
+  switch (command.action) {
+    case Action::kImport:
+      import_file(fs, file_columns(command.which), command.csv_path, command.replace, out, err,
+                  progress);
+      return 0;
+    case Action::kExport:
+      export_file(fs, file_columns(command.which), command.order, out, progress);
+      return 0;
+    case Action::kCheck:
+      return check_files(fs, out, err, progress) ? 0 : kFailed;
+    case Action::kRebuild:
+      return rebuild_files(fs, out, err, progress) ? 0 : kFailed;
+    case Action::kHelp:
+      break;
+  }
+  out << kUsage;
+  return 0;
+}
+
+}  // namespace
+
+int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return run_cli(args, out, err, false);
+}
+
+int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+            bool show_progress) {
+  ParseResult parsed = parse_command_line(args);
+  if (!parsed.command) {
+    err << "talveron-db: " << parsed.problem << '\n' << kUsage;
+    return kWrongUsage;
+  }
+  Progress progress = show_progress ? Progress(err, [] { return std::chrono::steady_clock::now(); })
+                                    : Progress();
+  try {
+    return run_command(*parsed.command, out, err, progress);
+  } catch (const ToolError& e) {
+    progress.erase();
+    err << "talveron-db: " << e.what() << '\n';
+  } catch (const data::LayoutMismatch& e) {
+    progress.erase();
+    err << "talveron-db: the file's layout is not this program's: " << e.what() << '\n';
+  }
+  return kFailed;
+}
+
+}  // namespace talveron::dbtool

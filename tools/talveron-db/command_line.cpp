@@ -1,0 +1,98 @@
+#include "tools/talveron-db/command_line.h"
+
+#include <cstddef>
+#include <utility>
+
+namespace talveron::dbtool {
+namespace {
+
+ParseResult wrong(std::string problem) { return ParseResult{std::nullopt, std::move(problem)}; }
+
+std::optional<Which> parse_which(std::string_view word) {
+  if (word == "zips") return Which::kZips;
+  if (word == "states") return Which::kStates;
+  return std::nullopt;
+}
+
+std::optional<ExportOrder> parse_order(std::string_view word) {
+  if (word == "city") return ExportOrder::kCity;
+  if (word == "state") return ExportOrder::kState;
+  if (word == "zip") return ExportOrder::kZip;
+  return std::nullopt;
+}
+
+// The words after "import" or "export": zips or states, then its operands and options in any
+// order.
+ParseResult parse_transfer(CommandLine command, const std::vector<std::string>& args,
+                           std::size_t i) {
+  std::string_view verb = command.action == Action::kImport ? "import" : "export";
+  if (i == args.size()) return wrong(std::string(verb) + ": say zips or states");
+  std::optional<Which> which = parse_which(args[i]);
+  if (!which) return wrong(std::string(verb) + ": unknown file '" + args[i] + "' (zips or states)");
+  command.which = *which;
+  bool have_path = false;
+  bool have_order = false;
+  for (++i; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (command.action == Action::kImport && arg == "--replace") {
+      command.replace = true;
+    } else if (command.action == Action::kExport && command.which == Which::kZips &&
+               (arg == "--by" || arg.starts_with("--by="))) {
+      std::string value;
+      if (arg == "--by") {
+        if (++i == args.size()) return wrong("--by needs city, state or zip");
+        value = args[i];
+      } else {
+        value = arg.substr(5);
+      }
+      std::optional<ExportOrder> order = parse_order(value);
+      if (!order || have_order) return wrong("--by takes one of city, state or zip");
+      command.order = *order;
+      have_order = true;
+    } else if (command.action == Action::kImport && !arg.starts_with("-") && !have_path) {
+      command.csv_path = arg;
+      have_path = true;
+    } else {
+      return wrong("unexpected '" + arg + "'");
+    }
+  }
+  if (command.action == Action::kImport && !have_path) return wrong("import: name the CSV file");
+  return ParseResult{command, {}};
+}
+
+}  // namespace
+
+ParseResult parse_command_line(const std::vector<std::string>& args) {
+  CommandLine command;
+  std::size_t i = 0;
+  while (i < args.size() && args[i].starts_with("-C")) {
+    if (args[i] != "-C") {
+      command.directory = args[i].substr(2);
+    } else if (i + 1 < args.size()) {
+      command.directory = args[++i];
+    } else {
+      return wrong("-C needs a directory");
+    }
+    if (command.directory.empty()) return wrong("-C needs a directory");
+    ++i;
+  }
+  if (i == args.size()) return wrong("no command given");
+
+  const std::string& verb = args[i++];
+  if (verb == "-h" || verb == "--help" || verb == "help") {
+    command.action = Action::kHelp;
+    return ParseResult{command, {}};
+  }
+  if (verb == "import" || verb == "export") {
+    command.action = verb == "import" ? Action::kImport : Action::kExport;
+    return parse_transfer(command, args, i);
+  }
+  if (verb == "check" || verb == "rebuild") {
+    command.action = verb == "check" ? Action::kCheck : Action::kRebuild;
+    if (i != args.size()) return wrong("unexpected '" + args[i] + "'");
+    return ParseResult{command, {}};
+  }
+  return wrong("unknown command '" + verb + "'");
+}
+
+}  // namespace talveron::dbtool

@@ -1,0 +1,47 @@
+#pragma once
+// The tool's command line:
+//   talveron-db [-C DIR] import zips FILE.csv [--replace]
+//   talveron-db [-C DIR] import states FILE.csv [--replace]
+//   talveron-db [-C DIR] export zips [--by city|state|zip]
+//   talveron-db [-C DIR] export states
+//   talveron-db [-C DIR] check
+//   talveron-db [-C DIR] rebuild
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talveron::dbtool {
+
+enum class Action { kImport, kExport, kCheck, kRebuild, kHelp };
+enum class Which { kZips, kStates };
+// The order of an export: record numbers, or one of the ZIP keys.
+enum class ExportOrder { kRecordNumber, kCity, kState, kZip };
+
+struct CommandLine {
+  std::string directory = ".";  // where the data files are; the CSV path is not relative to it
+  Action action = Action::kHelp;
+  Which which = Which::kZips;
+  std::string csv_path;  // import
+  bool replace = false;  // import
+  ExportOrder order = ExportOrder::kRecordNumber;  // export zips
+};
+
+struct ParseResult {
+  std::optional<CommandLine> command;  // no value: the command line is wrong
+  std::string problem;                 // what is wrong with it
+};
+
+// args without the program name.
+ParseResult parse_command_line(const std::vector<std::string>& args);
+
+inline constexpr std::string_view kUsage =
+    "usage: talveron-db [-C DIR] import zips FILE.csv [--replace]\n"
+    "       talveron-db [-C DIR] import states FILE.csv [--replace]\n"
+    "       talveron-db [-C DIR] export zips [--by city|state|zip]\n"
+    "       talveron-db [-C DIR] export states\n"
+    "       talveron-db [-C DIR] check\n"
+    "       talveron-db [-C DIR] rebuild\n";
+
+}  // namespace talveron::dbtool

@@ -1,0 +1,19 @@
+#pragma once
+// `export zips|states [--by city|state|zip]`: the records as CSV (UTF-8, LF line ends), a header
+// row first, trailing blanks removed.
+
+#include <ostream>
+
+#include "data/file_system.h"
+#include "tools/talveron-db/command_line.h"
+#include "tools/talveron-db/file_columns.h"
+#include "tools/talveron-db/progress.h"
+
+namespace talveron::dbtool {
+
+// In record-number order, or in the order of the ZIP key that order names. Record-number order
+// needs no key file; a key order needs current key files. Throws ToolError.
+void export_file(data::FileSystem& fs, const FileColumns& columns, ExportOrder order,
+                 std::ostream& out, Progress& progress);
+
+}  // namespace talveron::dbtool
