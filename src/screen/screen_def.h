@@ -1,0 +1,439 @@
+#pragma once
+// Screen definitions as constant data. Each procedure writes its screen as a constexpr table of
+// ScreenItems in its own file, reading like the layout tables of its screen:
+//
+//   constexpr ScreenItem kFormItems[] = {
+//       /* 0 */ text_run(1, 1, chars(0xC9, rep(34, 0xCD), 0xBB)),
+//       /* 1 */ repeat_group(6, 1),
+//       /* 2 */ text_run(2, 1, chars(0xBA, rep(34, kTransparent), 0xBA)).in(1),
+//       /* 3 */ text_run(8, 1, chars(0xC8, rep(34, 0xCD), 0xBC)),
+//       /* 4 */ display_field(3, 4, 30),
+//       /* 5 */ marker(3, 34),                                              // field 1
+//       /* 6 */ entry_field(4, 13, text_picture(20), 0).left_justified(),  // field 2, slot 0
+//   };
+//   constexpr ScreenDef kForm = floating_window(8, 36, 0x0F, kFormItems);
+//   static_assert(check(kForm));
+//   constexpr ItemId kMessageLine{4};
+//
+// Rows and columns count from 1 inside the window. Items are referred to by their index in the
+// table (ItemId): a repeat group's members name the group's index with .in(), and the program
+// writes display fields by their ItemId. The numbered fields (entry, menu, pause, point) are
+// numbered 1, 2, 3 ... in table order; field_number() gives the number of an item.
+//
+// Constant tables cannot point at the program's variables, so entry and menu fields name a text
+// binding slot and a repeat group names an index binding slot (.index()); open_screen() takes
+// the actual variables for the slots (see screens.h).
+//
+// Colours: every item takes the colour already in its cells unless it is given own_colour().
+// Texts with take-cell-colour keep the attribute of each cell they write; a field (or display
+// field, or menu item) takes the attribute of the cell where it starts, and inside a repeat
+// group every copy uses the colour of the cell where its first copy starts.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "screen/colour.h"
+#include "screen/picture.h"
+
+namespace talveron::screen {
+
+namespace detail {
+// Reports a broken rule of a screen definition: a compile error when met during constant
+// evaluation (the message shows in the error), std::invalid_argument at run time.
+[[noreturn]] void definition_error(const char* message);
+}  // namespace detail
+
+// Character 0 inside a text is transparent: the cell keeps what is there.
+inline constexpr std::uint8_t kTransparent = 0;
+
+// A piece of a text: a literal, or one character repeated `count` times.
+struct Piece {
+  std::string_view literal{};
+  std::uint8_t ch = 0;
+  int count = 0;
+
+  constexpr int length() const { return count > 0 ? count : static_cast<int>(literal.size()); }
+  constexpr std::uint8_t at(int i) const {
+    return count > 0 ? ch : static_cast<std::uint8_t>(literal[static_cast<std::size_t>(i)]);
+  }
+};
+
+// `count` times the character `ch`: rep(78, 0xCD).
+constexpr Piece rep(int count, int ch) {
+  if (count < 0) detail::definition_error("rep: negative count");
+  return Piece{{}, static_cast<std::uint8_t>(ch), count};
+}
+
+// The characters of a text, stored compactly as up to kMaxPieces pieces.
+class Chars {
+ public:
+  static constexpr int kMaxPieces = 8;
+
+  constexpr Chars() = default;
+  constexpr Chars(std::string_view literal) { add(Piece{literal}); }  // NOLINT: implicit
+  constexpr Chars(const char* literal) : Chars(std::string_view(literal)) {}  // NOLINT
+
+  constexpr void add(Piece piece) {
+    if (size_ == kMaxPieces) detail::definition_error("chars: too many pieces in one text");
+    pieces_[size_++] = piece;
+    length_ += piece.length();
+  }
+
+  // Number of expanded characters.
+  constexpr int length() const { return length_; }
+  constexpr bool empty() const { return length_ == 0; }
+
+  // Expanded character i (0-based, i < length()).
+  constexpr std::uint8_t at(int i) const {
+    for (int p = 0; p < size_; ++p) {
+      if (i < pieces_[p].length()) return pieces_[p].at(i);
+      i -= pieces_[p].length();
+    }
+    return kTransparent;
+  }
+
+  std::string expanded() const;
+
+ private:
+  Piece pieces_[kMaxPieces]{};
+  int size_ = 0;
+  int length_ = 0;
+};
+
+namespace detail {
+constexpr Piece piece(int ch) { return Piece{{}, static_cast<std::uint8_t>(ch), 1}; }
+constexpr Piece piece(Piece p) { return p; }
+constexpr Piece piece(std::string_view literal) { return Piece{literal}; }
+}  // namespace detail
+
+// A text from characters (ints or chars), repeats (rep) and literals:
+// chars(0xBA, rep(29, kTransparent), 0xC9, rep(20, 0xCD), 0xBB) or chars("City", rep(17, ' ')).
+template <class... Args>
+constexpr Chars chars(Args... args) {
+  Chars c;
+  (c.add(detail::piece(args)), ...);
+  return c;
+}
+
+enum class ItemKind : std::uint8_t {
+  kText,
+  kColourArea,
+  kRepeatGroup,
+  kDisplayField,
+  kEntryField,  // with a picture of kind none: a marker field
+  kMenuField,
+  kMenuItem,  // belongs to the menu field it follows
+  kPauseField,
+  kPointField,
+};
+
+inline constexpr int kNoSlot = -1;
+inline constexpr int kNoGroup = -1;
+inline constexpr int kDefaultHighlight = -1;
+
+// One item of a screen. Build items with the functions below rather than by hand.
+struct ScreenItem {
+  ItemKind kind = ItemKind::kText;
+  int row = 1;
+  int col = 1;
+  int rows = 0;                 // colour area
+  int cols = 0;                 // colour area
+  int width = 0;                // display field, point bar (an entry field: its picture's)
+  Picture picture{};            // entry field; none makes it a marker
+  Colour colour = kCellColour;  // a colour area: colour.attribute
+  int highlight = kDefaultHighlight;  // own highlight attribute
+  Chars text{};                 // text, pause prompt, menu item
+  int group = kNoGroup;         // index of the repeat group item this item belongs to
+  int slot = kNoSlot;           // entry/menu: text slot; repeat group: index slot
+  int count = 1;                // repeat group: number of copies
+  int row_step = 0;             // repeat group
+  int col_step = 0;             // repeat group
+  bool left_justify = false;    // entry field
+  int previous = 0;             // explicit previous field number (0: the general rule)
+
+  // Member of the repeat group at item index `group_item`.
+  constexpr ScreenItem in(int group_item) const {
+    ScreenItem c = *this;
+    c.group = group_item;
+    return c;
+  }
+  constexpr ScreenItem with_highlight(std::uint8_t attribute) const {
+    ScreenItem c = *this;
+    c.highlight = attribute;
+    return c;
+  }
+  // Entry field: leading blanks are removed from the edited text before it is stored.
+  constexpr ScreenItem left_justified() const {
+    ScreenItem c = *this;
+    c.left_justify = true;
+    return c;
+  }
+  // Moving back from this field goes straight to field number `field`.
+  constexpr ScreenItem back_to(int field) const {
+    ScreenItem c = *this;
+    c.previous = field;
+    return c;
+  }
+  // Repeat group: the index variable is bound to index slot `index_slot`.
+  constexpr ScreenItem index(int index_slot) const {
+    ScreenItem c = *this;
+    c.slot = index_slot;
+    return c;
+  }
+
+  constexpr bool numbered() const {
+    return kind == ItemKind::kEntryField || kind == ItemKind::kMenuField ||
+           kind == ItemKind::kPauseField || kind == ItemKind::kPointField;
+  }
+  constexpr bool is_marker() const {
+    return kind == ItemKind::kEntryField && picture.kind == PictureKind::kNone;
+  }
+};
+
+constexpr ScreenItem text_run(int row, int col, Chars characters, Colour colour = kCellColour) {
+  ScreenItem i;
+  i.kind = ItemKind::kText;
+  i.row = row;
+  i.col = col;
+  i.text = characters;
+  i.colour = colour;
+  return i;
+}
+
+constexpr ScreenItem colour_area(int row, int col, int rows, int cols, std::uint8_t attribute) {
+  ScreenItem i;
+  i.kind = ItemKind::kColourArea;
+  i.row = row;
+  i.col = col;
+  i.rows = rows;
+  i.cols = cols;
+  i.colour = own_colour(attribute);
+  return i;
+}
+
+// `count` copies of its members, each row_step rows lower and col_step columns to the right.
+constexpr ScreenItem repeat_group(int count, int row_step, int col_step = 0) {
+  ScreenItem i;
+  i.kind = ItemKind::kRepeatGroup;
+  i.count = count;
+  i.row_step = row_step;
+  i.col_step = col_step;
+  return i;
+}
+
+constexpr ScreenItem display_field(int row, int col, int width, Colour colour = kCellColour) {
+  ScreenItem i;
+  i.kind = ItemKind::kDisplayField;
+  i.row = row;
+  i.col = col;
+  i.width = width;
+  i.colour = colour;
+  return i;
+}
+
+constexpr ScreenItem entry_field(int row, int col, Picture picture, int slot,
+                                 Colour colour = kCellColour) {
+  ScreenItem i;
+  i.kind = ItemKind::kEntryField;
+  i.row = row;
+  i.col = col;
+  i.picture = picture;
+  i.width = picture.kind == PictureKind::kNone ? 0 : picture.width;
+  i.slot = slot;
+  i.colour = colour;
+  return i;
+}
+
+// An entry field without picture: completes at once without reading a key.
+constexpr ScreenItem marker(int row, int col) {
+  return entry_field(row, col, Picture{}, kNoSlot);
+}
+
+// A menu; its items are the menu_item()s that follow it in the table. The bound text variable
+// (slot, or kNoSlot) receives the chosen item's text.
+constexpr ScreenItem menu_field(int row, int col, int slot, Colour colour = kCellColour) {
+  ScreenItem i;
+  i.kind = ItemKind::kMenuField;
+  i.row = row;
+  i.col = col;
+  i.slot = slot;
+  i.colour = colour;
+  return i;
+}
+
+// An item of the menu field before it; drawn in the menu's colour (take-cell-colour: the colour
+// of the cell where the item starts) and, highlighted, in its highlight colour.
+constexpr ScreenItem menu_item(int row, int col, Chars characters) {
+  ScreenItem i;
+  i.kind = ItemKind::kMenuItem;
+  i.row = row;
+  i.col = col;
+  i.text = characters;
+  i.width = characters.length();
+  return i;
+}
+
+// Waits for one key; the prompt (possibly empty) is shown at row, col.
+constexpr ScreenItem pause_field(int row, int col, Chars prompt = {}, Colour colour = kCellColour) {
+  ScreenItem i;
+  i.kind = ItemKind::kPauseField;
+  i.row = row;
+  i.col = col;
+  i.text = prompt;
+  i.width = prompt.length();
+  i.colour = colour;
+  return i;
+}
+
+// The highlight bar of a list; must be in a repeat group, whose index variable it follows.
+constexpr ScreenItem point_field(int row, int col, int width, Colour colour = kCellColour) {
+  ScreenItem i;
+  i.kind = ItemKind::kPointField;
+  i.row = row;
+  i.col = col;
+  i.width = width;
+  i.colour = colour;
+  return i;
+}
+
+// The constant description of one screen.
+struct ScreenDef {
+  int rows = 0;  // rows and cols both 0: a full screen of 25 x 80
+  int cols = 0;
+  int row = 0;  // a window's fixed top row and left column; both 0: floating
+  int col = 0;
+  std::uint8_t attribute = 0x07;
+  std::uint8_t modifiers = 0;  // kBlink, kBright, kReverse
+  std::span<const ScreenItem> items{};
+
+  constexpr bool full() const { return rows == 0 && cols == 0; }
+  constexpr bool floating() const { return !full() && row == 0 && col == 0; }
+  constexpr int height() const { return full() ? 25 : rows; }
+  constexpr int width() const { return full() ? 80 : cols; }
+  constexpr ScreenDef with_modifiers(std::uint8_t screen_modifiers) const {
+    ScreenDef d = *this;
+    d.modifiers = screen_modifiers;
+    return d;
+  }
+};
+
+constexpr ScreenDef full_screen(std::uint8_t attribute, std::span<const ScreenItem> items) {
+  return ScreenDef{0, 0, 0, 0, attribute, 0, items};
+}
+
+constexpr ScreenDef window(int rows, int cols, int row, int col, std::uint8_t attribute,
+                           std::span<const ScreenItem> items) {
+  return ScreenDef{rows, cols, row, col, attribute, 0, items};
+}
+
+// A window without position of its own, placed next to the last output area when it opens.
+constexpr ScreenDef floating_window(int rows, int cols, std::uint8_t attribute,
+                                    std::span<const ScreenItem> items) {
+  return ScreenDef{rows, cols, 0, 0, attribute, 0, items};
+}
+
+// An item of a screen table, by its index.
+struct ItemId {
+  int index = -1;
+  friend constexpr bool operator==(ItemId, ItemId) = default;
+};
+
+constexpr int field_count(const ScreenDef& def) {
+  int n = 0;
+  for (const ScreenItem& item : def.items) n += item.numbered() ? 1 : 0;
+  return n;
+}
+
+// The field number of an item; 0 when it is not a numbered field.
+constexpr int field_number(const ScreenDef& def, ItemId id) {
+  if (id.index < 0 || id.index >= static_cast<int>(def.items.size())) return 0;
+  if (!def.items[static_cast<std::size_t>(id.index)].numbered()) return 0;
+  int n = 0;
+  for (int i = 0; i <= id.index; ++i) n += def.items[static_cast<std::size_t>(i)].numbered();
+  return n;
+}
+
+// The item of field number `field`; index -1 when there is none.
+constexpr ItemId field_item(const ScreenDef& def, int field) {
+  int n = 0;
+  for (int i = 0; i < static_cast<int>(def.items.size()); ++i) {
+    if (def.items[static_cast<std::size_t>(i)].numbered() && ++n == field) return ItemId{i};
+  }
+  return ItemId{-1};
+}
+
+// True when the definition keeps the rules below; otherwise a compile error in a constant
+// expression (static_assert(check(kScreen))) naming the rule, std::invalid_argument at run time.
+constexpr bool check(const ScreenDef& def) {
+  using detail::definition_error;
+  if (!def.full()) {
+    if (def.rows < 1 || def.rows > 25 || def.cols < 1 || def.cols > 80) {
+      definition_error("screen: a window needs 1 to 25 rows and 1 to 80 columns");
+    }
+    if (!def.floating() && (def.row < 1 || def.row > 25 || def.col < 1 || def.col > 80)) {
+      definition_error("screen: a fixed window's position must lie on the display");
+    }
+  }
+  const int fields = field_count(def);
+  for (int i = 0; i < static_cast<int>(def.items.size()); ++i) {
+    const ScreenItem& item = def.items[static_cast<std::size_t>(i)];
+    if (item.group != kNoGroup) {
+      if (item.group < 0 || item.group >= i ||
+          def.items[static_cast<std::size_t>(item.group)].kind != ItemKind::kRepeatGroup) {
+        definition_error("item: .in() must name an earlier repeat group");
+      }
+    }
+    switch (item.kind) {
+      case ItemKind::kRepeatGroup:
+        if (item.group != kNoGroup) definition_error("repeat group: groups do not nest");
+        if (item.count < 1) definition_error("repeat group: count must be at least 1");
+        break;
+      case ItemKind::kPointField:
+        if (item.group == kNoGroup) definition_error("point field: must be in a repeat group");
+        if (item.width < 1) definition_error("point field: bar width must be at least 1");
+        break;
+      case ItemKind::kEntryField:
+        if (item.picture.kind == PictureKind::kNumeric) {
+          definition_error("entry field: only text pictures can be edited");
+        }
+        if (item.picture.kind == PictureKind::kText && item.picture.width < 1) {
+          definition_error("entry field: picture width must be at least 1");
+        }
+        [[fallthrough]];
+      case ItemKind::kPauseField:
+        if (item.group != kNoGroup) definition_error("field: only point fields repeat");
+        break;
+      case ItemKind::kMenuField:
+        if (item.group != kNoGroup) definition_error("menu field: cannot repeat");
+        if (i + 1 >= static_cast<int>(def.items.size()) ||
+            def.items[static_cast<std::size_t>(i + 1)].kind != ItemKind::kMenuItem) {
+          definition_error("menu field: must be followed by its menu items");
+        }
+        break;
+      case ItemKind::kMenuItem: {
+        const ItemKind before =
+            i == 0 ? ItemKind::kText : def.items[static_cast<std::size_t>(i - 1)].kind;
+        if (before != ItemKind::kMenuField && before != ItemKind::kMenuItem) {
+          definition_error("menu item: must follow its menu field");
+        }
+        if (item.group != kNoGroup) definition_error("menu item: cannot repeat");
+        break;
+      }
+      case ItemKind::kDisplayField:
+        if (item.width < 0) definition_error("display field: negative width");
+        break;
+      case ItemKind::kColourArea:
+      case ItemKind::kText:
+        break;
+    }
+    if (item.previous < 0 || item.previous > fields) {
+      definition_error("field: back_to() names a field the screen does not have");
+    }
+    if (item.slot < kNoSlot) definition_error("item: negative binding slot");
+  }
+  return true;
+}
+
+}  // namespace talveron::screen

@@ -1,0 +1,481 @@
+// Opening and closing screens, the field operations and the plain display and keyboard
+// operations of the screen system.
+
+#include "screen/screens.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "screen/screen_state.h"
+#include "screen/text.h"
+
+namespace talveron::screen {
+
+namespace detail {
+void definition_error(const char* message) { throw std::invalid_argument(message); }
+}  // namespace detail
+
+std::string Chars::expanded() const {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(length_));
+  for (int i = 0; i < length_; ++i) out += static_cast<char>(at(i));
+  return out;
+}
+
+OpenScreen::~OpenScreen() {
+  if (screens_ != nullptr) screens_->close(serial_);
+}
+
+Screens::Screens(platform::Platform& platform) : platform_(platform) {}
+
+Screens::~Screens() = default;
+
+namespace {
+
+bool is_text_field(const ScreenItem& item) {
+  return item.kind == ItemKind::kDisplayField ||
+         (item.kind == ItemKind::kEntryField && !item.is_marker());
+}
+
+// The copies of an item: its repeat group's count, or 1.
+int copies(const ScreenDef& def, const ScreenItem& item) {
+  return item.group == kNoGroup ? 1 : def.items[static_cast<std::size_t>(item.group)].count;
+}
+
+void bind(detail::ScreenState& s, const Bindings& bindings) {
+  s.texts.assign(bindings.texts.begin(), bindings.texts.end());
+  const std::vector<int*> indexes(bindings.indexes.begin(), bindings.indexes.end());
+  const int n = s.item_count();
+  s.index.assign(static_cast<std::size_t>(n), nullptr);
+  s.own_index.assign(static_cast<std::size_t>(n), 1);
+  for (int i = 0; i < n; ++i) {
+    const ScreenItem& item = s.item(i);
+    if (item.slot == kNoSlot) {
+      if (item.kind == ItemKind::kRepeatGroup) s.index[static_cast<std::size_t>(i)] = &s.own_index[static_cast<std::size_t>(i)];
+      continue;
+    }
+    if (item.kind == ItemKind::kRepeatGroup) {
+      if (item.slot >= static_cast<int>(indexes.size()) ||
+          indexes[static_cast<std::size_t>(item.slot)] == nullptr) {
+        throw std::invalid_argument("open_screen: index slot " + std::to_string(item.slot) +
+                                    " is not bound");
+      }
+      s.index[static_cast<std::size_t>(i)] = indexes[static_cast<std::size_t>(item.slot)];
+    } else if (item.slot >= static_cast<int>(s.texts.size())) {
+      throw std::invalid_argument("open_screen: text slot " + std::to_string(item.slot) +
+                                  " is not bound");
+    }
+  }
+}
+
+}  // namespace
+
+OpenScreen Screens::open_screen(const ScreenDef& def, Bindings bindings) {
+  check(def);
+  auto state = std::make_unique<State>();
+  State& s = *state;
+  s.def = def;
+  s.serial = next_serial_++;
+  bind(s, bindings);
+
+  const int n = s.item_count();
+  s.fields.push_back(-1);
+  for (int i = 0; i < n; ++i) {
+    if (s.item(i).numbered()) s.fields.push_back(i);
+  }
+  s.entered.assign(s.fields.size(), false);
+  s.normal.assign(static_cast<std::size_t>(n), 0x07);
+  s.highlight.assign(static_cast<std::size_t>(n), 0x70);
+  s.menu_pick.assign(static_cast<std::size_t>(n), 0);
+  s.values.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const ScreenItem& item = s.item(i);
+    if (!is_text_field(item)) continue;
+    s.values[static_cast<std::size_t>(i)].assign(
+        static_cast<std::size_t>(copies(def, item)),
+        std::string(static_cast<std::size_t>(item.width), ' '));
+    const std::span<char> variable = s.variable(i);
+    if (item.kind == ItemKind::kEntryField && !variable.empty()) {
+      s.values[static_cast<std::size_t>(i)][0] =
+          text::fit(text::view(variable), static_cast<std::size_t>(item.width));
+    }
+  }
+  s.colour = apply_modifiers(def.attribute, def.modifiers);
+
+  if (def.full()) stack_.clear();  // their saved areas are discarded
+  place(s);
+  if (!def.full()) {
+    s.has_saved = true;
+    s.cursor_before = cursor_;
+    s.saved.reserve(static_cast<std::size_t>(s.height * s.width));
+    for (int r = 0; r < s.height; ++r) {
+      for (int c = 0; c < s.width; ++c) s.saved.push_back(frame_.at(s.top + r, s.left + c));
+    }
+  }
+  keycode_ = 0;
+  stack_.push_back(std::move(state));
+  compose(s);
+  return OpenScreen(this, s.serial);
+}
+
+void Screens::close(std::uint64_t serial) {
+  const auto it = std::find_if(stack_.begin(), stack_.end(),
+                               [serial](const auto& s) { return s->serial == serial; });
+  if (it == stack_.end()) return;  // discarded by a full screen opened later
+  const auto keep = static_cast<std::size_t>(it - stack_.begin());
+  while (stack_.size() > keep) {
+    const State& s = *stack_.back();
+    if (s.has_saved) {
+      std::size_t k = 0;
+      for (int r = 0; r < s.height; ++r) {
+        for (int c = 0; c < s.width; ++c) frame_.at(s.top + r, s.left + c) = s.saved[k++];
+      }
+      cursor_ = s.cursor_before;
+    }
+    stack_.pop_back();
+  }
+  edit_cursor_.reset();
+  touch();
+}
+
+// --- Helpers --------------------------------------------------------------------------------
+
+std::uint8_t Screens::current_colour() const {
+  const State* s = top();
+  return ink(s != nullptr ? s->colour : 0x07);
+}
+
+void Screens::put(int row, int col, std::uint8_t ch, std::uint8_t attribute) {
+  if (row < 1 || row > platform::kRows || col < 1 || col > platform::kCols) return;
+  frame_.at(row, col) = platform::Cell{ch, attribute};
+  touch();
+}
+
+void Screens::put_attr(int row, int col, std::uint8_t attribute) {
+  if (row < 1 || row > platform::kRows || col < 1 || col > platform::kCols) return;
+  frame_.at(row, col).attr = attribute;
+  touch();
+}
+
+void Screens::put_clipped(const State& s, int row, int col, std::string_view value,
+                          std::uint8_t attribute) {
+  if (row < s.top || row >= s.top + s.height) return;
+  for (std::size_t k = 0; k < value.size(); ++k) {
+    const int c = col + static_cast<int>(k);
+    if (c >= s.left && c < s.left + s.width) {
+      put(row, c, static_cast<std::uint8_t>(value[k]), ink(attribute));
+    }
+  }
+}
+
+int Screens::copy_of(const State& s, int item) const {
+  const ScreenItem& it = s.item(item);
+  if (it.group == kNoGroup) return 0;
+  const int count = s.item(it.group).count;
+  return std::clamp(*s.index[static_cast<std::size_t>(it.group)], 1, count) - 1;
+}
+
+int Screens::item_row(const State& s, int item, int copy) const {
+  const ScreenItem& it = s.item(item);
+  const int step = it.group == kNoGroup ? 0 : s.item(it.group).row_step;
+  return s.top + it.row - 1 + copy * step;
+}
+
+int Screens::item_col(const State& s, int item, int copy) const {
+  const ScreenItem& it = s.item(item);
+  const int step = it.group == kNoGroup ? 0 : s.item(it.group).col_step;
+  return s.left + it.col - 1 + copy * step;
+}
+
+int Screens::menu_size(const State& s, int menu) const {
+  int n = 0;
+  while (menu + 1 + n < s.item_count() && s.item(menu + 1 + n).kind == ItemKind::kMenuItem) ++n;
+  return n;
+}
+
+void Screens::present() {
+  if (!dirty_) return;
+  platform_.display.present(frame_, cursor());
+  dirty_ = false;
+}
+
+platform::Cursor Screens::cursor() const { return edit_cursor_ ? *edit_cursor_ : cursor_; }
+
+// --- Fields ---------------------------------------------------------------------------------
+
+void Screens::display_fields() { display_fields(1, top() != nullptr ? top()->field_count() : 0); }
+
+void Screens::display_fields(int first, int last) {
+  State* s = top();
+  if (s == nullptr) return;
+  for (int n = std::max(first, 1); n <= std::min(last, s->field_count()); ++n) {
+    const int i = s->fields[static_cast<std::size_t>(n)];
+    const ScreenItem& item = s->item(i);
+    const std::span<char> variable = s->variable(i);
+    if (item.kind == ItemKind::kEntryField && !item.is_marker() && !variable.empty()) {
+      s->values[static_cast<std::size_t>(i)][0] =
+          text::fit(text::view(variable), static_cast<std::size_t>(item.width));
+    }
+    draw_field(*s, i, false);
+  }
+}
+
+void Screens::update_fields() { update_fields(1, top() != nullptr ? top()->field_count() : 0); }
+
+void Screens::update_fields(int first, int last) {
+  State* s = top();
+  if (s == nullptr) return;
+  for (int n = std::max(first, 1); n <= std::min(last, s->field_count()); ++n) {
+    const int i = s->fields[static_cast<std::size_t>(n)];
+    const ScreenItem& item = s->item(i);
+    const std::span<char> variable = s->variable(i);
+    if (variable.empty()) continue;
+    if (item.kind == ItemKind::kEntryField && !item.is_marker()) {
+      text::store(variable, s->values[static_cast<std::size_t>(i)][0]);
+    } else if (item.kind == ItemKind::kMenuField && menu_size(*s, i) > 0) {
+      const int entry = menu_entry_item(i, s->menu_pick[static_cast<std::size_t>(i)]);
+      text::store(variable, s->item(entry).text.expanded());
+    }
+  }
+}
+
+void Screens::select_field(int field) {
+  State* s = top();
+  if (s == nullptr || s->field_count() == 0) return;
+  const int n = std::clamp(field, 1, s->field_count());
+  if (n == s->completed) s->walk = false;
+  s->selected = n;
+}
+
+void Screens::select_relative(int offset) {
+  if (top() != nullptr) select_field(top()->completed + offset);
+}
+
+void Screens::select_all() {
+  State* s = top();
+  if (s == nullptr) return;
+  s->walk = true;
+  keycode_ = 0;
+}
+
+int Screens::field() const { return top() != nullptr ? top()->completed : 0; }
+
+int Screens::selected() const {
+  const State* s = top();
+  if (s == nullptr || s->field_count() == 0) return 0;
+  return std::clamp(s->selected, 1, s->field_count());
+}
+
+bool Screens::walking() const { return top() != nullptr && top()->walk; }
+
+void Screens::write(ItemId item, std::string_view value) {
+  State* s = top();
+  if (s == nullptr || item.index < 0 || item.index >= s->item_count()) return;
+  const ScreenItem& it = s->item(item.index);
+  if (!is_text_field(it)) return;
+  const int copy = copy_of(*s, item.index);
+  s->values[static_cast<std::size_t>(item.index)][static_cast<std::size_t>(copy)] =
+      text::fit(value, static_cast<std::size_t>(it.width));
+  draw_display_copy(*s, item.index, copy);
+}
+
+std::string Screens::value(ItemId item) const {
+  const State* s = top();
+  if (s == nullptr || item.index < 0 || item.index >= s->item_count()) return {};
+  if (!is_text_field(s->item(item.index))) return {};
+  return s->values[static_cast<std::size_t>(item.index)]
+                  [static_cast<std::size_t>(copy_of(*s, item.index))];
+}
+
+namespace {
+int item_of_field(const detail::ScreenState* s, int field) {
+  if (s == nullptr || field < 1 || field > s->field_count()) return -1;
+  return s->fields[static_cast<std::size_t>(field)];
+}
+
+// The open screen when it has that item, else nullptr.
+const detail::ScreenState* holding(const detail::ScreenState* s, ItemId item) {
+  return s != nullptr && item.index >= 0 && item.index < s->item_count() ? s : nullptr;
+}
+
+}  // namespace
+
+// A menu field stands where its highlighted item is.
+int Screens::placed_item(const State& s, int item) const {
+  if (s.item(item).kind != ItemKind::kMenuField || menu_size(s, item) == 0) return item;
+  return menu_entry_item(item, s.menu_pick[static_cast<std::size_t>(item)]);
+}
+
+int Screens::field_row(int field) const { return field_row(ItemId{item_of_field(top(), field)}); }
+int Screens::field_col(int field) const { return field_col(ItemId{item_of_field(top(), field)}); }
+int Screens::field_height(int field) const {
+  return field_height(ItemId{item_of_field(top(), field)});
+}
+int Screens::field_width(int field) const {
+  return field_width(ItemId{item_of_field(top(), field)});
+}
+
+int Screens::field_row(ItemId item) const {
+  const State* s = holding(top(), item);
+  if (s == nullptr) return 0;
+  const int i = placed_item(*s, item.index);
+  return item_row(*s, i, copy_of(*s, i));
+}
+
+int Screens::field_col(ItemId item) const {
+  const State* s = holding(top(), item);
+  if (s == nullptr) return 0;
+  const int i = placed_item(*s, item.index);
+  return item_col(*s, i, copy_of(*s, i));
+}
+
+int Screens::field_height(ItemId item) const {
+  const State* s = holding(top(), item);
+  if (s == nullptr) return 0;
+  const ScreenItem& it = s->item(item.index);
+  return it.kind == ItemKind::kColourArea ? it.rows : 1;
+}
+
+int Screens::field_width(ItemId item) const {
+  const State* s = holding(top(), item);
+  if (s == nullptr) return 0;
+  const ScreenItem& it = s->item(placed_item(*s, item.index));
+  switch (it.kind) {
+    case ItemKind::kColourArea:
+      return it.cols;
+    case ItemKind::kText:
+      return it.text.length();
+    case ItemKind::kMenuField:
+      return 0;
+    default:
+      return it.width;
+  }
+}
+
+int Screens::screen_row() const { return top() != nullptr ? top()->top : 1; }
+int Screens::screen_col() const { return top() != nullptr ? top()->left : 1; }
+int Screens::screen_height() const { return top() != nullptr ? top()->def.height() : 25; }
+int Screens::screen_width() const { return top() != nullptr ? top()->def.width() : 80; }
+
+// --- Keyboard -------------------------------------------------------------------------------
+
+void Screens::alert(int low, int high) {
+  if (static_cast<int>(alerts_.size()) >= kMaxAlerts) return;
+  alerts_.emplace_back(std::min(low, high), std::max(low, high));
+}
+
+bool Screens::alerted(int key) const {
+  return std::any_of(alerts_.begin(), alerts_.end(),
+                     [key](const auto& a) { return key >= a.first && key <= a.second; });
+}
+
+int Screens::keyboard() {
+  present();
+  return platform_.keyboard.peek();
+}
+
+void Screens::ask() {
+  present();
+  keycode_ = platform_.keyboard.read();
+}
+
+int Screens::read_key() {
+  present();
+  keycode_ = platform_.keyboard.read();
+  return keycode_;
+}
+
+bool Screens::wait_for_key(int hundredths) {
+  present();
+  const std::int64_t deadline =
+      platform_.clock.monotonic_ms() + std::int64_t{10} * std::max(hundredths, 0);
+  for (;;) {
+    if (platform_.keyboard.peek() != 0) return true;
+    const std::int64_t left = deadline - platform_.clock.monotonic_ms();
+    if (left <= 0) return false;
+    if (platform_.keyboard.wait(static_cast<int>(std::min<std::int64_t>(left, 1 << 30)))) {
+      return true;
+    }
+  }
+}
+
+// --- Output ---------------------------------------------------------------------------------
+
+void Screens::show(int row, int col, std::string_view value) {
+  const int r = std::clamp(row, 1, platform::kRows);
+  const int c = std::clamp(col, 1, platform::kCols);
+  const std::uint8_t attribute = current_colour();
+  for (std::size_t k = 0; k < value.size() && c + static_cast<int>(k) <= platform::kCols; ++k) {
+    put(r, c + static_cast<int>(k), static_cast<std::uint8_t>(value[k]), attribute);
+  }
+  last_area_ = Area{r, c, static_cast<int>(value.size())};
+}
+
+void Screens::show(int row, int col, std::string_view value, Picture picture) {
+  show(row, col, format(picture, value));
+}
+
+void Screens::show(int row, int col, std::int64_t value, Picture picture) {
+  show(row, col, format(picture, value));
+}
+
+void Screens::show_free_memory() {
+  show(kFreeMemoryRow, kFreeMemoryCol, free_memory(), kNumeric9);
+}
+
+void Screens::blank() { blank(1, 1, platform::kRows, platform::kCols); }
+
+void Screens::blank(int row, int col, int rows, int cols) {
+  const int r0 = std::clamp(row, 1, platform::kRows);
+  const int c0 = std::clamp(col, 1, platform::kCols);
+  const std::uint8_t attribute = current_colour();
+  for (int r = r0; r < r0 + rows && r <= platform::kRows; ++r) {
+    for (int c = c0; c < c0 + cols && c <= platform::kCols; ++c) put(r, c, ' ', attribute);
+  }
+}
+
+void Screens::scroll(int row, int col, int rows, int cols, int count) {
+  const int r0 = std::clamp(row, 1, platform::kRows);
+  const int c0 = std::clamp(col, 1, platform::kCols);
+  const int height = std::min(rows, platform::kRows - r0 + 1);
+  const int width = std::min(cols, platform::kCols - c0 + 1);
+  if (height < 1 || width < 1) return;
+  if (count == 0 || count > 25 || count < -25) count = count < 0 ? -1 : 1;
+  const int by = std::min(count < 0 ? -count : count, height);
+  const platform::Cell freed{' ', current_colour()};
+  // Lines up: row r takes row r + by; down: row r takes row r - by, walking from the far end.
+  for (int k = 0; k < height; ++k) {
+    const int r = count > 0 ? r0 + k : r0 + height - 1 - k;
+    const int from = count > 0 ? r + by : r - by;
+    const bool inside = count > 0 ? from < r0 + height : from >= r0;
+    for (int c = c0; c < c0 + width; ++c) frame_.at(r, c) = inside ? frame_.at(from, c) : freed;
+  }
+  touch();
+}
+
+void Screens::set_hue(int foreground, int background) {
+  forced_ = hue_attribute(foreground, background);
+}
+
+void Screens::clear_hue() { forced_.reset(); }
+
+void Screens::set_cursor(int row, int col) {
+  cursor_ = platform::Cursor{true, std::clamp(row, 1, platform::kRows),
+                             std::clamp(col, 1, platform::kCols)};
+  touch();
+}
+
+void Screens::hide_cursor() {
+  cursor_.visible = false;
+  touch();
+}
+
+void Screens::flush() { present(); }
+
+void Screens::beep(int tone, int duration) { platform_.speaker.beep(tone, duration); }
+
+std::int64_t Screens::free_memory() { return platform_.memory.free_bytes(); }
+
+std::int32_t Screens::clock() { return platform_.clock.time_of_day(); }
+
+}  // namespace talveron::screen

@@ -1,0 +1,256 @@
+#pragma once
+// The screen system: the stack of open screens, drawing, the input step and the screen and
+// keyboard operations every procedure calls. The program context owns one Screens, built on the
+// platform; nothing here is global.
+//
+// How a procedure uses it (see screen_def.h for writing the screen table):
+//
+//   void upd_zip(Context& ctx) {
+//     screen::Screens& s = ctx.screens;
+//     // 1. Open the screen, passing the variables for the table's binding slots. It stays open
+//     //    until `form` goes out of scope; then a window puts back what it covered.
+//     auto form = s.open_screen(kForm, {.texts = {ctx.zip.city, ctx.zip.state, ctx.zip.zip}});
+//     s.hide_cursor();
+//     s.display_fields();
+//     for (;;) {
+//       s.write(kMessageLine, message);        // display fields show a value at once
+//       s.clear_alerts();
+//       s.alert(keys::kCtrlEnter);
+//       s.alert(keys::kCtrlEsc);
+//       s.show_free_memory();
+//       s.accept();                            // one input step
+//       if (s.keycode() == keys::kCtrlEsc) return;
+//       switch (s.field()) { ... }             // the completed field's number
+//     }
+//   }
+//
+// A list binds its repeat group's index variable: open_screen(kList, {.indexes = {&cur_row}});
+// writing a display field inside the group writes the copy cur_row designates at that moment,
+// and the point field reads cur_row when the input step enters it and writes the bar's row into
+// it when it completes.
+//
+// Display output: the screens compose into their own copy of the display and hand it to the
+// platform's display before every wait for a key (accept, ask, keyboard, wait_for_key) and on
+// flush(), which the program calls before long work so that a message is seen first.
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+#include "screen/key_codes.h"
+#include "screen/screen_def.h"
+
+namespace talveron::screen {
+
+// A failure that stops the program: main() catches it and reports code and text.
+class ScreenError : public std::runtime_error {
+ public:
+  ScreenError(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+inline constexpr int kNoOpenScreenCode = 58;
+inline constexpr std::string_view kNoOpenScreenText = "NO OPEN SCREEN";
+
+// The program's variables for a screen's binding slots: text slot n is texts[n] (a fixed-width
+// text variable), index slot n is indexes[n] (a repeat group's index variable, 1-based).
+struct Bindings {
+  std::initializer_list<std::span<char>> texts{};
+  std::initializer_list<int*> indexes{};
+};
+
+inline constexpr int kDefaultTone = 150;      // hertz
+inline constexpr int kDefaultDuration = 16;   // hundredths of a second
+inline constexpr int kMaxAlerts = 16;
+inline constexpr int kFreeMemoryRow = 1;
+inline constexpr int kFreeMemoryCol = 65;
+
+class Screens;
+namespace detail {
+struct ScreenState;
+}
+
+// An open screen. Destroying it closes the screen (and any still open above it); after a full
+// screen opened later has discarded it, destroying it does nothing.
+class [[nodiscard]] OpenScreen {
+ public:
+  OpenScreen(OpenScreen&& other) noexcept
+      : screens_(std::exchange(other.screens_, nullptr)), serial_(other.serial_) {}
+  OpenScreen(const OpenScreen&) = delete;
+  OpenScreen& operator=(const OpenScreen&) = delete;
+  OpenScreen& operator=(OpenScreen&&) = delete;
+  ~OpenScreen();
+
+ private:
+  friend class Screens;
+  OpenScreen(Screens* screens, std::uint64_t serial) : screens_(screens), serial_(serial) {}
+  Screens* screens_;
+  std::uint64_t serial_;
+};
+
+class Screens {
+ public:
+  explicit Screens(platform::Platform& platform);
+  ~Screens();
+  Screens(const Screens&) = delete;
+  Screens& operator=(const Screens&) = delete;
+
+  // --- Opening ------------------------------------------------------------------------------
+  // Draws the screen and makes it current: current colour = the screen's attribute, selected
+  // field 1, completed field 0, walk flag off, keycode 0. A full screen first closes every open
+  // screen; a window saves the display area it covers. Throws std::invalid_argument when the
+  // definition breaks a rule of check() or a slot it uses is not bound.
+  OpenScreen open_screen(const ScreenDef& def, Bindings bindings = {});
+
+  // --- Fields of the current screen (field numbers; no screen open: nothing, or 0) ----------
+  void display_fields();                 // shows the bound variables in all fields
+  void display_fields(int first, int last);
+  void update_fields();                  // copies the fields' values into their variables
+  void update_fields(int first, int last);
+  void select_field(int field);          // clamped into 1 .. the last field
+  void select_relative(int offset);      // field() + offset: 0 current, 1 next, -1 previous
+  void select_all();                     // walk flag on, keycode 0
+  void accept();                         // the input step; no screen open: throws ScreenError
+  int field() const;                     // field the last input step completed (0: none)
+  int selected() const;                  // field the next input step enters
+  bool walking() const;                  // the walk flag
+
+  // Display fields (and entry fields) by item: writing shows the value at once in the field's
+  // colour, cut or padded to its width; inside a repeat group the copy the group's index
+  // variable designates at that moment. value() is the text the field shows.
+  void write(ItemId item, std::string_view value);
+  std::string value(ItemId item) const;
+
+  // Display position and size of a field (a point field or a field in a repeat group: the copy
+  // its group's index variable designates); 0 when there is no such field.
+  int field_row(int field) const;
+  int field_col(int field) const;
+  int field_height(int field) const;
+  int field_width(int field) const;
+  int field_row(ItemId item) const;
+  int field_col(ItemId item) const;
+  int field_height(ItemId item) const;
+  int field_width(ItemId item) const;
+  // The current screen's origin and size (no screen open: the whole display).
+  int screen_row() const;
+  int screen_col() const;
+  int screen_height() const;
+  int screen_width() const;
+
+  // --- Keyboard state (shared by all screens) ----------------------------------------------
+  int keycode() const { return keycode_; }
+  int choice() const { return choice_; }
+  void set_keycode(int code) { keycode_ = code; }  // e.g. the stop window putting it back
+  void clear_alerts() { alerts_.clear(); }
+  void alert(int key) { alert(key, key); }
+  void alert(int low, int high);         // a 17th entry is ignored
+  bool alerted(int key) const;
+
+  int keyboard();                        // code of the waiting key, 0 when none; not taken
+  void ask();                            // waits for one key; it becomes keycode
+  // Waits until a key is waiting or `hundredths` hundredths of a second have passed; true when
+  // a key is waiting (it is not taken). Measured on the monotonic clock.
+  bool wait_for_key(int hundredths);
+
+  // --- Output (absolute display positions; rows into 1..25, columns into 1..80) -------------
+  void show(int row, int col, std::string_view value);
+  void show(int row, int col, std::string_view value, Picture picture);
+  void show(int row, int col, std::int64_t value, Picture picture);
+  void show_free_memory();               // row 1, column 65, numeric picture of 9
+  void blank();                          // the whole display
+  void blank(int row, int col, int rows, int cols);
+  // Moves the rectangle's contents count lines up (> 0) or down (< 0); a count of 0 or beyond
+  // +-25 moves one line. Freed lines are blank in the current colour.
+  void scroll(int row, int col, int rows, int cols, int count);
+  void set_hue(int foreground, int background = 0);  // forced colour for all drawing
+  void clear_hue();                                  // forced colour off
+  void set_cursor(int row, int col);
+  void hide_cursor();
+  void flush();                          // hands the display over now
+
+  void beep(int tone = kDefaultTone, int duration = kDefaultDuration);
+  std::int64_t free_memory();
+  std::int32_t clock();                  // hundredths of a second since midnight, plus 1
+
+  // --- Inspection --------------------------------------------------------------------------
+  const platform::Frame& frame() const { return frame_; }
+  platform::Cursor cursor() const;       // the cursor as the display gets it
+  int open_count() const { return static_cast<int>(stack_.size()); }
+  bool insert_mode() const { return insert_mode_; }
+
+ private:
+  friend class OpenScreen;
+  using State = detail::ScreenState;
+  enum class Exit { kComplete, kBack };
+  struct Area {
+    int row = 1;
+    int col = 1;
+    int width = 0;
+  };
+
+  // Opening and closing (screens.cpp, drawing.cpp).
+  void close(std::uint64_t serial);
+  void place(State& s) const;
+  void compose(State& s);
+  void draw_field(State& s, int item, bool highlighted);
+  void draw_display_copy(State& s, int item, int copy);
+  void draw_menu_item(State& s, int menu, int entry, bool highlighted);
+
+  // The input step (input_step.cpp) and the field editors (field_editors.cpp).
+  Exit run_field(State& s, int field);
+  Exit run_entry(State& s, int item);
+  Exit run_menu(State& s, int item);
+  Exit run_pause(State& s, int item);
+  Exit run_point(State& s, int item);
+  void complete_walking(State& s, int item);
+  void finish(State& s, int field);
+  int back_target(State& s, int field);
+  void enter_by_selection(State& s, int field);
+  int read_key();
+  void store_entry(State& s, int item, std::string edited);
+
+  // Helpers (screens.cpp).
+  State* top() { return stack_.empty() ? nullptr : stack_.back().get(); }
+  const State* top() const { return stack_.empty() ? nullptr : stack_.back().get(); }
+  std::uint8_t ink(std::uint8_t attribute) const { return forced_ ? *forced_ : attribute; }
+  std::uint8_t current_colour() const;
+  void put(int row, int col, std::uint8_t ch, std::uint8_t attribute);
+  void put_attr(int row, int col, std::uint8_t attribute);
+  void put_clipped(const State& s, int row, int col, std::string_view text,
+                   std::uint8_t attribute);
+  void present();
+  void touch() { dirty_ = true; }
+  int copy_of(const State& s, int item) const;
+  int item_row(const State& s, int item, int copy) const;
+  int item_col(const State& s, int item, int copy) const;
+  static int menu_entry_item(int menu, int entry) { return menu + 1 + entry; }
+  int menu_size(const State& s, int menu) const;
+  int placed_item(const State& s, int item) const;
+
+  platform::Platform platform_;
+  platform::Frame frame_;
+  platform::Cursor cursor_;                 // the program's cursor (set_cursor, hide_cursor)
+  std::optional<platform::Cursor> edit_cursor_;  // an entry field's edit position
+  std::vector<std::unique_ptr<State>> stack_;
+  std::uint64_t next_serial_ = 1;
+  int keycode_ = 0;
+  int choice_ = 0;
+  std::vector<std::pair<int, int>> alerts_;
+  std::optional<std::uint8_t> forced_;
+  bool insert_mode_ = false;
+  Area last_area_;
+  bool dirty_ = true;
+};
+
+}  // namespace talveron::screen
