@@ -1,0 +1,71 @@
+#pragma once
+// Turns the frames the screen model composes into terminal output. It remembers what the
+// terminal shows and sends only the cells that changed (one span per run of changes in a row),
+// the cursor as asked, and everything again after a resize or when the terminal's contents are
+// lost (resume). A pure object: it returns the bytes to write.
+//
+// Output rules: every cell's code page 437 byte goes out as the UTF-8 of its glyph (0x00 as a
+// blank), so no cell byte ever reaches the terminal as a control; each attribute change sends
+// the whole state (CSI 0;5;94;41m), never SGR 1 for brightness; colours are the 16 SGR colours or
+// the exact CGA values in 24-bit form. A frame's update is wrapped in synchronized output
+// (CSI ?2026h/l). Autowrap is off (the session's doing), so row 25 column 80 can be written.
+//
+// The 25 x 80 display sits at the top left of a larger terminal, the rest blank. A smaller
+// terminal gets a message saying what is needed instead; the last frame is kept and shown whole
+// once the terminal is large enough again.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace talveron::terminal {
+
+enum class ColourMode { kSixteen, kTrueColour };
+
+// The colour mode a terminal announces in COLORTERM ("truecolor" or "24bit": 24-bit colour).
+ColourMode colour_mode_from(const char* colorterm);
+
+// "Talveron needs a terminal of at least 80 x 25; this one is 70 x 20."
+std::string too_small_message(int rows, int cols);
+
+class ScreenWriter {
+ public:
+  explicit ScreenWriter(ColourMode mode) : mode_(mode) {}
+
+  // The terminal's size (rows, columns); the next output redraws everything.
+  void resize(int rows, int cols);
+  // The terminal's contents are unknown; the next output redraws everything.
+  void invalidate();
+  // Whether the display fits in the terminal.
+  bool fits() const;
+
+  // Bytes that make the terminal show frame and cursor (empty when it already does).
+  std::string present(const platform::Frame& frame, const platform::Cursor& cursor);
+  // Bytes that show the last frame again after resize() or invalidate(); empty when nothing
+  // needs drawing.
+  std::string refresh();
+
+ private:
+  void draw_all(std::string& out);
+  void draw_changes(std::string& out);
+  void draw_span(std::string& out, int row, int first, int last);
+  void draw_cursor(std::string& out, bool cells_drawn);
+  void draw_message(std::string& out);
+  void set_attr(std::string& out, std::uint8_t attr);
+
+  ColourMode mode_;
+  int rows_ = platform::kRows;
+  int cols_ = platform::kCols;
+  bool full_redraw_ = true;      // the terminal's contents are unknown
+  bool message_shown_ = false;   // the too-small message is on the terminal
+  bool have_frame_ = false;
+  platform::Frame wanted_;       // the last frame asked for
+  platform::Cursor wanted_cursor_;
+  platform::Frame shown_;        // what the terminal shows (valid unless full_redraw_)
+  std::optional<platform::Cursor> shown_cursor_;
+  std::optional<std::uint8_t> sgr_;  // the attribute the terminal draws with, when known
+};
+
+}  // namespace talveron::terminal

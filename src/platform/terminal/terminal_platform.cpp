@@ -1,0 +1,147 @@
+#include "platform/terminal/terminal_platform.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+namespace talveron::terminal {
+namespace {
+
+// Asks for the kitty flags and then the primary device attributes: a terminal that knows the
+// protocol answers the first before the second; every terminal answers the second.
+constexpr std::string_view kKeyReportingQuery = "\x1b[?u\x1b[c";
+
+}  // namespace
+
+TerminalOptions options_from_environment() {
+  TerminalOptions options;
+  options.colours = colour_mode_from(std::getenv("COLORTERM"));
+  return options;
+}
+
+TerminalPlatform::TerminalPlatform(TerminalOptions options)
+    : TerminalPlatform(TerminalDevice::open_process_terminal(), options) {}
+
+TerminalPlatform::TerminalPlatform(TerminalDevice device, TerminalOptions options)
+    : device_(std::move(device)),
+      session_(device_.in_fd(), device_.out_fd()),
+      writer_(options.colours) {
+  TerminalSize size = session_.size();
+  writer_.resize(size.rows, size.cols);
+  detect_key_reporting(options.probe_timeout_ms);
+}
+
+void TerminalPlatform::detect_key_reporting(int timeout_ms) {
+  session_.write(kKeyReportingQuery);
+  std::int64_t end = monotonic_ms() + timeout_ms;
+  while (!attributes_answered_) {
+    std::int64_t left = end - monotonic_ms();
+    if (left <= 0) break;
+    if (read_input(static_cast<int>(left))) decode_pending();
+  }
+  kitty_keys_ = kitty_answered_;
+  if (kitty_keys_) {
+    session_.use_kitty_keys();
+  } else {
+    session_.use_modify_other_keys();
+  }
+}
+
+void TerminalPlatform::present(const platform::Frame& frame, const platform::Cursor& cursor) {
+  handle_notices();
+  session_.write(writer_.present(frame, cursor));
+}
+
+int TerminalPlatform::peek() {
+  wait(0);
+  return key_ready() ? keys_.front() : 0;
+}
+
+bool TerminalPlatform::wait(int timeout_ms) {
+  const std::int64_t end = monotonic_ms() + timeout_ms;
+  for (;;) {
+    handle_notices();
+    if (read_input(0)) decode_pending();  // whatever has arrived already
+    decode_pending();
+    if (key_ready()) return true;
+    std::int64_t now = monotonic_ms();
+    std::int64_t wait_ms = timeout_ms < 0 ? -1 : std::max<std::int64_t>(end - now, 0);
+    if (timeout_ms >= 0 && wait_ms == 0) return false;
+    if (auto due = decoder_.deadline()) {
+      std::int64_t until_due = std::max<std::int64_t>(*due - now, 0);
+      wait_ms = wait_ms < 0 ? until_due : std::min(wait_ms, until_due);
+    }
+    read_input(static_cast<int>(std::min<std::int64_t>(wait_ms, 1 << 30)));
+  }
+}
+
+int TerminalPlatform::read() {
+  while (!wait(-1)) {
+  }
+  int key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void TerminalPlatform::beep(int hz, int /*centiseconds*/) {
+  if (hz < 100) return;
+  session_.write("\a");  // between whole writes: never inside an escape sequence
+}
+
+// Resizes and resumes redraw at once; a terminating signal ends the program here.
+void TerminalPlatform::handle_notices() {
+  SignalNotices notices = session_.take_notices();
+  if (notices.resized) {
+    TerminalSize size = session_.size();
+    writer_.resize(size.rows, size.cols);
+  }
+  if (notices.resumed) writer_.invalidate();
+  if (notices.resized || notices.resumed) session_.write(writer_.refresh());
+  if (notices.terminate_signal)
+    throw platform::ProgramExit{128 + notices.terminate_signal, notices.terminate_signal};
+}
+
+// Waits up to timeout_ms (-1: no limit) for terminal input or a signal notice, and feeds the
+// input that arrived to the decoder. True when input arrived.
+bool TerminalPlatform::read_input(int timeout_ms) {
+  pollfd fds[2] = {{session_.input_fd(), POLLIN, 0}, {session_.notice_fd(), POLLIN, 0}};
+  int ready = ::poll(fds, 2, timeout_ms);
+  if (ready <= 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return false;
+  char bytes[4096];
+  ssize_t n = ::read(session_.input_fd(), bytes, sizeof bytes);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  if (n <= 0) throw platform::ProgramExit{128 + SIGHUP, SIGHUP};  // the terminal hung up
+  decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), monotonic_ms());
+  return true;
+}
+
+// Moves what the decoder has finished into the key queue; one bell for any number of
+// characters that have no code page 437 form.
+void TerminalPlatform::decode_pending() {
+  bool unmappable = false;
+  while (auto input = decoder_.next(monotonic_ms())) {
+    switch (input->kind) {
+      case DecodedInput::Kind::kKey:
+        if (keys_.size() < kMaxQueuedKeys) {
+          keys_.push_back(input->value);
+        } else {
+          unmappable = true;  // the type-ahead is full: the key is lost, as the PC beeps
+        }
+        break;
+      case DecodedInput::Kind::kUnmappable: unmappable = true; break;
+      case DecodedInput::Kind::kKittyFlags:
+        if (!attributes_answered_) kitty_answered_ = true;
+        break;
+      case DecodedInput::Kind::kDeviceAttributes: attributes_answered_ = true; break;
+    }
+  }
+  if (unmappable) beep(150, 16);
+}
+
+bool TerminalPlatform::key_ready() const { return writer_.fits() && !keys_.empty(); }
+
+}  // namespace talveron::terminal
