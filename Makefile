@@ -23,7 +23,7 @@ fuzz: deps
 	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DTALVERON_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD)
 	@mkdir -p $(FUZZ_BUILD)/decoder_corpus
-	$(FUZZ_BUILD)/decoder_fuzz -max_total_time=30 -print_final_stats=1 $(FUZZ_BUILD)/decoder_corpus
+	$(FUZZ_BUILD)/decoder_fuzz -max_total_time=30 -print_final_stats=1 $(FUZZ_BUILD)/decoder_corpus tests/fuzz/decoder_seeds
 
 # Fills demo/ from the bundled data the first time, then starts the program there.
 run: build
