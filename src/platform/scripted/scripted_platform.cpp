@@ -31,6 +31,10 @@ void ScriptedKeyboard::type(std::initializer_list<int> codes, std::int64_t after
   for (int code : codes) type(code, after_ms);
 }
 
+void ScriptedKeyboard::type(const std::vector<int>& codes, std::int64_t after_ms) {
+  for (int code : codes) type(code, after_ms);
+}
+
 void ScriptedKeyboard::type_text(std::string_view characters, std::int64_t after_ms) {
   for (char ch : characters) type(static_cast<unsigned char>(ch), after_ms);
 }

@@ -49,6 +49,7 @@ class ScriptedKeyboard : public platform::Keyboard {
 
   void type(int code, std::int64_t after_ms = 0);
   void type(std::initializer_list<int> codes, std::int64_t after_ms = 0);  // each after after_ms
+  void type(const std::vector<int>& codes, std::int64_t after_ms = 0);
   void type_text(std::string_view characters, std::int64_t after_ms = 0);  // code page 437 bytes
 
   int peek() override;
