@@ -1,0 +1,237 @@
+#include "data/data_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "data/byte_order.h"
+#include "data/crc32.h"
+#include "data/errors.h"
+#include "data/layout_signature.h"
+
+namespace talveron::data {
+
+namespace {
+
+// Header offsets (docs/file-format.md, "Data file header").
+constexpr char kMagic[8] = {'T', 'A', 'L', 'V', 'D', 'A', 'T', 0};
+constexpr std::uint32_t kFormatVersion = 1;
+constexpr int kVersionAt = 8;
+constexpr int kHeaderSizeAt = 12;
+constexpr int kSlotSizeAt = 16;
+constexpr int kRecordLengthAt = 20;
+constexpr int kSignatureLengthAt = 24;
+constexpr int kSignatureAt = 28;
+constexpr int kFixedCrcAt = 472;  // CRC of bytes 0..471
+constexpr int kStateAt = 480;     // stamp (8), flags (4), CRC of those 12 bytes (4)
+constexpr int kStateSize = 16;
+constexpr int kMaxSignature = kFixedCrcAt - kSignatureAt;
+
+constexpr std::uint8_t kSlotLive = 1;
+constexpr std::uint8_t kSlotDeleted = 2;
+
+constexpr int kBlockSize = 4096;
+constexpr int kCachedBlocks = 256;          // 1 MiB of slots per data file
+constexpr std::size_t kScanChunk = 1 << 20;  // bytes per read while scanning
+
+void encode_state(const DataState& state, std::uint8_t* out) {
+  store_u64(out, state.stamp);
+  store_u32(out + 8, state.dirty ? 1 : 0);
+  store_u32(out + 12, crc32({out, 12}));
+}
+
+// A state part that fails its check reads as dirty: the keys are rebuilt, nothing is lost.
+DataState decode_state(const std::uint8_t* in) {
+  if (load_u32(in + 12) != crc32({in, 12}) || load_u32(in + 8) > 1) return {0, true};
+  return {load_u64(in), load_u32(in + 8) == 1};
+}
+
+}  // namespace
+
+int slot_size_for(int record_length) {
+  int size = 32;
+  while (size < record_length + 5) size *= 2;
+  return size;
+}
+
+std::uint64_t new_stamp() {
+  std::random_device device;
+  std::uint64_t stamp = 0;
+  while (stamp == 0) stamp = std::uint64_t(device()) << 32 | device();
+  return stamp;
+}
+
+std::vector<std::uint8_t> encode_data_header(const FileDecl& decl, const DataState& state) {
+  std::vector<std::uint8_t> header(kDataHeaderSize, 0);
+  std::string signature = layout_signature(decl);
+  signature.resize(std::min<std::size_t>(signature.size(), kMaxSignature));
+  std::memcpy(header.data(), kMagic, sizeof kMagic);
+  store_u32(&header[kVersionAt], kFormatVersion);
+  store_u32(&header[kHeaderSizeAt], kDataHeaderSize);
+  store_u32(&header[kSlotSizeAt], slot_size_for(decl.record_length));
+  store_u32(&header[kRecordLengthAt], decl.record_length);
+  store_u32(&header[kSignatureLengthAt], static_cast<std::uint32_t>(signature.size()));
+  std::memcpy(&header[kSignatureAt], signature.data(), signature.size());
+  store_u32(&header[kFixedCrcAt], crc32({header.data(), kFixedCrcAt}));
+  encode_state(state, &header[kStateAt]);
+  return header;
+}
+
+void encode_slot(const FileDecl& decl, bool live, const char* record, std::uint8_t* slot) {
+  int length = decl.record_length;
+  std::memset(slot, 0, slot_size_for(length));
+  slot[0] = live ? kSlotLive : kSlotDeleted;
+  if (live) {
+    std::memcpy(slot + 1, record, length);
+  } else {
+    std::memset(slot + 1, ' ', length);
+  }
+  store_u32(slot + 1 + length, crc32({slot, std::size_t(length) + 1}));
+}
+
+DataFile::DataFile(const FileDecl& decl)
+    : decl_(decl),
+      slot_size_(slot_size_for(decl.record_length)),
+      blocks_(kDataHeaderSize, kBlockSize, kCachedBlocks) {}
+
+int DataFile::open(FileSystem& fs, const std::string& name) {
+  close();
+  auto opened = fs.open(name, OpenMode::kReadWrite);
+  read_only_ = false;
+  if (opened.error == EACCES || opened.error == EPERM || opened.error == EROFS) {
+    opened = fs.open(name, OpenMode::kReadOnly);
+    read_only_ = opened.ok();
+  }
+  if (!opened.ok()) return error_from_errno(opened.error);
+  std::unique_ptr<File> file = std::move(opened.value);
+
+  std::uint8_t header[kDataHeaderSize];
+  auto got = file->read_at(0, header);
+  if (!got.ok()) return error_from_errno(got.error);
+  if (got.value < kDataHeaderSize || std::memcmp(header, kMagic, sizeof kMagic) != 0 ||
+      load_u32(header + kFixedCrcAt) != crc32({header, kFixedCrcAt}) ||
+      load_u32(header + kVersionAt) != kFormatVersion ||
+      load_u32(header + kHeaderSizeAt) != kDataHeaderSize ||
+      load_u32(header + kSignatureLengthAt) > kMaxSignature) {
+    return error::kInvalidDataFile;
+  }
+  std::string_view stored(reinterpret_cast<const char*>(header + kSignatureAt),
+                          load_u32(header + kSignatureLengthAt));
+  std::optional<std::string> difference = describe_layout_difference(decl_, stored);
+  if (!difference) return error::kInvalidDataFile;
+  if (!difference->empty()) {
+    throw LayoutMismatch(std::string(decl_.name) + ": " + *difference);
+  }
+  if (load_u32(header + kSlotSizeAt) != std::uint32_t(slot_size_) ||
+      load_u32(header + kRecordLengthAt) != std::uint32_t(decl_.record_length)) {
+    return error::kInvalidDataFile;
+  }
+  auto size = file->size();
+  if (!size.ok()) return error_from_errno(size.error);
+
+  state_ = decode_state(header + kStateAt);
+  slot_count_ = static_cast<std::int32_t>(
+      std::min<std::uint64_t>((size.value - kDataHeaderSize) / slot_size_, INT32_MAX));
+  file_ = std::move(file);
+  blocks_.clear();
+  return read_only_ ? error::kFileOpenedReadOnly : error::kNone;
+}
+
+void DataFile::close() {
+  file_.reset();
+  blocks_.clear();
+  slot_count_ = 0;
+  state_ = {};
+}
+
+int DataFile::write_state(const DataState& state) {
+  std::uint8_t bytes[kStateSize] = {};
+  encode_state(state, bytes);
+  if (IoStatus s = file_->write_at(kStateAt, bytes); !s.ok()) return s.error;
+  if (IoStatus s = file_->sync(); !s.ok()) return s.error;
+  state_ = state;
+  return 0;
+}
+
+SlotState DataFile::decode_slot(const std::uint8_t* slot, char* out) const {
+  int length = decl_.record_length;
+  if (load_u32(slot + 1 + length) != crc32({slot, std::size_t(length) + 1})) {
+    return SlotState::kDamaged;
+  }
+  if (slot[0] == kSlotDeleted) return SlotState::kDeleted;
+  if (slot[0] != kSlotLive) return SlotState::kDamaged;
+  if (out) std::memcpy(out, slot + 1, length);
+  return SlotState::kLive;
+}
+
+int DataFile::read_slot(std::int32_t number, SlotState& state, char* out) {
+  if (number < 1 || number > slot_count_) return EINVAL;
+  std::uint64_t offset = std::uint64_t(number - 1) * slot_size_;
+  const std::uint8_t* block;
+  std::size_t length;
+  if (int e = blocks_.read(*file_, offset / kBlockSize, block, length)) return e;
+  std::size_t at = offset % kBlockSize;
+  // A slot the file no longer holds whole (cut short behind our back) is damage, not a crash.
+  state = at + slot_size_ <= length ? decode_slot(block + at, out) : SlotState::kDamaged;
+  return 0;
+}
+
+int DataFile::write_slot(std::int32_t number, bool live, const char* record) {
+  std::uint8_t slot[512];
+  encode_slot(decl_, live, record, slot);
+  std::uint64_t offset = std::uint64_t(number - 1) * slot_size_;
+  IoStatus s = file_->write_at(kDataHeaderSize + offset, {slot, std::size_t(slot_size_)});
+  if (s.ok()) s = file_->sync();
+  if (!s.ok()) {
+    blocks_.clear();  // the file may or may not hold the new slot now
+    return s.error;
+  }
+  blocks_.written(offset, slot, slot_size_);
+  if (number > slot_count_) slot_count_ = number;
+  return 0;
+}
+
+int DataFile::truncate_slots(std::int32_t count) {
+  blocks_.clear();
+  IoStatus s = file_->truncate(kDataHeaderSize + std::uint64_t(count) * slot_size_);
+  if (s.ok()) s = file_->sync();
+  if (!s.ok()) return s.error;
+  slot_count_ = count;
+  return 0;
+}
+
+int DataFile::scan(LiveRecords& live, std::vector<std::int32_t>* deleted, bool& damaged_tail) {
+  damaged_tail = false;
+  live.record_length = decl_.record_length;
+  live.bytes.clear();
+  live.numbers.clear();
+  live.bytes.reserve(std::size_t(slot_count_) * decl_.record_length);
+  live.numbers.reserve(slot_count_);
+  std::size_t per_chunk = kScanChunk / slot_size_;
+  std::vector<std::uint8_t> chunk(per_chunk * slot_size_);
+  std::vector<char> record(decl_.record_length);
+  for (std::int32_t first = 1; first <= slot_count_; first += std::int32_t(per_chunk)) {
+    std::size_t count = std::min<std::size_t>(per_chunk, slot_count_ - first + 1);
+    std::uint64_t offset = kDataHeaderSize + std::uint64_t(first - 1) * slot_size_;
+    auto got = file_->read_at(offset, {chunk.data(), count * slot_size_});
+    if (!got.ok()) return error_from_errno(got.error);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::int32_t number = first + std::int32_t(i);
+      SlotState state = (i + 1) * slot_size_ <= got.value
+                            ? decode_slot(&chunk[i * slot_size_], record.data())
+                            : SlotState::kDamaged;
+      if (state == SlotState::kDamaged) {
+        if (number != slot_count_) return error::kInvalidDataFile;
+        damaged_tail = true;
+      } else if (state == SlotState::kLive) {
+        live.bytes.insert(live.bytes.end(), record.begin(), record.end());
+        live.numbers.push_back(number);
+      } else if (deleted) {
+        deleted->push_back(number);
+      }
+    }
+  }
+  return error::kNone;
+}
+
+}  // namespace talveron::data

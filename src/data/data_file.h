@@ -1,0 +1,94 @@
+#pragma once
+// The data file: a 512-byte header, then one fixed-size slot per record number (slot n-1 holds
+// record n). The byte layout is in docs/file-format.md. This class reads and writes the header
+// and the slots; it knows nothing of keys.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/block_cache.h"
+#include "data/declarations.h"
+#include "data/file_system.h"
+
+namespace talveron::data {
+
+inline constexpr int kDataHeaderSize = 512;
+
+// The smallest power of two, at least 32, that holds a status byte, the record and its CRC; so
+// a slot never straddles a 512-byte sector.
+int slot_size_for(int record_length);
+
+enum class SlotState { kLive, kDeleted, kDamaged };
+
+// The part of the header that changes while the file is in use.
+struct DataState {
+  std::uint64_t stamp = 0;  // changes with every session that writes; key files copy it
+  bool dirty = false;       // set before the first change of a session, cleared by close
+};
+
+// The live records of a data file in record-number order, as BUILD and import use them.
+struct LiveRecords {
+  int record_length = 0;
+  std::vector<char> bytes;              // record i at i * record_length
+  std::vector<std::int32_t> numbers;    // ascending
+  std::size_t size() const { return numbers.size(); }
+  const char* record(std::size_t i) const { return bytes.data() + i * record_length; }
+};
+
+// A new random stamp.
+std::uint64_t new_stamp();
+
+// The header bytes of a data file with this declaration and state.
+std::vector<std::uint8_t> encode_data_header(const FileDecl& decl, const DataState& state);
+// A slot: status byte, record, CRC of both, zero padding.
+void encode_slot(const FileDecl& decl, bool live, const char* record, std::uint8_t* slot);
+
+class DataFile {
+ public:
+  explicit DataFile(const FileDecl& decl);
+
+  // Opens the file for reading and writing, or for reading when writing is refused. Returns an
+  // errno-style outcome as a layer code: 0, 67 (open for reading only), 39 (not a data file of
+  // ours) or the code of the system failure. Throws LayoutMismatch for a foreign layout.
+  int open(FileSystem& fs, const std::string& name);
+  void close();
+  bool is_open() const { return file_ != nullptr; }
+  bool read_only() const { return read_only_; }
+  File& file() { return *file_; }
+
+  const DataState& state() const { return state_; }
+  // Rewrites the state part of the header and syncs. Returns an errno value.
+  int write_state(const DataState& state);
+
+  std::int32_t slot_count() const { return slot_count_; }
+
+  // Reads slot n (1 <= n <= slot_count) through the block cache. Returns an errno value; the
+  // record is copied to out (record_length bytes) when the slot is live.
+  int read_slot(std::int32_t number, SlotState& state, char* out);
+  // Writes slot n (n <= slot_count + 1) and syncs. Returns an errno value. On failure the slot
+  // count is unchanged; the caller decides how to roll back.
+  int write_slot(std::int32_t number, bool live, const char* record);
+  // Cuts the file to count slots and syncs; used to take back a failed append.
+  int truncate_slots(std::int32_t count);
+
+  // Reads every slot in order with large reads. Live records go to live, deleted numbers to
+  // deleted (when given). A damaged last slot (an append cut short by a crash) is left out
+  // and reported in damaged_tail; a damaged slot anywhere else gives 39. Returns a layer code.
+  int scan(LiveRecords& live, std::vector<std::int32_t>* deleted, bool& damaged_tail);
+
+ private:
+  SlotState decode_slot(const std::uint8_t* slot, char* out) const;
+
+  const FileDecl& decl_;
+  int slot_size_;
+  std::unique_ptr<File> file_;
+  bool read_only_ = false;
+  DataState state_;
+  std::int32_t slot_count_ = 0;
+  BlockCache blocks_;
+};
+
+}  // namespace talveron::data

@@ -1,0 +1,70 @@
+#include "data/errors.h"
+
+#include <cerrno>
+
+namespace talveron::data {
+
+namespace {
+
+struct ErrorEntry {
+  int code;
+  std::string_view text;
+};
+
+// Codes below 74 that the layer reports; the others have no text of their own.
+constexpr ErrorEntry kErrorTable[] = {
+    {error::kFileNotFound, "FILE NOT FOUND"},
+    {error::kPathNotFound, "PATH NOT FOUND"},
+    {error::kTooManyOpenFiles, "TOO MANY OPEN FILES"},
+    {error::kAccessDenied, "ACCESS DENIED"},
+    {error::kRecordNotAvailable, "RECORD NOT AVAILABLE"},
+    {error::kRecordNotFound, "RECORD NOT FOUND"},
+    {error::kFileNotOpen, "FILE NOT OPEN"},
+    {error::kInvalidKeyFile, "INVALID KEY FILE"},
+    {error::kInvalidDataFile, "INVALID DATA FILE"},
+    {error::kCreatesDuplicateKey, "CREATES DUPLICATE KEY"},
+    {error::kKeyFileMustBeRebuilt, "KEY FILE MUST BE REBUILT"},
+    {error::kFileAlreadyOpen, "FILE ALREADY OPEN"},
+    {error::kNoCreateAttribute, "NO CREATE ATTRIBUTE"},
+    {error::kFileOpenedReadOnly, "FILE OPENED READ-ONLY"},
+    {error::kDiskFull, "DISK FULL"},
+    {error::kIoError, "INPUT/OUTPUT ERROR"},
+};
+
+}  // namespace
+
+std::string_view error_text(int code) {
+  if (code == error::kNone) return "";
+  for (const ErrorEntry& entry : kErrorTable) {
+    if (entry.code == code) return entry.text;
+  }
+  return "UNKNOWN ERROR";
+}
+
+// EROFS maps to 5 here: a write refused by a read-only disk is a denied access. OPEN treats
+// EROFS and EACCES on its own, by opening the file for reading and reporting 67. ENOTDIR is
+// also what the file systems report when their directory itself is missing.
+int error_from_errno(int errno_value) {
+  switch (errno_value) {
+    case 0:
+      return error::kNone;
+    case ENOENT:
+      return error::kFileNotFound;
+    case ENOTDIR:
+      return error::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return error::kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return error::kAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return error::kDiskFull;
+    default:
+      return error::kIoError;
+  }
+}
+
+}  // namespace talveron::data

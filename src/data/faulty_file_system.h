@@ -1,0 +1,51 @@
+#pragma once
+// A file system that wraps another and fails on request, for tests. It counts every call made
+// through it or through the files it opened (open, read_at, write_at, size, truncate, sync,
+// rename, remove) and can
+//   - fail exactly the Nth call from now with a chosen errno (the call does nothing), or
+//   - "crash" at the Nth call: that call and every later one fail with EIO and do nothing, as
+//     if the machine had stopped there. The test then calls MemoryFileSystem::crash() on the
+//     inner file system and reopens with fresh objects.
+
+#include <cstdint>
+#include <memory>
+
+#include "data/file_system.h"
+
+namespace talveron::data {
+
+class FaultyFileSystem : public FileSystem {
+ public:
+  explicit FaultyFileSystem(FileSystem& inner);
+
+  IoResult<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override;
+  IoStatus rename(const std::string& from, const std::string& to) override;
+  IoStatus remove(const std::string& name) override;
+
+  // Call n (1 = the next call) fails with errno_value; the others pass through.
+  void fail_call(std::int64_t n, int errno_value);
+  // Call n and all after it fail with EIO.
+  void crash_at_call(std::int64_t n);
+  // Forgets any armed fault and starts counting from zero again.
+  void reset();
+
+  std::int64_t calls() const;     // calls since the last arming or reset
+  bool fault_happened() const;    // whether the armed call was reached
+
+  // Shared with the files this file system opened, which may outlive an arming.
+  struct State {
+    std::int64_t calls = 0;
+    std::int64_t target = 0;  // 0: nothing armed
+    int error = 0;
+    bool crash = false;
+    bool happened = false;
+    // Counts one call; returns the errno it must fail with, or 0.
+    int next_call();
+  };
+
+ private:
+  FileSystem& inner_;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace talveron::data

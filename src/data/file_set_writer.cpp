@@ -1,0 +1,103 @@
+// FileSetWriter: a complete new data file and its key files, written as temporaries and put in
+// place by commit(): key files first, the data file last, so that a crash in between leaves the
+// old data file beside key files whose stamp is not its own (OPEN then says 46).
+
+#include <cstring>
+
+#include "data/file_set.h"
+#include "data/keyed_file.h"
+
+namespace talveron::data {
+
+namespace {
+constexpr std::size_t kAppendChunk = 1 << 20;
+}
+
+struct FileSetWriter::Impl {
+  Impl(const FileDecl& d, FileSystem& f, Options o) : decl(d), fs(f), options(o), keys(f) {}
+  ~Impl() {
+    data_file.reset();
+    if (data_temporary && !committed) fs.remove(std::string(decl.name) + kTemporarySuffix);
+  }
+
+  int flush_pending();
+
+  const FileDecl& decl;
+  FileSystem& fs;
+  Options options;
+  Temporaries keys;
+  std::unique_ptr<File> data_file;
+  bool data_temporary = false;
+  bool committed = false;
+  int failure = error::kNone;  // the first failure; every later call returns it
+  std::uint64_t stamp = 0;
+  LiveRecords records;
+  std::vector<std::uint8_t> pending;  // encoded slots not yet written
+  std::uint64_t write_offset = kDataHeaderSize;
+};
+
+int FileSetWriter::Impl::flush_pending() {
+  if (pending.empty()) return error::kNone;
+  IoStatus s = data_file->write_at(write_offset, pending);
+  if (!s.ok()) return error_from_errno(s.error);
+  write_offset += pending.size();
+  pending.clear();
+  return error::kNone;
+}
+
+FileSetWriter::FileSetWriter(const FileDecl& decl, FileSystem& fs, Options options)
+    : impl_(std::make_unique<Impl>(decl, fs, options)) {}
+
+FileSetWriter::~FileSetWriter() = default;
+
+int FileSetWriter::begin() {
+  Impl& m = *impl_;
+  if (m.data_file || m.committed) return error::kFileAlreadyOpen;
+  if (int e = create_temporary(m.fs, std::string(m.decl.name), m.data_file)) return e;
+  m.data_temporary = true;
+  m.stamp = new_stamp();
+  m.records.record_length = m.decl.record_length;
+  std::vector<std::uint8_t> header = encode_data_header(m.decl, {m.stamp, false});
+  if (IoStatus s = m.data_file->write_at(0, header); !s.ok()) {
+    m.failure = error_from_errno(s.error);
+  }
+  m.pending.reserve(kAppendChunk);
+  return m.failure;
+}
+
+int FileSetWriter::append(std::string_view record) {
+  Impl& m = *impl_;
+  if (!m.data_file) return error::kFileNotOpen;
+  if (m.failure != error::kNone) return m.failure;
+  if (record.size() != std::size_t(m.decl.record_length)) return error::kInvalidDataFile;
+  if (m.records.size() >= 0x7FFFFFFF) return error::kDiskFull;
+  std::size_t at = m.pending.size();
+  m.pending.resize(at + slot_size_for(m.decl.record_length));
+  encode_slot(m.decl, true, record.data(), &m.pending[at]);
+  m.records.bytes.insert(m.records.bytes.end(), record.begin(), record.end());
+  m.records.numbers.push_back(static_cast<std::int32_t>(m.records.numbers.size() + 1));
+  if (m.pending.size() >= kAppendChunk) m.failure = m.flush_pending();
+  return m.failure;
+}
+
+int FileSetWriter::commit() {
+  Impl& m = *impl_;
+  if (!m.data_file) return m.committed ? error::kFileAlreadyOpen : error::kFileNotOpen;
+  if (m.failure == error::kNone) m.failure = m.flush_pending();
+  if (m.failure == error::kNone) {
+    IoStatus s = m.data_file->sync();
+    if (!s.ok()) m.failure = error_from_errno(s.error);
+  }
+  if (m.failure == error::kNone) {
+    m.failure = write_key_temporaries(m.fs, m.decl, m.records, m.options.page_size, m.stamp, m.keys);
+  }
+  if (m.failure != error::kNone) return m.failure;
+  m.data_file.reset();
+  m.keys.add(std::string(m.decl.name));
+  m.data_temporary = false;  // the Temporaries own it now
+  m.failure = m.keys.put_in_place();
+  if (m.failure == error::kNone) m.committed = true;
+  return m.failure;
+}
+
+}  // namespace talveron::data

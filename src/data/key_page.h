@@ -1,0 +1,99 @@
+#pragma once
+// The pages of a key file: leaves of entries, branches of separators and children, and free
+// pages. Byte layout (docs/file-format.md, "Key file pages"):
+//
+//   0  1  kind: 1 leaf, 2 branch, 3 free
+//   1  1  level: 0 for a leaf, the height above the leaves for a branch
+//   2  2  count: entries of a leaf, separators of a branch
+//   4  4  CRC32 of the page with these four bytes taken as zero
+//   8  4  leaf: the next leaf (0 after the last); branch: child 0; free: the next free page
+//   12 4  zero
+//   16 .. leaf: count entries of E bytes; branch: count pairs (separator of E bytes, child)
+//
+// An entry is the key value (L bytes) followed by the record number in big-endian order, so
+// E = L + 4 and entries compare with memcmp. Separator i of a branch lies between child i and
+// child i+1.
+
+#include <cstdint>
+#include <cstring>
+
+#include "data/byte_order.h"
+
+namespace talveron::data {
+
+inline constexpr int kPageHeaderSize = 16;
+inline constexpr int kMinPageSize = 128;
+inline constexpr int kMaxPageSize = 65536;
+
+enum PageKind : std::uint8_t { kLeafPage = 1, kBranchPage = 2, kFreePage = 3 };
+
+struct PageFormat {
+  int page_size = 0;
+  int entry_size = 0;       // E
+  int leaf_capacity = 0;    // entries per leaf
+  int branch_capacity = 0;  // separators per branch
+  int leaf_min() const { return leaf_capacity / 2; }
+  int branch_min() const { return branch_capacity / 2; }
+};
+
+// The page size to use for a requested one: a power of two from 128 to 65536 that gives
+// leaves and branches room for at least three entries each.
+int choose_page_size(int requested, int entry_size);
+bool page_size_fits(int page_size, int entry_size);
+PageFormat page_format(int page_size, int entry_size);
+
+inline int compare_entries(const std::uint8_t* a, const std::uint8_t* b, int size) {
+  return std::memcmp(a, b, size);
+}
+
+inline PageKind page_kind(const std::uint8_t* p) { return static_cast<PageKind>(p[0]); }
+inline int page_level(const std::uint8_t* p) { return p[1]; }
+inline int page_count(const std::uint8_t* p) { return load_u16(p + 2); }
+inline std::uint32_t page_link(const std::uint8_t* p) { return load_u32(p + 8); }
+
+inline void set_page_header(std::uint8_t* p, PageKind kind, int level, int count,
+                            std::uint32_t link) {
+  p[0] = kind;
+  p[1] = static_cast<std::uint8_t>(level);
+  store_u16(p + 2, static_cast<std::uint16_t>(count));
+  store_u32(p + 4, 0);
+  store_u32(p + 8, link);
+  store_u32(p + 12, 0);
+}
+inline void set_page_count(std::uint8_t* p, int count) {
+  store_u16(p + 2, static_cast<std::uint16_t>(count));
+}
+inline void set_page_link(std::uint8_t* p, std::uint32_t link) { store_u32(p + 8, link); }
+
+inline std::uint8_t* leaf_entry(std::uint8_t* p, const PageFormat& f, int i) {
+  return p + kPageHeaderSize + i * f.entry_size;
+}
+inline const std::uint8_t* leaf_entry(const std::uint8_t* p, const PageFormat& f, int i) {
+  return p + kPageHeaderSize + i * f.entry_size;
+}
+inline const std::uint8_t* separator(const std::uint8_t* p, const PageFormat& f, int i) {
+  return p + kPageHeaderSize + i * (f.entry_size + 4);
+}
+inline std::uint8_t* separator(std::uint8_t* p, const PageFormat& f, int i) {
+  return p + kPageHeaderSize + i * (f.entry_size + 4);
+}
+inline std::uint32_t child(const std::uint8_t* p, const PageFormat& f, int i) {
+  return i == 0 ? page_link(p) : load_u32(separator(p, f, i - 1) + f.entry_size);
+}
+inline void set_child(std::uint8_t* p, const PageFormat& f, int i, std::uint32_t page) {
+  if (i == 0) set_page_link(p, page);
+  else store_u32(separator(p, f, i - 1) + f.entry_size, page);
+}
+
+// First entry index whose entry is >= key (lower) or > key (upper).
+int leaf_lower_bound(const std::uint8_t* p, const PageFormat& f, const std::uint8_t* key);
+int leaf_upper_bound(const std::uint8_t* p, const PageFormat& f, const std::uint8_t* key);
+// The child whose range holds key: the number of separators <= key.
+int branch_route(const std::uint8_t* p, const PageFormat& f, const std::uint8_t* key);
+
+// Puts the page's CRC in place before it is written.
+void seal_page(std::uint8_t* p, int page_size);
+// Whether a page read from disk is whole and well formed: its CRC, kind, count and order.
+bool page_is_sound(const std::uint8_t* p, const PageFormat& f);
+
+}  // namespace talveron::data

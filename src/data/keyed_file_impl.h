@@ -1,0 +1,97 @@
+#pragma once
+// The inside of KeyedFile, shared by the files that implement it: keyed_file.cpp (buffer and
+// reading), keyed_file_open.cpp (OPEN, CREATE, BUILD, close, check) and keyed_file_update.cpp
+// (ADD, PUT, DELETE).
+//
+// Durability. Before the first change of a session the data file is marked dirty (and synced).
+// Each ADD, PUT and DELETE first prepares the change of every key (KeyTree::Update: every read
+// that can fail happens here), then writes the record's one slot and syncs the data file, and
+// only then commits the key changes, which cannot fail. Key pages reach the disk on eviction
+// and at close; close writes them all, then the key headers with the data file's stamp, syncs,
+// and only then marks the data file clean. So after a crash the data file holds every record
+// whose operation reported success, and is marked dirty unless its keys are current: OPEN then
+// reports 46 and BUILD makes the keys again from the records.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "data/data_file.h"
+#include "data/key_file.h"
+#include "data/key_tree.h"
+#include "data/keyed_file.h"
+
+namespace talveron::data {
+
+struct KeyedFile::Impl {
+  Impl(const FileDecl& d, FileSystem& f, LastError& e, Options o);
+
+  struct Key {
+    std::unique_ptr<File> file;
+    std::unique_ptr<KeyTree> tree;
+    KeyFileHeader header;  // as read or written; close writes it back with the new shape
+  };
+
+  enum class Position { kNone, kSeek, kOnEntry };
+
+  const FileDecl& decl;
+  FileSystem& fs;
+  LastError& last_error;
+  Options options;
+  std::vector<char> buffer;
+  std::vector<char> record_scratch;  // a record read before it may go to the buffer
+
+  DataFile data;
+  std::vector<Key> keys;
+  bool open = false;
+  bool keys_usable = false;   // false after 46 or 38 until BUILD succeeds
+  bool session_dirty = false; // this session marked the data file dirty
+  bool lost_write = false;    // a write failed: close must not mark the files current
+  std::optional<std::set<std::int32_t>> deleted;  // reusable numbers, read at the first ADD
+
+  // The sequential position (key_tree.cpp, "Cursor states"), for the key `order`.
+  int order = -1;
+  Position position = Position::kNone;
+  std::vector<std::uint8_t> lo, hi, at;  // NEXT reads >= lo, PREVIOUS <= hi; at: the entry
+  KeyTree::Spot spot;
+  std::int32_t current = 0;
+  std::vector<std::uint8_t> scratch;  // one entry, for reads that must not allocate
+
+  // Each operation starts with one of these; they clear the last error, check the state and
+  // set the error themselves when the operation cannot go on.
+  bool start();            // open
+  bool start_keys(int key);  // open, keys usable, key in range
+  bool start_ordered();    // open, keys usable, an order chosen
+  bool start_change();     // open, writable, keys usable
+  bool fail(int code);     // sets the error; returns false
+
+  int entry_size(int key) const { return key_length(decl, key) + 4; }
+  void make_entry(int key, const char* record, std::int32_t number, std::uint8_t* out) const;
+  void choose_order(int key);
+  void place_on_entry(const std::uint8_t* entry, const KeyTree::Spot& at_spot);
+  void place_on_record(const char* record, std::int32_t number);
+  void place_after_last();
+  void place_before_first();
+  // Reads the live record an entry names into out; 38 when the key and the data disagree.
+  int read_entry_record(int key, const std::uint8_t* entry, char* out);
+  int step(bool forward, bool read_record);
+
+  int open_files();
+  int open_keys();
+  void drop_keys();
+  void reset_position();
+  int begin_change();
+  int create_files();
+  int build_keys();
+  int close_files();
+  void check(CheckReport& report);
+  int check_unique(const char* record, std::int32_t own_number);
+  int add();
+  int put();
+  int remove_current();
+  int load_deleted_numbers();
+};
+
+}  // namespace talveron::data

@@ -1,0 +1,256 @@
+// KeyedFile: OPEN, CREATE, BUILD, close and check.
+
+#include <cerrno>
+#include <cstring>
+
+#include "data/file_set.h"
+#include "data/key_build.h"
+#include "data/keyed_file_impl.h"
+#include "data/layout_signature.h"
+
+namespace talveron::data {
+
+namespace {
+
+bool is_refusal(int errno_value) {
+  return errno_value == EACCES || errno_value == EPERM || errno_value == EROFS;
+}
+
+}  // namespace
+
+// Opens the data file, then every key file. 46 and 38 leave the file open with its keys
+// unusable until BUILD; any other failure leaves it closed.
+int KeyedFile::Impl::open_files() {
+  int code = data.open(fs, std::string(decl.name));
+  if (code != error::kNone && code != error::kFileOpenedReadOnly) return code;
+  open = true;
+  reset_position();
+  deleted.reset();
+  session_dirty = false;
+  lost_write = false;
+  int key_code = open_keys();
+  if (key_code == error::kNone) return data.read_only() ? error::kFileOpenedReadOnly : code;
+  if (key_code != error::kKeyFileMustBeRebuilt && key_code != error::kInvalidKeyFile) {
+    drop_keys();
+    data.close();
+    open = false;
+  }
+  return key_code;
+}
+
+// 0 when every key file is present, sound and current; else 38 (one is unusable) before 46
+// (one is missing or stale). After a crash (the data file marked dirty) the key files are not
+// even looked at: they may hold anything, and BUILD replaces them.
+int KeyedFile::Impl::open_keys() {
+  drop_keys();
+  keys.resize(decl.keys.size());
+  bool stale = data.state().dirty;
+  bool unusable = false;
+  for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
+    Key& key = keys[k];
+    std::string name = key_file_name(decl, k);
+    auto opened = fs.open(name, data.read_only() ? OpenMode::kReadOnly : OpenMode::kReadWrite);
+    if (is_refusal(opened.error)) return error::kAccessDenied;
+    if (opened.error == ENOENT) {
+      stale = true;
+      continue;
+    }
+    if (!opened.ok()) return error_from_errno(opened.error);
+    key.file = std::move(opened.value);
+    if (data.state().dirty) continue;
+
+    std::uint8_t head[kKeyHeaderSize];
+    auto got = key.file->read_at(0, head);
+    if (!got.ok()) return error_from_errno(got.error);
+    auto size = key.file->size();
+    if (!size.ok()) return error_from_errno(size.error);
+    KeyFileHeader& h = key.header;
+    bool sound = decode_key_header(head, got.value, h) &&
+                 h.signature == key_signature(decl, k) && h.key_length == key_length(decl, k) &&
+                 h.unique == decl.keys[k].unique &&
+                 size.value >= key_pages_offset(h.page_size) +
+                                   std::uint64_t(h.meta.page_count) * h.page_size;
+    if (!sound) {
+      unusable = true;
+      continue;
+    }
+    if (h.stamp != data.state().stamp) {
+      stale = true;
+      continue;
+    }
+    key.tree = std::make_unique<KeyTree>(*key.file, page_format(h.page_size, h.key_length + 4),
+                                         h.meta, options.cache_pages);
+  }
+  if (unusable || stale) {
+    drop_keys();
+    return unusable ? error::kInvalidKeyFile : error::kKeyFileMustBeRebuilt;
+  }
+  keys_usable = true;
+  return error::kNone;
+}
+
+void KeyedFile::Impl::drop_keys() {
+  keys.clear();
+  keys_usable = false;
+  spot = {};
+}
+
+// Marks the data file dirty, once per session, before its first change.
+int KeyedFile::Impl::begin_change() {
+  if (session_dirty) return error::kNone;
+  if (int e = data.write_state({new_stamp(), true})) {
+    lost_write = true;
+    return error_from_errno(e);
+  }
+  session_dirty = true;
+  return error::kNone;
+}
+
+int KeyedFile::Impl::create_files() {
+  std::uint64_t stamp = new_stamp();
+  Temporaries temporaries(fs);
+  LiveRecords none;
+  none.record_length = decl.record_length;
+  // Keys first, so that the data file, renamed last, never stands beside key files that are
+  // not its own.
+  if (int e = write_key_temporaries(fs, decl, none, options.page_size, stamp, temporaries)) {
+    return e;
+  }
+  std::string name(decl.name);
+  std::unique_ptr<File> file;
+  if (int e = create_temporary(fs, name, file)) return e;
+  temporaries.add(name);
+  std::vector<std::uint8_t> header = encode_data_header(decl, {stamp, false});
+  IoStatus s = file->write_at(0, header);
+  if (s.ok()) s = file->sync();
+  if (!s.ok()) return error_from_errno(s.error);
+  file.reset();
+  if (int e = temporaries.put_in_place()) return e;
+  return open_files();
+}
+
+// BUILD: marks the data file dirty, reads every slot, writes every key file beside the old
+// one, renames them into place and marks the data file clean. A failure leaves the old key
+// files, removes the temporaries and leaves the data file dirty, so OPEN says 46 again.
+int KeyedFile::Impl::build_keys() {
+  if (!open) {
+    int code = open_files();
+    if (code != error::kNone && code != error::kKeyFileMustBeRebuilt &&
+        code != error::kInvalidKeyFile && code != error::kFileOpenedReadOnly) {
+      return code;
+    }
+  }
+  if (data.read_only()) return error::kAccessDenied;
+  drop_keys();
+  if (int e = begin_change()) return e;
+  LiveRecords records;
+  std::vector<std::int32_t> deleted_numbers;
+  bool damaged_tail = false;
+  if (int e = data.scan(records, &deleted_numbers, damaged_tail)) return e;
+  if (damaged_tail) {
+    // The last slot of an append that a crash cut short; its ADD never reported success.
+    if (int e = data.truncate_slots(data.slot_count() - 1)) {
+      lost_write = true;
+      return error_from_errno(e);
+    }
+  }
+  Temporaries temporaries(fs);
+  std::uint64_t stamp = data.state().stamp;
+  if (int e = write_key_temporaries(fs, decl, records, options.page_size, stamp, temporaries)) {
+    return e;
+  }
+  if (int e = temporaries.put_in_place()) return e;
+  if (int e = data.write_state({stamp, false})) {
+    lost_write = true;
+    return error_from_errno(e);
+  }
+  session_dirty = false;
+  lost_write = false;
+  if (int e = open_keys()) return e;
+  if (decl.reuse_deleted) deleted.emplace(deleted_numbers.begin(), deleted_numbers.end());
+  return error::kNone;
+}
+
+// Writes the key files back and marks everything current, unless a write of this session
+// failed: then the data file stays dirty and the next OPEN asks for BUILD.
+int KeyedFile::Impl::close_files() {
+  int code = error::kNone;
+  for (Key& key : keys) {
+    if (key.tree && key.tree->cache().write_error() != 0) lost_write = true;
+  }
+  if (session_dirty && keys_usable && !lost_write) {
+    std::uint64_t stamp = data.state().stamp;
+    for (Key& key : keys) {
+      if (int e = key.tree->flush()) {
+        code = error_from_errno(e);
+        break;
+      }
+      key.header.stamp = stamp;
+      key.header.meta = key.tree->meta();
+      std::vector<std::uint8_t> head = encode_key_header(key.header);
+      IoStatus s = key.file->write_at(0, head);
+      if (s.ok()) s = key.file->sync();
+      if (!s.ok()) {
+        code = error_from_errno(s.error);
+        break;
+      }
+    }
+    if (code == error::kNone) {
+      if (int e = data.write_state({stamp, false})) code = error_from_errno(e);
+    }
+  }
+  drop_keys();
+  data.close();
+  open = false;
+  reset_position();
+  deleted.reset();
+  session_dirty = false;
+  lost_write = false;
+  return code;
+}
+
+void KeyedFile::Impl::check(CheckReport& report) {
+  auto& problems = report.problems;
+  if (!open) {
+    problems.push_back("the file is not open");
+    return;
+  }
+  LiveRecords records;
+  bool damaged_tail = false;
+  if (int e = data.scan(records, nullptr, damaged_tail)) {
+    problems.push_back(std::string(decl.name) + ": " + std::string(error_text(e)));
+    return;
+  }
+  if (damaged_tail) problems.push_back(std::string(decl.name) + ": the last slot is damaged");
+  report.live_records = static_cast<std::int64_t>(records.size());
+  if (!keys_usable) {
+    problems.push_back(std::string(decl.name) + ": the key files must be rebuilt");
+    return;
+  }
+  for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
+    std::string name = key_file_name(decl, k);
+    SortedEntries expected = sort_entries(decl, k, records);
+    if (decl.keys[k].unique && has_equal_key_values(expected, key_length(decl, k))) {
+      problems.push_back(name + ": two records share a value of this unique key");
+    }
+    std::vector<std::string> tree_problems;
+    std::size_t seen = 0;
+    bool differs = false;
+    keys[k].tree->check(tree_problems, [&](const std::uint8_t* entry) {
+      if (!differs && (seen >= expected.size() ||
+                       std::memcmp(entry, expected.at(seen), expected.entry_size) != 0)) {
+        differs = true;
+        problems.push_back(name + ": entry " + std::to_string(seen + 1) +
+                           " does not match the records");
+      }
+      ++seen;
+    });
+    for (const std::string& p : tree_problems) problems.push_back(name + ": " + p);
+    if (!differs && seen != expected.size()) {
+      problems.push_back(name + ": holds " + std::to_string(seen) + " entries, the records make " +
+                         std::to_string(expected.size()));
+    }
+  }
+}
+
+}  // namespace talveron::data

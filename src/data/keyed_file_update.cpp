@@ -1,0 +1,157 @@
+// KeyedFile: ADD, PUT and DELETE. Each one prepares the change of every key first (all reads
+// that can fail), then writes and syncs the record's slot, then commits the keys (which cannot
+// fail). A failed slot write is taken back as far as the disk allows, so the session goes on
+// with keys and records that agree; the file is then left dirty for the next OPEN to rebuild.
+
+#include <cstring>
+
+#include "data/byte_order.h"
+#include "data/key_build.h"
+#include "data/keyed_file_impl.h"
+
+namespace talveron::data {
+
+namespace {
+
+// The pending key changes of one operation, one Update per key.
+using KeyUpdates = std::vector<KeyTree::Update>;
+
+}  // namespace
+
+int KeyedFile::Impl::load_deleted_numbers() {
+  if (deleted) return error::kNone;
+  LiveRecords records;
+  std::vector<std::int32_t> numbers;
+  bool damaged_tail = false;
+  if (int e = data.scan(records, &numbers, damaged_tail)) return e;
+  deleted.emplace(numbers.begin(), numbers.end());
+  return error::kNone;
+}
+
+// Whether a unique key already holds the record's value under another number: 40.
+int KeyedFile::Impl::check_unique(const char* record, std::int32_t own_number) {
+  for (int k = 0; k < static_cast<int>(decl.keys.size()); ++k) {
+    if (!decl.keys[k].unique) continue;
+    int length = key_length(decl, k);
+    std::vector<std::uint8_t> bound(length + 4, 0), found_entry(length + 4);
+    fold_key_value(decl, k, record, bound.data());
+    KeyTree::Spot probe;
+    bool found = false;
+    if (int e = keys[k].tree->find_next(bound.data(), probe, found_entry.data(), found)) {
+      return e;
+    }
+    if (found && std::memcmp(bound.data(), found_entry.data(), length) == 0 &&
+        static_cast<std::int32_t>(load_be32(found_entry.data() + length)) != own_number) {
+      return error::kCreatesDuplicateKey;
+    }
+  }
+  return error::kNone;
+}
+
+int KeyedFile::Impl::add() {
+  if (int e = check_unique(buffer.data(), 0)) return e;
+  std::int32_t number = data.slot_count() + 1;
+  bool reused = false;
+  if (decl.reuse_deleted) {
+    if (int e = load_deleted_numbers()) return e;
+    if (!deleted->empty()) {
+      number = *deleted->begin();
+      reused = true;
+    }
+  }
+  if (number <= 0) return error::kDiskFull;  // all 2^31 - 1 numbers are taken
+
+  KeyUpdates updates;
+  for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
+    KeyTree& tree = *keys[k].tree;
+    std::vector<std::uint8_t> entry(entry_size(k));
+    make_entry(k, buffer.data(), number, entry.data());
+    updates.push_back(tree.begin_update());
+    if (int e = tree.insert(updates.back(), entry.data())) return e;
+  }
+  if (int e = begin_change()) return e;
+  std::int32_t old_count = data.slot_count();
+  if (int e = data.write_slot(number, true, buffer.data())) {
+    lost_write = true;
+    int undone = reused ? data.write_slot(number, false, nullptr) : data.truncate_slots(old_count);
+    if (undone != 0) drop_keys();  // the slot's state is unknown: only BUILD can tell
+    return error_from_errno(e);
+  }
+  for (int k = 0; k < static_cast<int>(keys.size()); ++k) keys[k].tree->commit(updates[k]);
+  if (reused) deleted->erase(number);
+  current = number;
+  place_on_record(buffer.data(), number);
+  return error::kNone;
+}
+
+int KeyedFile::Impl::put() {
+  if (current == 0) return error::kRecordNotAvailable;
+  std::vector<char> old_record(decl.record_length);
+  SlotState state;
+  if (int e = data.read_slot(current, state, old_record.data())) return error_from_errno(e);
+  if (state == SlotState::kDamaged) return error::kInvalidDataFile;
+  if (state != SlotState::kLive) return error::kRecordNotAvailable;
+  if (int e = check_unique(buffer.data(), current)) return e;
+
+  KeyUpdates updates;
+  for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
+    KeyTree& tree = *keys[k].tree;
+    std::vector<std::uint8_t> old_entry(entry_size(k)), new_entry(entry_size(k));
+    make_entry(k, old_record.data(), current, old_entry.data());
+    make_entry(k, buffer.data(), current, new_entry.data());
+    updates.push_back(tree.begin_update());
+    if (old_entry == new_entry) continue;
+    if (int e = tree.remove(updates.back(), old_entry.data())) return e;
+    if (int e = tree.insert(updates.back(), new_entry.data())) return e;
+  }
+  if (int e = begin_change()) return e;
+  if (int e = data.write_slot(current, true, buffer.data())) {
+    lost_write = true;
+    if (data.write_slot(current, true, old_record.data()) != 0) drop_keys();
+    return error_from_errno(e);
+  }
+  for (int k = 0; k < static_cast<int>(keys.size()); ++k) keys[k].tree->commit(updates[k]);
+  place_on_record(buffer.data(), current);
+  return error::kNone;
+}
+
+int KeyedFile::Impl::remove_current() {
+  if (current == 0) return error::kRecordNotAvailable;
+  std::vector<char> old_record(decl.record_length);
+  SlotState state;
+  if (int e = data.read_slot(current, state, old_record.data())) return error_from_errno(e);
+  if (state == SlotState::kDamaged) return error::kInvalidDataFile;
+  if (state != SlotState::kLive) return error::kRecordNotAvailable;
+  if (decl.reuse_deleted) {
+    if (int e = load_deleted_numbers()) return e;
+  }
+
+  KeyUpdates updates;
+  for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
+    KeyTree& tree = *keys[k].tree;
+    std::vector<std::uint8_t> entry(entry_size(k));
+    make_entry(k, old_record.data(), current, entry.data());
+    updates.push_back(tree.begin_update());
+    if (int e = tree.remove(updates.back(), entry.data())) return e;
+  }
+  if (int e = begin_change()) return e;
+  if (int e = data.write_slot(current, false, nullptr)) {
+    lost_write = true;
+    if (data.write_slot(current, true, old_record.data()) != 0) drop_keys();
+    return error_from_errno(e);
+  }
+  for (int k = 0; k < static_cast<int>(keys.size()); ++k) keys[k].tree->commit(updates[k]);
+  if (deleted) deleted->insert(current);
+  // A position on the deleted record's entry becomes a seek point where the entry was.
+  if (position == Position::kOnEntry &&
+      static_cast<std::int32_t>(load_be32(at.data() + key_length(decl, order))) == current) {
+    lo = at;
+    hi = at;
+    position = Position::kSeek;
+    spot = {};
+  }
+  current = 0;
+  return error::kNone;
+}
+
+}  // namespace talveron::data

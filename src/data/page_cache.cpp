@@ -1,0 +1,138 @@
+#include "data/page_cache.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "data/errors.h"
+
+namespace talveron::data {
+
+PageRef::PageRef(PageCache* cache, int frame) : cache_(cache), frame_(frame) {
+  ++cache_->frames_[frame_].pins;
+}
+PageRef::PageRef(PageRef&& other) noexcept : cache_(other.cache_), frame_(other.frame_) {
+  other.cache_ = nullptr;
+}
+PageRef& PageRef::operator=(PageRef&& other) noexcept {
+  if (this != &other) {
+    release();
+    cache_ = other.cache_;
+    frame_ = other.frame_;
+    other.cache_ = nullptr;
+  }
+  return *this;
+}
+PageRef::~PageRef() { release(); }
+
+void PageRef::release() {
+  if (cache_) --cache_->frames_[frame_].pins;
+  cache_ = nullptr;
+}
+
+const std::uint8_t* PageRef::data() const { return cache_->frames_[frame_].bytes.get(); }
+
+PageCache::PageCache(File& file, const PageFormat& format, std::uint64_t pages_offset,
+                     int capacity)
+    : file_(file), format_(format), pages_offset_(pages_offset), capacity_(std::max(1, capacity)) {}
+
+int PageCache::write_frame(int frame) {
+  Frame& f = frames_[frame];
+  std::uint32_t page_no = static_cast<std::uint32_t>(index_.id_of(frame));
+  seal_page(f.bytes.get(), format_.page_size);
+  IoStatus s = file_.write_at(pages_offset_ + std::uint64_t(page_no - 1) * format_.page_size,
+                              {f.bytes.get(), std::size_t(format_.page_size)});
+  if (!s.ok()) {
+    if (write_error_ == 0) write_error_ = s.error;
+    return s.error;
+  }
+  f.dirty = false;
+  return 0;
+}
+
+bool PageCache::evict_one() {
+  for (int frame = index_.least_recent(); frame != LruIndex::kNone; frame = index_.newer(frame)) {
+    Frame& f = frames_[frame];
+    if (f.pins > 0) continue;
+    if (f.dirty && write_frame(frame) != 0) continue;
+    index_.erase(frame);
+    free_frames_.push_back(frame);
+    return true;
+  }
+  return false;
+}
+
+int PageCache::claim_frame() {
+  if (index_.size() >= capacity_) evict_one();
+  if (free_frames_.empty()) {
+    frames_.emplace_back();
+    free_frames_.push_back(static_cast<int>(frames_.size()) - 1);
+  }
+  int frame = free_frames_.back();
+  free_frames_.pop_back();
+  Frame& f = frames_[frame];
+  if (!f.bytes) f.bytes = std::make_unique<std::uint8_t[]>(format_.page_size);
+  f.dirty = false;
+  f.pins = 0;
+  return frame;
+}
+
+int PageCache::fetch(std::uint32_t page_no, PageRef& out) {
+  int frame = index_.find(page_no);
+  if (frame != LruIndex::kNone) {
+    index_.touch(frame);
+    out = PageRef(this, frame);
+    return error::kNone;
+  }
+  frame = claim_frame();
+  Frame& f = frames_[frame];
+  auto got = file_.read_at(pages_offset_ + std::uint64_t(page_no - 1) * format_.page_size,
+                           {f.bytes.get(), std::size_t(format_.page_size)});
+  int code = error::kNone;
+  if (!got.ok()) code = error_from_errno(got.error);
+  else if (got.value != std::size_t(format_.page_size) || !page_is_sound(f.bytes.get(), format_))
+    code = error::kInvalidKeyFile;
+  if (code != error::kNone) {
+    free_frames_.push_back(frame);
+    return code;
+  }
+  index_.insert(page_no, frame);
+  out = PageRef(this, frame);
+  return error::kNone;
+}
+
+void PageCache::install(std::uint32_t page_no, const std::uint8_t* bytes) {
+  int frame = index_.find(page_no);
+  if (frame == LruIndex::kNone) {
+    frame = claim_frame();
+    index_.insert(page_no, frame);
+  } else {
+    index_.touch(frame);
+  }
+  Frame& f = frames_[frame];
+  std::memcpy(f.bytes.get(), bytes, format_.page_size);
+  f.dirty = true;
+}
+
+int PageCache::flush() {
+  int first_error = 0;
+  for (int frame = index_.least_recent(); frame != LruIndex::kNone; frame = index_.newer(frame)) {
+    if (!frames_[frame].dirty) continue;
+    int e = write_frame(frame);
+    if (e != 0 && first_error == 0) first_error = e;
+  }
+  return first_error;
+}
+
+void PageCache::shrink_to_capacity() {
+  while (index_.size() > capacity_ && evict_one()) {
+  }
+  // Give back the memory of the frames that hold nothing; claim_frame allocates it again.
+  for (int frame : free_frames_) frames_[frame].bytes.reset();
+}
+
+void PageCache::set_capacity(int pages) {
+  capacity_ = std::max(1, pages);
+  shrink_to_capacity();
+}
+
+}  // namespace talveron::data

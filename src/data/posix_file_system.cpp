@@ -1,0 +1,146 @@
+#include "data/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace talveron::data {
+
+namespace {
+
+class PosixFile : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { ::close(fd_); }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
+                          static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return {done, errno};
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return {done, 0};
+  }
+
+  IoStatus write_at(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
+                           static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return {errno};
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return {};
+  }
+
+  IoResult<std::uint64_t> size() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return {0, errno};
+    return {static_cast<std::uint64_t>(st.st_size), 0};
+  }
+
+  IoStatus truncate(std::uint64_t new_size) override {
+    while (::ftruncate(fd_, static_cast<off_t>(new_size)) != 0) {
+      if (errno != EINTR) return {errno};
+    }
+    return {};
+  }
+
+  IoStatus sync() override {
+    while (::fdatasync(fd_) != 0) {
+      if (errno != EINTR) return {errno};
+    }
+    return {};
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+PosixFileSystem::PosixFileSystem(std::string directory)
+    : directory_(directory.empty() ? std::string(1, '.') : std::move(directory)) {}
+
+std::string PosixFileSystem::path_of(const std::string& name) const {
+  return directory_ + "/" + name;
+}
+
+int PosixFileSystem::explain_missing(int errno_value) const {
+  if (errno_value != ENOENT) return errno_value;
+  struct stat st;
+  if (::stat(directory_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ENOTDIR;
+  return ENOENT;
+}
+
+int PosixFileSystem::sync_directory() const {
+  int fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int result = 0;
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) {
+      result = errno;
+      break;
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+IoResult<std::unique_ptr<File>> PosixFileSystem::open(const std::string& name, OpenMode mode) {
+  // Names are the layer's own bare file names; anything that would leave the directory is
+  // refused.
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+    return {nullptr, EINVAL};
+  }
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::kReadOnly:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::kReadWrite:
+      flags |= O_RDWR;
+      break;
+    case OpenMode::kCreateTruncate:
+      flags |= O_RDWR | O_CREAT | O_TRUNC;
+      break;
+  }
+  int fd;
+  do {
+    fd = ::open(path_of(name).c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {nullptr, explain_missing(errno)};
+  auto file = std::make_unique<PosixFile>(fd);
+  if (mode == OpenMode::kCreateTruncate) {
+    if (int e = sync_directory(); e != 0) return {nullptr, e};
+  }
+  return {std::move(file), 0};
+}
+
+IoStatus PosixFileSystem::rename(const std::string& from, const std::string& to) {
+  if (::rename(path_of(from).c_str(), path_of(to).c_str()) != 0) {
+    return {explain_missing(errno)};
+  }
+  return {sync_directory()};
+}
+
+IoStatus PosixFileSystem::remove(const std::string& name) {
+  if (::unlink(path_of(name).c_str()) != 0) return {explain_missing(errno)};
+  return {sync_directory()};
+}
+
+}  // namespace talveron::data

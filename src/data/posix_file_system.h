@@ -1,0 +1,30 @@
+#pragma once
+// The real file system: bare names inside one directory. Opened files close on exec; sync is
+// fdatasync; rename, remove and the creation of a file also sync the directory, so that the
+// change of name survives a crash once the call returns.
+
+#include <string>
+
+#include "data/file_system.h"
+
+namespace talveron::data {
+
+class PosixFileSystem : public FileSystem {
+ public:
+  explicit PosixFileSystem(std::string directory);
+
+  IoResult<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override;
+  IoStatus rename(const std::string& from, const std::string& to) override;
+  IoStatus remove(const std::string& name) override;
+
+ private:
+  std::string path_of(const std::string& name) const;
+  // ENOENT becomes ENOTDIR when the directory itself is missing, so that it reads "PATH NOT
+  // FOUND" rather than "FILE NOT FOUND".
+  int explain_missing(int errno_value) const;
+  int sync_directory() const;
+
+  std::string directory_;
+};
+
+}  // namespace talveron::data
