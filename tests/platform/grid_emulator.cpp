@@ -1,0 +1,251 @@
+#include "grid_emulator.h"
+
+#include <charconv>
+
+#include "platform/cp437.h"
+
+namespace talveron::terminal {
+namespace {
+
+std::vector<int> numbers(std::string_view params) {
+  std::vector<int> out;
+  std::size_t pos = 0;
+  while (pos <= params.size()) {
+    std::size_t end = params.find(';', pos);
+    if (end == std::string_view::npos) end = params.size();
+    int v = 0;
+    std::from_chars(params.data() + pos, params.data() + end, v);
+    out.push_back(v);
+    pos = end + 1;
+  }
+  return out;
+}
+
+EmulatedColour indexed(int index) {
+  EmulatedColour c;
+  c.kind = EmulatedColour::Kind::kIndexed;
+  c.index = index;
+  return c;
+}
+
+// The emulator's own colour tables, written out independently of the backend's so that a fault
+// there cannot cancel out.
+constexpr int kPcFromAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+constexpr std::uint32_t kCga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                    0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                    0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+int pc_colour(const EmulatedColour& c, int default_colour) {
+  switch (c.kind) {
+    case EmulatedColour::Kind::kDefault: return default_colour;
+    case EmulatedColour::Kind::kIndexed: return kPcFromAnsi[c.index & 15];
+    case EmulatedColour::Kind::kRgb: {
+      std::uint32_t rgb = (std::uint32_t{c.rgb.r} << 16) | (std::uint32_t{c.rgb.g} << 8) | c.rgb.b;
+      for (int pc = 0; pc < 16; ++pc)
+        if (kCga[pc] == rgb) return pc;
+      return -1;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+GridEmulator::GridEmulator(int rows, int cols)
+    : rows_(rows), cols_(cols), grid_(static_cast<std::size_t>(rows * cols)) {}
+
+const EmulatedCell& GridEmulator::cell(int row, int col) const {
+  return grid_[static_cast<std::size_t>((row - 1) * cols_ + (col - 1))];
+}
+
+void GridEmulator::fill(char32_t ch) {
+  for (EmulatedCell& c : grid_) {
+    c = EmulatedCell{};
+    c.ch = ch;
+  }
+}
+
+bool GridEmulator::mode(int n) const {
+  auto it = modes_.find(n);
+  if (it != modes_.end()) return it->second;
+  return n == 25 || n == 7;  // cursor shown and autowrap on by default
+}
+
+void GridEmulator::problem(std::string what) { problems_.push_back(std::move(what)); }
+
+void GridEmulator::apply(std::string_view bytes) {
+  std::string data = pending_ + std::string(bytes);
+  pending_.clear();
+  std::size_t i = 0;
+  while (i < data.size()) {
+    unsigned char c = static_cast<unsigned char>(data[i]);
+    if (c == 0x1B) {
+      if (i + 1 >= data.size()) {
+        pending_ = data.substr(i);
+        return;
+      }
+      char next = data[i + 1];
+      if (next == '=' || next == '>') {  // keypad modes
+        modes_[next == '=' ? -1 : -2] = true;
+        i += 2;
+        continue;
+      }
+      if (next != '[') {
+        problem("unknown escape ESC " + std::string(1, next));
+        i += 2;
+        continue;
+      }
+      std::size_t j = i + 2;
+      while (j < data.size() && (static_cast<unsigned char>(data[j]) < 0x40 ||
+                                 static_cast<unsigned char>(data[j]) > 0x7E))
+        ++j;
+      if (j >= data.size()) {
+        pending_ = data.substr(i);
+        return;
+      }
+      csi(std::string_view(data).substr(i + 2, j - i - 2), data[j]);
+      i = j + 1;
+      continue;
+    }
+    if (c == 0x07) {
+      ++bells_;
+      ++i;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      problem("raw control byte " + std::to_string(c));
+      ++i;
+      continue;
+    }
+    std::size_t need = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+    if (i + need > data.size()) {
+      pending_ = data.substr(i);
+      return;
+    }
+    std::size_t pos = i;
+    auto ch = cp437::decode_utf8(data, pos);
+    if (!ch) {
+      problem("malformed UTF-8");
+    } else if (*ch >= 0x80 && *ch <= 0x9F) {
+      problem("C1 control as UTF-8");
+    } else {
+      put(*ch);
+    }
+    i = pos;
+  }
+}
+
+void GridEmulator::put(char32_t ch) {
+  if (row_ < 1 || row_ > rows_) {
+    problem("text outside the grid");
+    return;
+  }
+  if (col_ > cols_) {
+    if (mode(7)) {
+      problem("text wrapped at the right margin");
+      return;
+    }
+    col_ = cols_;
+  }
+  EmulatedCell c = pen_;
+  c.ch = ch;
+  grid_[static_cast<std::size_t>((row_ - 1) * cols_ + (col_ - 1))] = c;
+  if (col_ < cols_ || mode(7)) ++col_;
+}
+
+void GridEmulator::csi(std::string_view params, char final_byte) {
+  char marker = !params.empty() && (params[0] == '?' || params[0] == '>' || params[0] == '<')
+                    ? params[0]
+                    : 0;
+  std::string_view rest = marker ? params.substr(1) : params;
+  std::vector<int> n = numbers(rest);
+  std::string whole = "CSI " + std::string(params) + final_byte;
+  if (marker == '?' && (final_byte == 'h' || final_byte == 'l')) {
+    for (int m : n) {
+      modes_[m] = final_byte == 'h';
+      if (m == 1049) fill(U' ');
+    }
+  } else if (marker == '?' && final_byte == 'u') {
+    // kitty flags query: no effect on the screen
+  } else if (marker == '>' && final_byte == 'u') {
+    kitty_stack_.push_back(n[0]);
+  } else if (marker == '<' && final_byte == 'u') {
+    int count = rest.empty() ? 1 : n[0];
+    for (int k = 0; k < count && !kitty_stack_.empty(); ++k) kitty_stack_.pop_back();
+  } else if (marker == '>' && final_byte == 'm') {
+    if (n[0] != 4) problem("unknown " + whole);
+    modify_other_keys_ = n.size() > 1 ? n[1] : 0;
+  } else if (marker == 0 && final_byte == 'c' && (rest.empty() || rest == "0")) {
+    // primary device attributes query
+  } else if (marker != 0) {
+    problem("unknown " + whole);
+  } else if (final_byte == 'H') {
+    row_ = n[0] ? n[0] : 1;
+    col_ = n.size() > 1 && n[1] ? n[1] : 1;
+    if (row_ > rows_ || col_ > cols_) problem("cursor moved outside the grid: " + whole);
+  } else if (final_byte == 'J' && n[0] == 2) {
+    for (EmulatedCell& c : grid_) c = EmulatedCell{U' ', pen_.fg, pen_.bg, false};  // erased in the pen's colours
+  } else if (final_byte == 'm') {
+    sgr(rest);
+  } else {
+    problem("unknown " + whole);
+  }
+}
+
+void GridEmulator::sgr(std::string_view params) {
+  std::vector<int> n = numbers(params);
+  for (std::size_t k = 0; k < n.size(); ++k) {
+    int v = n[k];
+    if (v == 0) {
+      pen_ = EmulatedCell{};
+    } else if (v == 5) {
+      pen_.blink = true;
+    } else if (v >= 30 && v <= 37) {
+      pen_.fg = indexed(v - 30);
+    } else if (v >= 90 && v <= 97) {
+      pen_.fg = indexed(v - 90 + 8);
+    } else if (v >= 40 && v <= 47) {
+      pen_.bg = indexed(v - 40);
+    } else if ((v == 38 || v == 48) && k + 4 < n.size() && n[k + 1] == 2) {
+      EmulatedColour c{EmulatedColour::Kind::kRgb, 0,
+                       Rgb{static_cast<std::uint8_t>(n[k + 2]), static_cast<std::uint8_t>(n[k + 3]),
+                           static_cast<std::uint8_t>(n[k + 4])}};
+      (v == 38 ? pen_.fg : pen_.bg) = c;
+      k += 4;
+    } else {
+      problem("SGR " + std::to_string(v) + " is not one the display uses");
+    }
+  }
+}
+
+platform::Frame GridEmulator::frame() {
+  platform::Frame f;
+  for (int r = 1; r <= platform::kRows && r <= rows_; ++r) {
+    for (int c = 1; c <= platform::kCols && c <= cols_; ++c) {
+      const EmulatedCell& e = cell(r, c);
+      auto byte = cp437::from_unicode(e.ch);
+      int fg = pc_colour(e.fg, 7);
+      int bg = pc_colour(e.bg, 0);
+      if (!byte || fg < 0 || bg < 0 || bg > 7) {
+        problem("cell " + std::to_string(r) + "," + std::to_string(c) + " has no PC form");
+        continue;
+      }
+      f.at(r, c) = {*byte, make_attr(fg, bg, e.blink)};
+    }
+  }
+  return f;
+}
+
+std::u32string GridEmulator::row_text(int row) const {
+  std::u32string s;
+  for (int c = 1; c <= cols_; ++c) s += cell(row, c).ch;
+  return s;
+}
+
+platform::Frame as_shown(platform::Frame frame) {
+  for (platform::Cell& c : frame.cells)
+    if (c.ch == 0) c.ch = ' ';
+  return frame;
+}
+
+}  // namespace talveron::terminal

@@ -1,0 +1,86 @@
+#pragma once
+// A small terminal emulator for tests: it applies terminal output to a grid of cells and keeps
+// the modes the terminal backend uses, so tests compare what a terminal would show instead of
+// raw bytes. It understands cursor positioning (CUP), erase display (ED 2), SGR (0, 5, the 16
+// colours, 24-bit colours), UTF-8 text, the DEC private modes, kitty's flag stack and
+// modifyOtherKeys. Anything else (an unknown sequence, a raw control byte, SGR 1, malformed
+// UTF-8) is recorded as a problem; the writer must cause none.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/terminal/pc_colours.h"
+
+namespace talveron::terminal {
+
+struct EmulatedColour {
+  enum class Kind { kDefault, kIndexed, kRgb };
+  Kind kind = Kind::kDefault;
+  int index = 0;
+  Rgb rgb;
+  friend bool operator==(const EmulatedColour&, const EmulatedColour&) = default;
+};
+
+struct EmulatedCell {
+  char32_t ch = U' ';
+  EmulatedColour fg;
+  EmulatedColour bg;
+  bool blink = false;
+  friend bool operator==(const EmulatedCell&, const EmulatedCell&) = default;
+};
+
+class GridEmulator {
+ public:
+  GridEmulator(int rows = platform::kRows, int cols = platform::kCols);
+
+  void apply(std::string_view bytes);
+
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  const EmulatedCell& cell(int row, int col) const;  // 1-based
+  // Fills every cell with ch in default colours (to see which cells output touches).
+  void fill(char32_t ch);
+
+  // The top-left 25 x 80 cells as a frame: characters back through code page 437, colours back
+  // to PC attributes (default colours as light grey on black). Problems go to problems().
+  platform::Frame frame();
+  std::u32string row_text(int row) const;
+
+  bool cursor_visible() const { return mode(25); }
+  int cursor_row() const { return row_; }
+  int cursor_col() const { return col_; }
+  // DEC private mode n (?n h / ?n l); modes never set read as in their xterm default.
+  bool mode(int n) const;
+  int kitty_flags_depth() const { return static_cast<int>(kitty_stack_.size()); }
+  int modify_other_keys() const { return modify_other_keys_; }
+  int bells() const { return bells_; }
+  const std::vector<std::string>& problems() const { return problems_; }
+
+ private:
+  void csi(std::string_view params, char final_byte);
+  void sgr(std::string_view params);
+  void put(char32_t ch);
+  void problem(std::string what);
+
+  int rows_;
+  int cols_;
+  std::vector<EmulatedCell> grid_;
+  int row_ = 1;
+  int col_ = 1;
+  EmulatedCell pen_;
+  std::map<int, bool> modes_;
+  std::vector<int> kitty_stack_;
+  int modify_other_keys_ = 0;
+  int bells_ = 0;
+  std::string pending_;  // an escape sequence or UTF-8 character cut by the end of a write
+  std::vector<std::string> problems_;
+};
+
+// Code page 437 byte 0x00 shows as a blank: the frame a terminal can show for this one.
+platform::Frame as_shown(platform::Frame frame);
+
+}  // namespace talveron::terminal
