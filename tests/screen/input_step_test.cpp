@@ -17,6 +17,7 @@ enum class On { kForm, kList, kMenu, kPair };
 struct Step {
   int field;
   int keycode;
+  int select = 0;  // select_field before this step (0: none)
 };
 
 // A cell run the display showed at the last wait for a key.
@@ -77,6 +78,7 @@ TEST_P(InputStepTest, Runs) {
   p.keyboard.type(c.keys);
 
   for (std::size_t k = 0; k < c.steps.size(); ++k) {
+    if (c.steps[k].select != 0) screens.select_field(c.steps[k].select);
     screens.accept();
     EXPECT_EQ(screens.field(), c.steps[k].field) << "step " << k + 1;
     EXPECT_EQ(screens.keycode(), c.steps[k].keycode) << "step " << k + 1;
@@ -271,9 +273,8 @@ const StepCase kMovingBackCases[] = {
      .steps = {{1, 0}, {2, kEnter}, {3, kEnter}, {1, kEsc}}},
     {.name = "fields_skipped_by_a_selection_are_passed_over",
      .on = On::kForm,
-     .keys = {kEsc},
-     .steps = {{6, kEsc}},
-     .select = 6},  // nothing before field 6 was entered: back to field 1... see below
+     .keys = {kEnter, kEsc, kEsc},  // from 6 straight back to City, then to the marker
+     .steps = {{1, 0}, {2, kEnter}, {1, kEsc, 6}}},
     {.name = "up_in_a_pause_moves_back",
      .on = On::kForm,
      .keys = {kUp},
@@ -302,7 +303,7 @@ const StepCase kMenuCases[] = {
      .steps = {{1, 0}, {2, 0}, {3, kEnter}},
      .choice = 2,
      .values = {"Second"},
-     .shown = {{4, 10, "First choice", 0x1E}, {5, 10, "Second", 0x0F}}},
+     .shown = {{5, 10, "First choice", 0x1E}, {6, 10, "Second", 0x0F}}},
     {.name = "movement_wraps_round",
      .on = On::kMenu,
      .keys = {kUp, kEnter},
@@ -321,7 +322,7 @@ const StepCase kMenuCases[] = {
      .steps = {{3, kEnter}},
      .select = 3,
      .choice = 3,
-     .shown = {{6, 10, "Third", 0x61}}},
+     .shown = {{7, 10, "Third", 0x61}}},
     {.name = "esc_chooses_nothing_and_moves_back",
      .on = On::kMenu,
      .keys = {kDown, kEsc},

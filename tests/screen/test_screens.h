@@ -119,7 +119,11 @@ class ScreenTest : public ::testing::Test {
     cur_row = keep;
   }
 
+  // What the display was last given (at the last wait for a key, or flush).
   const platform::Frame& shown() const { return p.display.frame(); }
+  // What the screens hold now, shown or not.
+  const platform::Frame& shown_now() const { return screens.frame(); }
+  std::string dump_now() const { return scripted::describe(screens.frame(), screens.cursor()); }
   std::string screen_dump() const { return scripted::describe(shown(), p.display.cursor()); }
   int beeps() const { return static_cast<int>(p.speaker.beeps().size()); }
 };

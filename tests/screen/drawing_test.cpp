@@ -1,0 +1,200 @@
+// Drawing and placing screens: floating windows, colours and modifiers, transparent texts,
+// the forced colour, and what closing a screen puts back.
+
+#include "test_screens.h"
+
+namespace talveron::screen::testing {
+namespace {
+
+using scripted::diff_attrs;
+using scripted::diff_frames;
+using scripted::diff_text;
+
+// A list across the display: 23 rows from display row 2, the bar at columns 26 to 56.
+constexpr ScreenItem kTallItems[] = {
+    repeat_group(23, 1).index(0),
+    point_field(2, 26, 31).in(0),
+    display_field(2, 27, 10).in(0),
+};
+constexpr ScreenDef kTall = full_screen(0x07, kTallItems);
+
+constexpr ScreenItem kNoItems[1] = {text_run(1, 1, "")};
+
+struct PlacementCase {
+  int bar_row;  // display row of the bar when the input step completed
+  int rows;
+  int cols;
+  int top;
+  int left;
+};
+
+class PlacementTest : public ScreenTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(PlacementTest, FloatingWindowGoesAgainstTheLastField) {
+  const PlacementCase& c = GetParam();
+  auto list = screens.open_screen(kTall, {.indexes = {&cur_row}});
+  for (cur_row = 1; cur_row <= 23; ++cur_row) screens.write(ItemId{2}, "CITY");
+  cur_row = c.bar_row - 1;
+  p.keyboard.type(keys::kEnter);
+  screens.accept();
+  ASSERT_EQ(screens.choice(), c.bar_row - 1);
+  auto form = screens.open_screen(floating_window(c.rows, c.cols, 0x0F, kNoItems));
+  EXPECT_EQ(screens.screen_row(), c.top);
+  EXPECT_EQ(screens.screen_col(), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PlacementTest,
+    ::testing::Values(PlacementCase{5, 8, 36, 6, 23},     // near the top: below, centred across
+                      PlacementCase{17, 8, 36, 18, 23},   // just fits below, down to row 25
+                      PlacementCase{18, 8, 36, 10, 23},   // near the bottom: ends above the row
+                      PlacementCase{20, 8, 36, 12, 23},
+                      PlacementCase{13, 13, 20, 7, 57},   // neither: centred; right of the bar
+                      PlacementCase{5, 5, 24, 6, 57},     // just fits right, to column 80
+                      PlacementCase{5, 5, 25, 6, 2}));    // ends at the bar's column
+
+TEST_F(ScreenTest, FloatingWindowGoesAgainstTheLastShow) {
+  screens.show(10, 70, "abc");
+  auto w = screens.open_screen(floating_window(5, 10, 0x07, kNoItems));
+  EXPECT_EQ(screens.screen_row(), 11);
+  EXPECT_EQ(screens.screen_col(), 61);  // 73 + 10 would pass column 80: ends at column 70
+}
+
+TEST_F(ScreenTest, RepeatGroupCopiesTakeTheColourOfTheFirstCopy) {
+  auto list = open_list();
+  cur_row = 3;
+  screens.write(kListColumn, "BOSTON");
+  const int row = kListTop + 2;
+  // The column starts on the painted first list row (0x0F); every copy uses that colour.
+  EXPECT_EQ(diff_text(shown_now(), row, kListLeft + 1, "BOSTON    ", 0x0F), "") << dump_now();
+  EXPECT_EQ(diff_attrs(shown_now(), row, kListLeft + 11, 7, 0x0E), "");
+  EXPECT_EQ(screens.value(kListColumn), "BOSTON    ");
+  // Texts keep the attribute of each cell: the side frame is 0x0E, the painted row stays 0x0F
+  // under its transparent characters.
+  EXPECT_EQ(diff_text(shown_now(), kListTop, kListLeft - 1, "║", 0x0E), "");
+  EXPECT_EQ(diff_attrs(shown_now(), kListTop, kListLeft, 18, 0x0F), "");
+  EXPECT_EQ(diff_text(shown_now(), kListTop, kListLeft + 18, "║", 0x0E), "");
+}
+
+TEST_F(ScreenTest, TransparentCharactersKeepTheFrame) {
+  constexpr ScreenItem kItems[] = {
+      text_run(1, 1, chars(0xC9, rep(8, 0xCD), 0xBB)),
+      text_run(1, 1, chars(kTransparent, kTransparent, " AB ", rep(3, kTransparent), 'Z')),
+      text_run(2, 1, chars(0xBA, "City", rep(17, ' '), "St")),
+  };
+  auto w = screens.open_screen(window(3, 30, 5, 5, 0x1E, kItems));
+  EXPECT_EQ(diff_text(shown_now(), 5, 5, "╔═ AB ═══Z", 0x1E), "") << dump_now();
+  EXPECT_EQ(diff_text(shown_now(), 6, 5, "║City                 St", 0x1E), "");
+}
+
+TEST_F(ScreenTest, ModifiersApplyToTheBaseChoice) {
+  constexpr ScreenItem kItems[] = {
+      colour_area(1, 1, 1, 10, 0x1E),
+      colour_area(2, 1, 1, 10, 0x01),
+      text_run(1, 1, "rev", cell_colour(kReverse)),            // 0x1E reversed
+      text_run(1, 5, "blr", cell_colour(kBlink | kReverse)),   // blink, then reverse
+      text_run(2, 1, "bri", cell_colour(kBright)),             // 0x01 bright
+      text_run(2, 5, "own", own_colour(0x1E, kReverse)),       // own attribute reversed
+      display_field(3, 1, 4, own_colour(0x07, kBright)),
+  };
+  auto w = screens.open_screen(window(4, 10, 1, 1, 0x17, kItems).with_modifiers(kBlink | kBright | kReverse));
+  screens.write(ItemId{6}, "x");
+  EXPECT_EQ(diff_text(shown_now(), 1, 1, "rev", 0x69), "") << dump_now();
+  EXPECT_EQ(diff_text(shown_now(), 1, 5, "blr", 0xE9), "");
+  EXPECT_EQ(diff_text(shown_now(), 2, 1, "bri", 0x09), "");
+  EXPECT_EQ(diff_text(shown_now(), 2, 5, "own", 0x69), "");
+  EXPECT_EQ(diff_text(shown_now(), 3, 1, "x   ", 0x0F), "");
+  // The screen's own attribute 0x17: blink 0x97, bright 0x9F, reverse 0xF9.
+  EXPECT_EQ(diff_attrs(shown_now(), 4, 1, 10, 0xF9), "");
+}
+
+TEST_F(ScreenTest, ForcedColourOverridesEverything) {
+  constexpr ScreenItem kLoading[] = {
+      colour_area(12, 36, 1, 11, 0x8E),
+      text_run(12, 36, "Loading...."),
+  };
+  screens.set_hue(7, 0);
+  screens.blank();
+  auto loading = screens.open_screen(full_screen(0x07, kLoading));
+  EXPECT_EQ(diff_text(shown_now(), 12, 36, "Loading....", 0x07), "") << dump_now();
+
+  screens.set_hue(0, 7);
+  screens.show(25, 1, "A");
+  screens.set_hue(30, 1);  // foreground 16 to 31 blink
+  screens.show(25, 2, "B");
+  screens.clear_hue();
+  screens.show(25, 3, "C");
+  EXPECT_EQ(diff_text(shown_now(), 25, 1, "A", 0x70), "");
+  EXPECT_EQ(diff_text(shown_now(), 25, 2, "B", 0x9E), "");
+  EXPECT_EQ(diff_text(shown_now(), 25, 3, "C", 0x07), "");
+}
+
+TEST_F(ScreenTest, ClosingAWindowPutsBackWhatItCovered) {
+  for (int r = 1; r <= 25; ++r) screens.show(r, 1, std::string(80, static_cast<char>('A' + r)));
+  screens.set_cursor(5, 5);
+  const platform::Frame before = screens.frame();
+  {
+    auto menu = open_menu();
+    const platform::Frame under_list = screens.frame();
+    {
+      auto list = open_list();
+      auto form = open_form();
+      screens.hide_cursor();
+      screens.accept();
+    }
+    EXPECT_EQ(diff_frames(under_list, screens.frame()), "");
+    EXPECT_EQ(screens.open_count(), 1);
+  }
+  EXPECT_EQ(screens.open_count(), 0);
+  EXPECT_EQ(diff_frames(before, screens.frame()), "");
+  EXPECT_EQ(screens.cursor(), (platform::Cursor{true, 5, 5}));
+}
+
+TEST_F(ScreenTest, ClosedWindowGivesTheScreenBelowItsColourBack) {
+  auto menu = open_menu();  // 0x07
+  {
+    auto list = open_list();  // 0x0E
+    screens.show(20, 1, "L");
+  }
+  screens.show(20, 2, "M");
+  EXPECT_EQ(diff_text(screens.frame(), 20, 2, "M", 0x07), "");
+}
+
+TEST_F(ScreenTest, FullScreenDiscardsTheScreensBelow) {
+  constexpr ScreenItem kCredits[] = {text_run(10, 30, "Thanks")};
+  std::optional<OpenScreen> menu(open_menu());
+  auto list = open_list();
+  {
+    auto credits = screens.open_screen(full_screen(0x1F, kCredits));
+    EXPECT_EQ(screens.open_count(), 1);
+  }
+  const platform::Frame after = screens.frame();
+  EXPECT_EQ(screens.open_count(), 0);
+  menu.reset();  // its screen is gone already: nothing is put back
+  EXPECT_EQ(diff_frames(after, screens.frame()), "");
+  EXPECT_EQ(diff_text(screens.frame(), 10, 30, "Thanks", 0x1F), "");
+}
+
+TEST_F(ScreenTest, MenuWindowLeavesRowOneToTheFreeMemoryFigure) {
+  constexpr ScreenItem kItems[] = {text_run(1, 1, chars(0xC9, rep(78, 0xCD), 0xBB))};
+  auto menu = screens.open_screen(window(24, 80, 2, 1, 0x07, kItems));
+  screens.show_free_memory();
+  screens.flush();
+  EXPECT_EQ(diff_text(shown(), 1, 1, std::string(64, ' ') + "  524,288" + std::string(7, ' ')),
+            "");
+  EXPECT_EQ(diff_text(shown(), 2, 1, "╔═══"), "");
+}
+
+TEST_F(ScreenTest, NothingIsShownUntilTheProgramWaitsOrFlushes) {
+  auto menu = open_menu();
+  auto list = open_list();
+  EXPECT_EQ(p.display.presents(), 0);
+  screens.flush();
+  EXPECT_EQ(p.display.presents(), 1);
+  EXPECT_EQ(diff_frames(screens.frame(), shown()), "");
+  screens.flush();  // nothing changed: nothing to hand over
+  EXPECT_EQ(p.display.presents(), 1);
+}
+
+}  // namespace
+}  // namespace talveron::screen::testing
