@@ -14,6 +14,8 @@
 
 namespace talveron::screen {
 
+// Insert mode belongs to the keyboard, not to a field: Ins switches it for every entry field
+// until it is pressed again. It starts off (overwrite).
 Screens::Exit Screens::run_entry(State& s, int item) {
   const auto n = static_cast<std::size_t>(item);
   const int row = item_row(s, item, 0);

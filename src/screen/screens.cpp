@@ -411,6 +411,10 @@ void Screens::show(int row, int col, std::string_view value) {
   last_area_ = Area{r, c, static_cast<int>(value.size())};
 }
 
+void Screens::show(int row, int col, std::int64_t value) {
+  show(row, col, std::to_string(value));
+}
+
 void Screens::show(int row, int col, std::string_view value, Picture picture) {
   show(row, col, format(picture, value));
 }

@@ -82,7 +82,8 @@ struct ScreenState;
 }
 
 // An open screen. Destroying it closes the screen (and any still open above it); after a full
-// screen opened later has discarded it, destroying it does nothing.
+// screen opened later has discarded it, destroying it does nothing. It must not outlive the
+// Screens that opened it.
 class [[nodiscard]] OpenScreen {
  public:
   OpenScreen(OpenScreen&& other) noexcept
@@ -165,6 +166,7 @@ class Screens {
 
   // --- Output (absolute display positions; rows into 1..25, columns into 1..80) -------------
   void show(int row, int col, std::string_view value);
+  void show(int row, int col, std::int64_t value);  // in plain decimal
   void show(int row, int col, std::string_view value, Picture picture);
   void show(int row, int col, std::int64_t value, Picture picture);
   void show_free_memory();               // row 1, column 65, numeric picture of 9

@@ -8,6 +8,7 @@ namespace {
 
 using scripted::diff_attrs;
 using scripted::diff_frames;
+using scripted::diff_rows;
 using scripted::diff_text;
 
 // A list across the display: 23 rows from display row 2, the bar at columns 26 to 56.
@@ -52,6 +53,32 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{13, 13, 20, 7, 57},   // neither: centred; right of the bar
                       PlacementCase{5, 5, 24, 6, 57},     // just fits right, to column 80
                       PlacementCase{5, 5, 25, 6, 2}));    // ends at the bar's column
+
+// The form as its layout reads, opened on a fresh system: the last output area is (1, 1), so
+// the window opens from display row 2, column 1.
+TEST_F(ScreenTest, FormIsDrawnAsItsLayout) {
+  text::store(city, "SPRINGFIELD");
+  text::store(state, "IL");
+  text::store(zip, "62701");
+  auto form = open_form();
+  screens.write(kFormMessage, text::center("Record will be Changed", 30));
+  const std::string side = "║" + std::string(34, ' ') + "║";
+  std::string top = "╔";
+  std::string bottom = "╚";
+  for (int k = 0; k < 34; ++k) {
+    top += "═";
+    bottom += "═";
+  }
+  EXPECT_EQ(diff_rows(shown_now(), 2, 1,
+                      {top + "╗", side, "║      Record will be Changed      ║",
+                       "║  City    :SPRINGFIELD            ║",
+                       "║  State   :IL                     ║",
+                       "║  Zipcode :62701                  ║", side, bottom + "╝"}),
+            "")
+      << dump_now();
+  EXPECT_EQ(diff_attrs(shown_now(), 2, 1, 36, 0x0F), "");
+  EXPECT_EQ(diff_text(shown_now(), 10, 1, " ", 0x07), "");  // below the window: untouched
+}
 
 TEST_F(ScreenTest, FloatingWindowGoesAgainstTheLastShow) {
   screens.show(10, 70, "abc");
