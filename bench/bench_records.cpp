@@ -39,7 +39,7 @@ Records scale(const Records& sample, std::int64_t n) {
       std::size_t at = std::min<std::size_t>(end == std::string::npos ? 0 : end + 1, 17);
       record.replace(at, 3, suffix, 3);
       int zip = std::stoi(record.substr(22, 5));
-      char moved[6];
+      char moved[16];
       std::snprintf(moved, sizeof moved, "%05d", static_cast<int>((zip + copy * 7919) % 100000));
       record.replace(22, 5, moved, 5);
     }

@@ -7,7 +7,9 @@ namespace {
 
 constexpr const char* kCityOrder = "upper(city), upper(state), upper(zip), rowid";
 const std::string kLocateSql = std::string("SELECT rowid, city, state, zip FROM zip WHERE upper(city) >= ?1 ORDER BY ") + kCityOrder + " LIMIT 12";
-const std::string kScrollSql = std::string("SELECT rowid, city, state, zip FROM zip WHERE (upper(city), upper(state), upper(zip), rowid) > (?1, ?2, ?3, ?4) ORDER BY ") + kCityOrder + " LIMIT 1";
+// The row value alone makes SQLite 3.40 scan the whole index; the leading range on the first
+// component lets it seek.
+const std::string kScrollSql = std::string("SELECT rowid, city, state, zip FROM zip WHERE upper(city) >= ?1 AND (upper(city), upper(state), upper(zip), rowid) > (?1, ?2, ?3, ?4) ORDER BY ") + kCityOrder + " LIMIT 1";
 
 std::string upper(std::string_view text) {
   std::string out(text);

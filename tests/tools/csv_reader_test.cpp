@@ -41,7 +41,7 @@ TEST(CsvReader, ReadsRowsAsTheStandardDescribes) {
       {"quoted comma and quote", "\"a,b\",\"say \"\"hi\"\"\"\n", {{1, {"a,b", "say \"hi\""}}}},
       {"empty quoted field", "\"\",x\n", {{1, {"", "x"}}}},
       {"quoted line breaks span lines", "\"x\ny\",\"1\r\n2\"\nnext\n",
-       {{1, {"x\ny", "1\r\n2"}}, {3, {"next"}}}},
+       {{1, {"x\ny", "1\r\n2"}}, {4, {"next"}}}},
       {"quoted field then CRLF", "\"a\"\r\n\"b\"", {{1, {"a"}}, {2, {"b"}}}},
       {"blanks are data", " a , b \n", {{1, {" a ", " b "}}}},
       {"lone CR is data", "a\rb,c\n", {{1, {"a\rb", "c"}}}},

@@ -92,8 +92,9 @@ TEST_F(ImportExport, HeaderInAnyOrderWithOtherColumnsAndCrlfAndBom) {
              "\"84070\",Salt Lake,\"Sandy\r\nCity\",UT\r\n");
   RunResult imported = run({"import", "zips", path("zips.csv")});
   ASSERT_EQ(imported.status, 0) << imported.err;
+  // CR and LF are stored as their bytes, which code page 437 shows as U+266A and U+25D9.
   EXPECT_EQ(run({"export", "zips"}).out,
-            "city,state,zip\nAustin,TX,78701\n\"Sandy\r\nCity\",UT,84070\n");
+            "city,state,zip\nAustin,TX,78701\nSandy\xE2\x99\xAA\xE2\x97\x99" "City,UT,84070\n");
 }
 
 TEST_F(ImportExport, ControlCharactersAreStoredAsTheirBytes) {

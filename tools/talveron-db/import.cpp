@@ -69,7 +69,10 @@ std::vector<std::size_t> find_columns(const CsvRow& header, const FileColumns& c
     }
     if (!found) {
       std::string all;
-      for (const Column& c : columns.columns) all += (all.empty() ? "" : ",") + std::string(c.header);
+      for (const Column& c : columns.columns) {
+        if (!all.empty()) all += ',';
+        all += c.header;
+      }
       throw ToolError(std::string(csv_name) + ": the header row has no column '" +
                       std::string(column.header) + "' (it needs " + all + ")");
     }
@@ -101,7 +104,12 @@ class UniqueKeys {
   std::vector<std::pair<int, std::unordered_map<std::string, int>>> seen_;
 };
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) {
+  std::string out = "'";
+  out += text;
+  out += '\'';
+  return out;
+}
 
 }  // namespace
 

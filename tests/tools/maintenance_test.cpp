@@ -1,0 +1,147 @@
+// check, rebuild, and how the command ends.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <sstream>
+
+#include "tests/tools/tool_fixture.h"
+#include "tools/talveron-db/cli.h"
+
+namespace talveron::dbtool {
+namespace {
+
+class Maintenance : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    write_file("zips.csv", "city,state,zip\nAustin,TX,78701\nSandy,UT,84070\nAUSTIN,TX,78702\n");
+    write_file("states.csv", "abb,name\nTX,Texas\nUT,Utah\n");
+    ASSERT_EQ(run({"import", "zips", path("zips.csv")}).status, 0);
+    ASSERT_EQ(run({"import", "states", path("states.csv")}).status, 0);
+  }
+};
+
+TEST_F(Maintenance, CheckPassesOnFreshFiles) {
+  RunResult checked = run({"check"});
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.out,
+            "TALVERON.DAT: 3 records, 3 keys: consistent\n"
+            "STATES.DAT: 2 records, 1 key: consistent\n");
+  EXPECT_EQ(checked.err, "");
+}
+
+TEST_F(Maintenance, CheckFindsEachFlawAndRebuildRepairsKeys) {
+  const std::string zips_by_city = "city,state,zip\nAustin,TX,78701\nAUSTIN,TX,78702\nSandy,UT,84070\n";
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    std::string problem;  // part of check's error output
+  } cases[] = {
+      {"missing key file", [&] { std::remove(path("TALVERON.CITYKEY").c_str()); },
+       "TALVERON.DAT: a key file is missing or stale (run talveron-db rebuild)"},
+      {"stale key files",
+       [&] {
+         // The key files of an earlier import of other rows, beside the current data file.
+         write_file("other.csv", "city,state,zip\nZ,ZZ,99999\n");
+         ASSERT_EQ(run({"import", "zips", path("other.csv"), "--replace"}).status, 0);
+         auto other = snapshot();
+         ASSERT_EQ(run({"import", "zips", path("zips.csv"), "--replace"}).status, 0);
+         for (const auto& name : key_files("TALVERON.DAT")) write_file(name, other[name]);
+       },
+       "TALVERON.DAT: a key file is missing or stale (run talveron-db rebuild)"},
+      {"damaged key page",
+       [&] {
+         // The first page follows the header, padded to one 4096-byte page.
+         std::string bytes = read_file("TALVERON.ZIPKEY");
+         ASSERT_GT(bytes.size(), 4200u);
+         for (std::size_t i = 4100; i < 4200; ++i) bytes[i] = static_cast<char>(0xA5);
+         write_file("TALVERON.ZIPKEY", bytes);
+       },
+       "TALVERON.DAT: "},
+      {"damaged key header",
+       [&] {
+         std::string bytes = read_file("STATES.ABBKEY");
+         bytes[3] = 'X';
+         write_file("STATES.ABBKEY", bytes);
+       },
+       "STATES.DAT: a key file is not usable (run talveron-db rebuild)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(run({"import", "zips", path("zips.csv"), "--replace"}).status, 0);
+    ASSERT_EQ(run({"import", "states", path("states.csv"), "--replace"}).status, 0);
+    c.damage();
+    RunResult checked = run({"check"});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_NE(checked.err.find("talveron-db: " + c.problem), std::string::npos) << checked.err;
+
+    RunResult rebuilt = run({"rebuild"});
+    EXPECT_EQ(rebuilt.status, 0) << rebuilt.err;
+    EXPECT_EQ(rebuilt.out, "TALVERON.DAT: key files rebuilt\nSTATES.DAT: key files rebuilt\n");
+    RunResult after = run({"check"});
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(run({"export", "zips", "--by", "city"}).out, zips_by_city);
+  }
+}
+
+TEST_F(Maintenance, StaleKeysStopExportByKeyButNotInRecordOrder) {
+  std::remove(path("TALVERON.STATEKEY").c_str());
+  RunResult by_key = run({"export", "zips", "--by", "state"});
+  EXPECT_EQ(by_key.status, 1);
+  EXPECT_EQ(by_key.err,
+            "talveron-db: the key files of TALVERON.DAT must be rebuilt before an export --by: run "
+            "talveron-db rebuild\n");
+  RunResult in_order = run({"export", "zips"});
+  EXPECT_EQ(in_order.status, 0) << in_order.err;
+  EXPECT_EQ(in_order.out, "city,state,zip\nAustin,TX,78701\nSandy,UT,84070\nAUSTIN,TX,78702\n");
+}
+
+TEST_F(Maintenance, MissingDataFileFailsCheckAndRebuild) {
+  std::remove(path("STATES.DAT").c_str());
+  RunResult checked = run({"check"});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_NE(checked.err.find("talveron-db: STATES.DAT: the file is missing\n"), std::string::npos)
+      << checked.err;
+  EXPECT_NE(checked.out.find("TALVERON.DAT: 3 records, 3 keys: consistent"), std::string::npos);
+  RunResult rebuilt = run({"rebuild"});
+  EXPECT_EQ(rebuilt.status, 1);
+  EXPECT_EQ(rebuilt.out, "TALVERON.DAT: key files rebuilt\n");
+  EXPECT_EQ(rebuilt.err, "talveron-db: STATES.DAT: the file is missing\n");
+}
+
+TEST_F(Maintenance, ForeignLayoutIsAnErrorLine) {
+  write_file("TALVERON.DAT", read_file("STATES.DAT"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"check"}, {"rebuild"}, {"export", "zips"}}) {
+    RunResult result = run(args);
+    EXPECT_EQ(result.status, 1) << args[0];
+    EXPECT_NE(result.err.find("talveron-db: "), std::string::npos);
+    EXPECT_NE(result.err.find("layout"), std::string::npos) << result.err;
+  }
+}
+
+TEST_F(Maintenance, ExitStatuses) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err_starts;
+  } cases[] = {
+      {{"check"}, 0, ""},
+      {{"--help"}, 0, ""},
+      {{"export", "zips", "--by", "county"}, 2, "talveron-db: --by takes one of city, state or zip\nusage: "},
+      {{"vacuum"}, 2, "talveron-db: unknown command 'vacuum'\nusage: "},
+      {{"import", "zips", path("none.csv"), "--replace"}, 1, "talveron-db: "},
+  };
+  for (const auto& c : cases) {
+    RunResult result = run(c.args);
+    EXPECT_EQ(result.status, c.status) << c.args[0];
+    EXPECT_TRUE(result.err.starts_with(c.err_starts)) << result.err;
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(run_cli({"-C", path("nowhere"), "check"}, out, err), 1);
+  EXPECT_EQ(err.str(), "talveron-db: " + path("nowhere") + ": no such directory\n");
+}
+
+}  // namespace
+}  // namespace talveron::dbtool
