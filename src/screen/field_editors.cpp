@@ -58,24 +58,21 @@ Screens::Exit Screens::run_entry(State& s, int item) {
 }
 
 // The menu highlights, on entry, the item whose text its variable holds, else the item it
-// highlighted last (the first one at the start). The movement keys wrap round at the ends.
+// highlighted last (the first one at the start). The movement keys wrap round at the ends; the
+// chosen item's text goes into the variable.
 Screens::Exit Screens::run_menu(State& s, int item) {
   const auto n = static_cast<std::size_t>(item);
   const int size = menu_size(s, item);
   if (size == 0) return Exit::kComplete;
   int& pick = s.menu_pick[n];
-  const std::span<char> variable = s.variable(item);
-  const std::string wanted = text::clip(text::view(variable));
-  for (int e = 0; e < size && !wanted.empty(); ++e) {
-    if (text::equal(s.item(menu_entry_item(item, e)).text.expanded(), wanted)) pick = e;
-  }
+  pick_from_variable(s, item);
   for (;;) {
     draw_field(s, item, true);
     last_area_ = Area{field_row(ItemId{item}), field_col(ItemId{item}), field_width(ItemId{item})};
     const int key = read_key();
     if (alerted(key) || key == keys::kEnter) {
       choice_ = pick + 1;
-      if (!variable.empty()) text::store(variable, s.item(menu_entry_item(item, pick)).text.expanded());
+      store_menu_choice(s, item);
       draw_field(s, item, false);
       return Exit::kComplete;
     }
@@ -134,6 +131,46 @@ bool completes_point(int key) {
   }
 }
 
+// The cells one row of a point bar covers on the display.
+struct BarCells {
+  int row;
+  int col;
+  int width;
+
+  template <class Fn>
+  void each(Fn fn) const {
+    for (int k = 0; k < width; ++k) {
+      const int c = col + k;
+      if (row >= 1 && row <= platform::kRows && c >= 1 && c <= platform::kCols) fn(k, c);
+    }
+  }
+};
+
+// Every cell of the row holds a blank.
+bool is_blank(const platform::Frame& frame, const BarCells& bar) {
+  bool blank = true;
+  bar.each([&](int, int c) {
+    const std::uint8_t ch = frame.at(bar.row, c).ch;
+    blank = blank && (ch == ' ' || ch == 0);
+  });
+  return blank;
+}
+
+// Paints the bar in its highlight colour; returns the attributes it covered.
+std::vector<std::uint8_t> paint(platform::Frame& frame, const BarCells& bar,
+                                std::uint8_t attribute) {
+  std::vector<std::uint8_t> under(static_cast<std::size_t>(std::max(bar.width, 0)));
+  bar.each([&](int k, int c) {
+    under[static_cast<std::size_t>(k)] = frame.at(bar.row, c).attr;
+    frame.at(bar.row, c).attr = attribute;
+  });
+  return under;
+}
+
+void unpaint(platform::Frame& frame, const BarCells& bar, const std::vector<std::uint8_t>& under) {
+  bar.each([&](int k, int c) { frame.at(bar.row, c).attr = under[static_cast<std::size_t>(k)]; });
+}
+
 }  // namespace
 
 // The bar stands on the row its group's index variable holds, passing over rows that are blank
@@ -143,21 +180,13 @@ Screens::Exit Screens::run_point(State& s, int item) {
   const ScreenItem& it = s.item(item);
   const int rows = s.item(it.group).count;
   int* index = s.index[static_cast<std::size_t>(it.group)];
-  const int width = it.width;
-  const auto row_of = [&](int r) { return item_row(s, item, r - 1); };
-  const auto col_of = [&](int r) { return item_col(s, item, r - 1); };
-  const auto blank_row = [&](int r) {
-    for (int c = col_of(r); c < col_of(r) + width; ++c) {
-      if (row_of(r) < 1 || row_of(r) > platform::kRows || c < 1 || c > platform::kCols) continue;
-      const std::uint8_t ch = frame_.at(row_of(r), c).ch;
-      if (ch != ' ' && ch != 0) return false;
-    }
-    return true;
+  const auto cells = [&](int r) {
+    return BarCells{item_row(s, item, r - 1), item_col(s, item, r - 1), it.width};
   };
   // The first row that is not blank from `from` on in direction `step`; 0 when there is none.
   const auto landing = [&](int from, int step) {
     for (int r = from; r >= 1 && r <= rows; r += step) {
-      if (!blank_row(r)) return r;
+      if (!is_blank(frame_, cells(r))) return r;
     }
     return 0;
   };
@@ -168,23 +197,19 @@ Screens::Exit Screens::run_point(State& s, int item) {
   };
 
   int bar = std::clamp(*index, 1, rows);
-  if (blank_row(bar)) {
+  if (is_blank(frame_, cells(bar))) {
     const int first = landing(1, 1);
     if (first == 0) return complete(bar);  // every row blank: no key is read
     bar = first;
   }
-  std::vector<std::uint8_t> under(static_cast<std::size_t>(width));
   for (;;) {
-    const int r = row_of(bar);
-    for (int k = 0; k < width; ++k) {
-      const int c = col_of(bar) + k;
-      if (r < 1 || r > platform::kRows || c < 1 || c > platform::kCols) continue;
-      under[static_cast<std::size_t>(k)] = frame_.at(r, c).attr;
-      put_attr(r, c, ink(s.highlight[static_cast<std::size_t>(item)]));
-    }
-    last_area_ = Area{r, col_of(bar), width};
+    const std::vector<std::uint8_t> under =
+        paint(frame_, cells(bar), ink(s.highlight[static_cast<std::size_t>(item)]));
+    touch();
+    last_area_ = Area{cells(bar).row, cells(bar).col, it.width};
     const int key = read_key();
-    for (int k = 0; k < width; ++k) put_attr(r, col_of(bar) + k, under[static_cast<std::size_t>(k)]);
+    unpaint(frame_, cells(bar), under);
+    touch();
 
     if (alerted(key) || completes_point(key)) return complete(bar);
     switch (key) {

@@ -96,10 +96,7 @@ void Screens::complete_walking(State& s, int item) {
     case ItemKind::kMenuField:
       if (menu_size(s, item) > 0) {
         choice_ = s.menu_pick[n] + 1;
-        const std::span<char> variable = s.variable(item);
-        if (!variable.empty()) {
-          text::store(variable, s.item(menu_entry_item(item, s.menu_pick[n])).text.expanded());
-        }
+        store_menu_choice(s, item);
       }
       break;
     case ItemKind::kPointField: {

@@ -192,31 +192,33 @@ struct ScreenItem {
   }
 };
 
-constexpr ScreenItem text_run(int row, int col, Chars characters, Colour colour = kCellColour) {
+namespace detail {
+constexpr ScreenItem placed(ItemKind kind, int row, int col, Colour colour = kCellColour) {
   ScreenItem i;
-  i.kind = ItemKind::kText;
+  i.kind = kind;
   i.row = row;
   i.col = col;
-  i.text = characters;
   i.colour = colour;
+  return i;
+}
+}  // namespace detail
+
+constexpr ScreenItem text_run(int row, int col, Chars characters, Colour colour = kCellColour) {
+  ScreenItem i = detail::placed(ItemKind::kText, row, col, colour);
+  i.text = characters;
   return i;
 }
 
 constexpr ScreenItem colour_area(int row, int col, int rows, int cols, std::uint8_t attribute) {
-  ScreenItem i;
-  i.kind = ItemKind::kColourArea;
-  i.row = row;
-  i.col = col;
+  ScreenItem i = detail::placed(ItemKind::kColourArea, row, col, own_colour(attribute));
   i.rows = rows;
   i.cols = cols;
-  i.colour = own_colour(attribute);
   return i;
 }
 
 // `count` copies of its members, each row_step rows lower and col_step columns to the right.
 constexpr ScreenItem repeat_group(int count, int row_step, int col_step = 0) {
-  ScreenItem i;
-  i.kind = ItemKind::kRepeatGroup;
+  ScreenItem i = detail::placed(ItemKind::kRepeatGroup, 1, 1);
   i.count = count;
   i.row_step = row_step;
   i.col_step = col_step;
@@ -224,25 +226,17 @@ constexpr ScreenItem repeat_group(int count, int row_step, int col_step = 0) {
 }
 
 constexpr ScreenItem display_field(int row, int col, int width, Colour colour = kCellColour) {
-  ScreenItem i;
-  i.kind = ItemKind::kDisplayField;
-  i.row = row;
-  i.col = col;
+  ScreenItem i = detail::placed(ItemKind::kDisplayField, row, col, colour);
   i.width = width;
-  i.colour = colour;
   return i;
 }
 
 constexpr ScreenItem entry_field(int row, int col, Picture picture, int slot,
                                  Colour colour = kCellColour) {
-  ScreenItem i;
-  i.kind = ItemKind::kEntryField;
-  i.row = row;
-  i.col = col;
+  ScreenItem i = detail::placed(ItemKind::kEntryField, row, col, colour);
   i.picture = picture;
   i.width = picture.kind == PictureKind::kNone ? 0 : picture.width;
   i.slot = slot;
-  i.colour = colour;
   return i;
 }
 
@@ -254,22 +248,15 @@ constexpr ScreenItem marker(int row, int col) {
 // A menu; its items are the menu_item()s that follow it in the table. The bound text variable
 // (slot, or kNoSlot) receives the chosen item's text.
 constexpr ScreenItem menu_field(int row, int col, int slot, Colour colour = kCellColour) {
-  ScreenItem i;
-  i.kind = ItemKind::kMenuField;
-  i.row = row;
-  i.col = col;
+  ScreenItem i = detail::placed(ItemKind::kMenuField, row, col, colour);
   i.slot = slot;
-  i.colour = colour;
   return i;
 }
 
 // An item of the menu field before it; drawn in the menu's colour (take-cell-colour: the colour
 // of the cell where the item starts) and, highlighted, in its highlight colour.
 constexpr ScreenItem menu_item(int row, int col, Chars characters) {
-  ScreenItem i;
-  i.kind = ItemKind::kMenuItem;
-  i.row = row;
-  i.col = col;
+  ScreenItem i = detail::placed(ItemKind::kMenuItem, row, col);
   i.text = characters;
   i.width = characters.length();
   return i;
@@ -277,24 +264,16 @@ constexpr ScreenItem menu_item(int row, int col, Chars characters) {
 
 // Waits for one key; the prompt (possibly empty) is shown at row, col.
 constexpr ScreenItem pause_field(int row, int col, Chars prompt = {}, Colour colour = kCellColour) {
-  ScreenItem i;
-  i.kind = ItemKind::kPauseField;
-  i.row = row;
-  i.col = col;
+  ScreenItem i = detail::placed(ItemKind::kPauseField, row, col, colour);
   i.text = prompt;
   i.width = prompt.length();
-  i.colour = colour;
   return i;
 }
 
 // The highlight bar of a list; must be in a repeat group, whose index variable it follows.
 constexpr ScreenItem point_field(int row, int col, int width, Colour colour = kCellColour) {
-  ScreenItem i;
-  i.kind = ItemKind::kPointField;
-  i.row = row;
-  i.col = col;
+  ScreenItem i = detail::placed(ItemKind::kPointField, row, col, colour);
   i.width = width;
-  i.colour = colour;
   return i;
 }
 

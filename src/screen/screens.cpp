@@ -216,6 +216,7 @@ void Screens::display_fields(int first, int last) {
       s->values[static_cast<std::size_t>(i)][0] =
           text::fit(text::view(variable), static_cast<std::size_t>(item.width));
     }
+    if (item.kind == ItemKind::kMenuField) pick_from_variable(*s, i);
     draw_field(*s, i, false);
   }
 }
@@ -232,11 +233,30 @@ void Screens::update_fields(int first, int last) {
     if (variable.empty()) continue;
     if (item.kind == ItemKind::kEntryField && !item.is_marker()) {
       text::store(variable, s->values[static_cast<std::size_t>(i)][0]);
-    } else if (item.kind == ItemKind::kMenuField && menu_size(*s, i) > 0) {
-      const int entry = menu_entry_item(i, s->menu_pick[static_cast<std::size_t>(i)]);
-      text::store(variable, s->item(entry).text.expanded());
+    } else if (item.kind == ItemKind::kMenuField) {
+      store_menu_choice(*s, i);
     }
   }
+}
+
+// A menu highlights the item whose text its variable holds; with no such item it keeps the
+// item it highlighted last.
+void Screens::pick_from_variable(State& s, int menu) {
+  const std::string wanted = text::clip(text::view(s.variable(menu)));
+  if (wanted.empty()) return;
+  for (int e = 0; e < menu_size(s, menu); ++e) {
+    if (text::equal(s.item(menu_entry_item(menu, e)).text.expanded(), wanted)) {
+      s.menu_pick[static_cast<std::size_t>(menu)] = e;
+    }
+  }
+}
+
+// The highlighted item's text goes into the menu's variable.
+void Screens::store_menu_choice(State& s, int menu) {
+  const std::span<char> variable = s.variable(menu);
+  if (variable.empty() || menu_size(s, menu) == 0) return;
+  const int entry = menu_entry_item(menu, s.menu_pick[static_cast<std::size_t>(menu)]);
+  text::store(variable, s.item(entry).text.expanded());
 }
 
 void Screens::select_field(int field) {

@@ -239,6 +239,8 @@ class Screens {
   static int menu_entry_item(int menu, int entry) { return menu + 1 + entry; }
   int menu_size(const State& s, int menu) const;
   int placed_item(const State& s, int item) const;
+  void pick_from_variable(State& s, int menu);
+  void store_menu_choice(State& s, int menu);
 
   platform::Platform platform_;
   platform::Frame frame_;
