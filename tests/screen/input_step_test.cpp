@@ -3,6 +3,7 @@
 // while the last key was awaited}.
 
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "test_screens.h"
@@ -575,6 +576,47 @@ TEST_F(ScreenTest, ScreenWithoutFieldsReturnsAtOnce) {
   screens.accept();
   EXPECT_EQ(screens.field(), 0);
   EXPECT_EQ(p.keyboard.keys_read(), 0);
+}
+
+// Random key scripts against every test screen. Between input steps no field is highlighted,
+// so every cell keeps the attribute it had before the step; the completed field, the selection
+// and the list's index stay in range; nothing is read past the script.
+TEST_F(ScreenTest, RandomKeysLeaveNoHighlightBehind) {
+  std::vector<int> pool = {'a', 'Z', ' ', 0xE9, kCtrlQ, f(1), alt('X')};
+  for (int code = kEsc; code <= kCtrlSpace; ++code) pool.push_back(code);
+  std::mt19937 random(20240601);
+  for (int run = 0; run < 300; ++run) {
+    const ScreenDef* defs[] = {&kForm, &kList, &kMenu};
+    const ScreenDef& def = *defs[run % 3];
+    cur_row = 1 + run % 5;
+    auto open = screens.open_screen(def, {.texts = {city, state, zip}, .indexes = {&cur_row}});
+    if (&def == &kList) fill_list(run % 2 ? "XX.X." : "XXXXX");
+    if (run % 4 == 0) screens.alert(kCtrlEnter);
+    const int length = static_cast<int>(random() % 30);
+    for (int k = 0; k < length; ++k) p.keyboard.type(pool[random() % pool.size()]);
+    for (;;) {
+      const platform::Frame before = screens.frame();
+      try {
+        screens.accept();
+      } catch (const scripted::ScriptError&) {
+        break;  // the script ran out inside the step
+      }
+      for (int r = 1; r <= platform::kRows; ++r) {
+        for (int c = 1; c <= platform::kCols; ++c) {
+          ASSERT_EQ(screens.frame().at(r, c).attr, before.at(r, c).attr)
+              << "run " << run << " row " << r << " col " << c << "\n" << dump_now();
+        }
+      }
+      ASSERT_GE(screens.field(), 1);
+      ASSERT_LE(screens.field(), field_count(def));
+      ASSERT_GE(screens.selected(), 1);
+      ASSERT_LE(screens.selected(), field_count(def));
+      ASSERT_GE(cur_row, 1);
+      ASSERT_LE(cur_row, 5);
+      ASSERT_FALSE(screens.cursor().visible);
+    }
+    ASSERT_EQ(p.keyboard.pending(), 0u);
+  }
 }
 
 }  // namespace
