@@ -29,6 +29,27 @@
 // and the point field reads cur_row when the input step enters it and writes the bar's row into
 // it when it completes.
 //
+// The input step (accept) enters the selected field and returns when a field completes:
+// field() is its number, keycode() the key that completed it, and the next field is selected
+// (after the last field, the last field again). Per field:
+//   marker     completes at once, reading no key; keycode keeps its value.
+//   entry      line editor over the picture's width (Ins toggles insert mode for all fields);
+//              Enter, Down, Ctrl+Enter complete storing the text; Esc undoes this visit's
+//              changes, or with none moves back; Up, Ctrl+Q (and Ctrl+Esc unless alerted) put
+//              the value back and move back.
+//   menu       movement keys move the highlight (wrapping round); Enter completes with
+//              choice() = the item's number; Esc sets choice() 0 and moves back.
+//   pause      Esc and Up move back; any other key completes.
+//   point      the bar passes over blank rows; Up on the first and Down on the last row, Home,
+//              End, Enter, Backspace, PgUp, PgDn, Ins, Del, Ctrl+PgUp, Ctrl+PgDn and typed
+//              characters complete with choice() = the bar's row; Esc moves back.
+// Moving back goes to the field's explicit previous field, else to the nearest earlier field
+// entered since the last selection, else to field 1; a marker reached so completes with the key
+// that moved back. An alerted key completes any field as Enter would, with keycode the alerted
+// key. A key a field does not handle beeps. With the walk flag (select_all) each step completes
+// the selected field with its value and keycode 0, without reading keys. The field the step is
+// in is drawn highlighted; between steps no field is.
+//
 // Display output: the screens compose into their own copy of the display and hand it to the
 // platform's display before every wait for a key (accept, ask, keyboard, wait_for_key) and on
 // flush(), which the program calls before long work so that a message is seen first.
