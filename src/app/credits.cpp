@@ -1,0 +1,57 @@
+#include "app/credits.h"
+
+#include <string_view>
+
+#include "app/version.h"
+
+namespace talveron::app {
+namespace {
+
+using namespace screen;
+
+constexpr int centred_col(std::string_view text) {
+  return 1 + (80 - static_cast<int>(text.size()) + 1) / 2;
+}
+
+constexpr std::string_view kName = "T A L V E R O N";
+constexpr std::string_view kWhat = "A directory of United States ZIP codes";
+constexpr std::string_view kDataLine1 = "ZIP data: the npm package zipcodes 8.0.0 (BSD licence),";
+constexpr std::string_view kDataLine2 = "from public U.S. ZIP code lists and GeoNames";
+constexpr std::string_view kThanks = "Thank you for using Talveron";
+constexpr std::string_view kPress = "Press any key";
+
+// A blue screen with a framed panel in the middle.
+constexpr ScreenItem kCreditsItems[] = {
+    colour_area(6, 12, 14, 58, 0x1E),
+    colour_area(8, 13, 1, 56, 0x1F),
+    colour_area(12, 13, 2, 56, 0x1B),
+    colour_area(17, 13, 1, 56, 0x1A),
+    text_run(6, 12, chars(0xC9, rep(56, 0xCD), 0xBB)),
+    repeat_group(12, 1),
+    text_run(7, 12, chars(0xBA, rep(56, kTransparent), 0xBA)).in(5),
+    text_run(19, 12, chars(0xC8, rep(56, 0xCD), 0xBC)),
+    text_run(8, centred_col(kName), kName),
+    text_run(10, centred_col(kWhat), kWhat),
+    text_run(12, centred_col(kDataLine1), kDataLine1),
+    text_run(13, centred_col(kDataLine2), kDataLine2),
+    text_run(15, centred_col(kThanks), kThanks),
+    text_run(17, centred_col(kPress), kPress),
+    text_run(18, 67 - static_cast<int>(kVersionText.size()), kVersionText),
+};
+constexpr ScreenDef kCreditsScreen = full_screen(0x17, kCreditsItems);
+static_assert(check(kCreditsScreen));
+
+// The credits stay up at least this long, even when a key is already waiting.
+constexpr int kPauseHundredths = 40;
+
+}  // namespace
+
+void show_credits(ProgramContext& ctx) {
+  Screens& s = ctx.screens;
+  OpenScreen credits = s.open_screen(kCreditsScreen);
+  s.hide_cursor();
+  s.wait_for_key(kPauseHundredths);
+  s.ask();
+}
+
+}  // namespace talveron::app

@@ -1,0 +1,36 @@
+#include "app/program_body.h"
+
+#include "app/credits.h"
+#include "app/main_menu.h"
+#include "app/open_files.h"
+
+namespace talveron::app {
+namespace {
+
+using namespace screen;
+
+// Full screen in light grey on black; the body's forced colour turns the blinking yellow of
+// the area into light grey as well.
+constexpr ScreenItem kLoadingItems[] = {
+    colour_area(12, 36, 1, 11, 0x8E),
+    text_run(12, 36, "Loading...."),
+};
+constexpr ScreenDef kLoadingScreen = full_screen(0x07, kLoadingItems);
+static_assert(check(kLoadingScreen));
+
+}  // namespace
+
+void program_body(ProgramContext& ctx) {
+  Screens& s = ctx.screens;
+  s.set_hue(7, 0);
+  s.blank();
+  OpenScreen loading = s.open_screen(kLoadingScreen);
+  s.flush();  // seen while the files open
+  g_openfiles(ctx);
+  s.clear_hue();
+  s.blank();
+  main_menu(ctx);
+  show_credits(ctx);
+}
+
+}  // namespace talveron::app

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "app/program_context.h"
+
+namespace talveron::app {
+
+// The program: the loading screen, opening both data files, the main menu, and the credits
+// screen at the end. Returns when the program ends normally; the stop window's quit keys end
+// it at once with platform::ProgramExit.
+void program_body(ProgramContext& ctx);
+
+}  // namespace talveron::app

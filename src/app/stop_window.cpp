@@ -1,0 +1,58 @@
+#include "app/stop_window.h"
+
+#include <string>
+
+#include "app/version.h"
+#include "screen/key_codes.h"
+#include "screen/text.h"
+
+namespace talveron::app {
+namespace {
+
+using namespace screen;
+
+constexpr std::string_view kTitle = "Program Stop  Talveron 0.1";
+static_assert(kTitle.substr(14) == kVersionText);
+constexpr std::string_view kPrompt = "Press Esc to quit program, Enter to continue";
+constexpr int kMessageWidth = 46;  // display columns 18 to 63
+
+// 50 x 7 at display row 10, column 16: rows 10 to 16, columns 16 to 65.
+constexpr ScreenItem kStopItems[] = {
+    /* 0 */ text_run(1, 1, chars(0xC9, rep(48, 0xCD), 0xBB)),
+    /* 1 */ repeat_group(5, 1),
+    /* 2 */ text_run(2, 1, chars(0xBA, rep(48, kTransparent), 0xBA)).in(1),
+    /* 3 */ text_run(7, 1, chars(0xC8, rep(48, 0xCD), 0xBC)),
+    /* 4 */ text_run(3, 1, chars(0xC7, rep(48, 0xC4), 0xB6)),
+    /* 5 */ colour_area(2, 2, 1, 48, 0x4E),
+    /* 6 */ text_run(2, 2 + (48 - static_cast<int>(kTitle.size()) + 1) / 2, kTitle),
+    /* 7 */ display_field(4, 3, kMessageWidth),
+    /* 8 */ text_run(6, 3 + (kMessageWidth + 1 - static_cast<int>(kPrompt.size())) / 2, kPrompt),
+};
+constexpr ScreenDef kStopWindow = window(7, 50, 10, 16, 0x4F, kStopItems);
+static_assert(check(kStopWindow));
+constexpr ItemId kMessage{7};
+
+}  // namespace
+
+void stop(ProgramContext& ctx, std::string_view message) {
+  Screens& s = ctx.screens;
+  const int saved_keycode = s.keycode();
+  const std::string quoted = text::fit(text::concat({"'", message, "'"}), kMessageWidth);
+  {
+    OpenScreen stop_window = s.open_screen(kStopWindow);
+    s.hide_cursor();
+    s.write(kMessage, text::center(quoted, kMessageWidth));
+    for (;;) {
+      s.ask();
+      const int key = s.keycode();
+      if (key == keys::kEsc || key == keys::kCtrlEsc || key == keys::kCtrlQ) {
+        throw platform::ProgramExit{0};
+      }
+      if (key == keys::kEnter || key == keys::kCtrlEnter) break;
+      s.beep();
+    }
+  }
+  s.set_keycode(saved_keycode);
+}
+
+}  // namespace talveron::app

@@ -1,0 +1,15 @@
+#pragma once
+// The stop window: the one place where failures the program cannot repair are shown.
+
+#include <string_view>
+
+#include "app/program_context.h"
+
+namespace talveron::app {
+
+// Shows the message (quoted, cut to 46 characters) and waits. Esc, Ctrl+Esc or Ctrl+Q end the
+// program at once with status 0 (platform::ProgramExit); Enter or Ctrl+Enter return, with the
+// key code that was in effect before the window opened put back.
+void stop(ProgramContext& ctx, std::string_view message);
+
+}  // namespace talveron::app

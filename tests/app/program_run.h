@@ -1,0 +1,86 @@
+#pragma once
+// Runs the program on the scripted platform over files in memory, keeping every frame the
+// display was given and the frame that was on the display each time the program took a key.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/program_context.h"
+#include "data/memory_file_system.h"
+#include "platform/platform.h"
+#include "platform/scripted/scripted_platform.h"
+
+namespace talveron::app::testing {
+
+// One ZIP record, as the CSV has it.
+struct ZipRow {
+  std::string city;
+  std::string state;
+  std::string zip;
+};
+
+struct StateRow {
+  std::string abb;
+  std::string name;
+};
+
+// A small TALVERON.DAT and STATES.DAT with their key files.
+void write_zip_file(data::MemoryFileSystem& files, const std::vector<ZipRow>& rows);
+void write_state_file(data::MemoryFileSystem& files, const std::vector<StateRow>& rows);
+std::vector<ZipRow> sample_zips();
+std::vector<StateRow> sample_states();
+
+// Every frame handed to the display, in order.
+class FrameLog : public platform::Display {
+ public:
+  void present(const platform::Frame& frame, const platform::Cursor& cursor) override {
+    frames.push_back(frame);
+    cursors.push_back(cursor);
+  }
+  std::vector<platform::Frame> frames;
+  std::vector<platform::Cursor> cursors;
+};
+
+// The scripted keyboard, also keeping the frame on the display when each key was taken.
+class SnapshotKeyboard : public platform::Keyboard {
+ public:
+  SnapshotKeyboard(scripted::ScriptedKeyboard& keys, FrameLog& log) : keys_(keys), log_(log) {}
+  int peek() override { return keys_.peek(); }
+  bool wait(int timeout_ms) override { return keys_.wait(timeout_ms); }
+  int read() override {
+    const int key = keys_.read();
+    at_key.push_back(log_.frames.empty() ? platform::Frame{} : log_.frames.back());
+    return key;
+  }
+  std::vector<platform::Frame> at_key;
+
+ private:
+  scripted::ScriptedKeyboard& keys_;
+  FrameLog& log_;
+};
+
+struct Outcome {
+  bool ended_normally = false;       // the body returned (after the credits)
+  std::optional<int> exit_status;    // ended through platform::ProgramExit
+};
+
+class ProgramRun {
+ public:
+  ProgramRun();
+  // Types the keys, then runs the program body to its end.
+  Outcome run(const std::vector<int>& keys);
+
+  data::MemoryFileSystem files;
+  scripted::ScriptedPlatform scripted;
+  FrameLog log;
+  SnapshotKeyboard keyboard{scripted.keyboard, log};
+  platform::Platform platform{log, keyboard, scripted.speaker, scripted.clock, scripted.memory};
+  std::optional<ProgramContext> ctx;
+};
+
+// The frame as text and attributes, for failure messages.
+std::string describe(const platform::Frame& frame);
+
+}  // namespace talveron::app::testing

@@ -1,0 +1,231 @@
+// The start-up branches: each fixture directory, the keys typed, and how the program ends.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/errors.h"
+#include "data/faulty_file_system.h"
+#include "data/keyed_file.h"
+#include "platform/scripted/frame_text.h"
+#include "screen/key_codes.h"
+#include "tests/app/program_run.h"
+
+namespace talveron::app::testing {
+namespace {
+
+using scripted::diff_text;
+using scripted::row_text;
+
+enum class End { kNormally, kStopWindow };
+
+struct StartupCase {
+  std::string name;
+  std::function<void(data::MemoryFileSystem&)> setup;
+  std::vector<int> keys;
+  End end;
+  std::string stop_message;     // row 13 from column 18 while the stop window waits
+  std::string rebuilt;          // the file named on row 25 during a rebuild, if any
+  std::vector<std::string> files_after;  // files that must exist afterwards
+  std::vector<std::string> files_missing;
+};
+
+void full_set(data::MemoryFileSystem& files) {
+  write_zip_file(files, sample_zips());
+  write_state_file(files, sample_states());
+}
+
+std::vector<std::uint8_t> garbage(std::size_t n) {
+  std::vector<std::uint8_t> bytes(n);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  return bytes;
+}
+
+const std::vector<std::string> kAllFiles = {
+    "TALVERON.DAT", "TALVERON.STATEKEY", "TALVERON.ZIPKEY", "TALVERON.CITYKEY",
+    "STATES.DAT",   "STATES.ABBKEY"};
+
+std::vector<StartupCase> startup_cases() {
+  using namespace keys;
+  return {
+      {"AllFilesPresent", full_set, {kEsc, 'x'}, End::kNormally, "", "", kAllFiles, {}},
+      {"StatesFileMissingIsCreatedSilently",
+       [](data::MemoryFileSystem& f) { write_zip_file(f, sample_zips()); },
+       {kEsc, 'x'}, End::kNormally, "", "", kAllFiles, {}},
+      {"ZipFileMissingCannotBeCreated",
+       [](data::MemoryFileSystem& f) { write_state_file(f, sample_states()); },
+       {kEnter, kEnter, kEsc}, End::kStopWindow,
+       "'Cannot Create TALVERON.DAT - Error: NO CREATE", "", {"STATES.DAT"},
+       {"TALVERON.DAT"}},
+      {"ZipKeyFileMissingIsRebuilt",
+       [](data::MemoryFileSystem& f) {
+         full_set(f);
+         f.remove("TALVERON.CITYKEY");
+       },
+       {kEsc, 'x'}, End::kNormally, "", "TALVERON.DAT", kAllFiles, {}},
+      {"StatesKeyFileMissingIsRebuilt",
+       [](data::MemoryFileSystem& f) {
+         full_set(f);
+         f.remove("STATES.ABBKEY");
+       },
+       {kEsc, 'x'}, End::kNormally, "", "STATES.DAT", kAllFiles, {}},
+      {"DamagedKeyFileStops",
+       [](data::MemoryFileSystem& f) {
+         full_set(f);
+         f.set_contents("TALVERON.ZIPKEY", garbage(4096));
+       },
+       {kCtrlQ}, End::kStopWindow, "'Cannot Open TALVERON.DAT - Error: INVALID KEY", "",
+       kAllFiles, {}},
+      {"ReadOnlyZipFileStops",
+       [](data::MemoryFileSystem& f) {
+         full_set(f);
+         f.set_read_only("TALVERON.DAT", true);
+       },
+       {'y', kEnter, kCtrlEsc}, End::kStopWindow,
+       "'Cannot Open TALVERON.DAT - Error: FILE OPENED", "", kAllFiles, {}},
+      {"ReadOnlyStatesFileStops",
+       [](data::MemoryFileSystem& f) {
+         full_set(f);
+         f.set_read_only("STATES.DAT", true);
+       },
+       {kEsc}, End::kStopWindow, "'Cannot Open STATES.DAT - Error: FILE OPENED R", "",
+       kAllFiles, {}},
+  };
+}
+
+void PrintTo(const StartupCase& c, std::ostream* out) { *out << c.name; }
+
+class StartupTest : public ::testing::TestWithParam<StartupCase> {};
+
+TEST_P(StartupTest, EndsAsItShould) {
+  const StartupCase& c = GetParam();
+  ProgramRun run;
+  c.setup(run.files);
+  const Outcome outcome = run.run(c.keys);
+
+  if (c.end == End::kNormally) {
+    EXPECT_TRUE(outcome.ended_normally);
+    // The first key was taken in the menu, the last one on the credits screen.
+    ASSERT_EQ(run.keyboard.at_key.size(), c.keys.size());
+    EXPECT_EQ(row_text(run.keyboard.at_key.front(), 13, 28, 28), "Find Zip Code within a State")
+        << describe(run.keyboard.at_key.front());
+    EXPECT_NE(row_text(run.keyboard.at_key.back(), 8), row_text(run.keyboard.at_key.front(), 8));
+  } else {
+    ASSERT_TRUE(outcome.exit_status.has_value()) << "the program went past the stop window";
+    EXPECT_EQ(*outcome.exit_status, 0);
+    // Every key was taken in the stop window: other keys beep, Enter shows it again.
+    ASSERT_EQ(run.keyboard.at_key.size(), c.keys.size());
+    for (const platform::Frame& frame : run.keyboard.at_key) {
+      EXPECT_EQ(diff_text(frame, 13, 18, c.stop_message), "") << describe(frame);
+      EXPECT_EQ(row_text(frame, 13, 18 + static_cast<int>(c.stop_message.size()),
+                         64 - 18 - static_cast<int>(c.stop_message.size())),
+                std::string(64 - 18 - c.stop_message.size(), ' '))
+          << "nothing after the message";
+    }
+  }
+
+  // The rebuild message is on row 25 while the keys are rebuilt, and gone afterwards.
+  bool rebuilt_seen = false;
+  for (const platform::Frame& frame : run.log.frames) {
+    const std::string row25 = row_text(frame, 25);
+    if (row25.find("REBUILDING") == std::string::npos) continue;
+    rebuilt_seen = true;
+    const std::string message = "REBUILDING KEY FILES FOR " + c.rebuilt;
+    const int col = 1 + static_cast<int>(80 - message.size() + 1) / 2;
+    EXPECT_EQ(diff_text(frame, 25, 1, std::string(static_cast<std::size_t>(col - 1), ' '), 0x70),
+              "");
+    EXPECT_EQ(diff_text(frame, 25, col, message, 0x70), "");
+    EXPECT_EQ(scripted::diff_attrs(frame, 25, 1, 80, 0x70), "");
+  }
+  EXPECT_EQ(rebuilt_seen, !c.rebuilt.empty());
+  if (!run.keyboard.at_key.empty()) {
+    EXPECT_EQ(row_text(run.keyboard.at_key.front(), 25).find("REBUILDING"), std::string::npos);
+  }
+
+  run.ctx.reset();  // closes the files
+  for (const std::string& name : c.files_after) EXPECT_TRUE(run.files.exists(name)) << name;
+  for (const std::string& name : c.files_missing) EXPECT_FALSE(run.files.exists(name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Branches, StartupTest, ::testing::ValuesIn(startup_cases()),
+                         [](const auto& param) { return param.param.name; });
+
+TEST(StartupRebuild, RebuiltKeysAreConsistentAndCreatedStatesFileIsEmpty) {
+  ProgramRun run;
+  write_zip_file(run.files, sample_zips());
+  run.files.remove("TALVERON.STATEKEY");
+  ASSERT_TRUE(run.run({keys::kEsc, 'x'}).ended_normally);
+  run.ctx.reset();
+
+  data::LastError error;
+  data::KeyedFile zip(data::zip_declaration(), run.files, error);
+  zip.open();
+  EXPECT_EQ(error.code(), 0);
+  EXPECT_TRUE(zip.check().problems.empty());
+  data::KeyedFile sta(data::sta_declaration(), run.files, error);
+  sta.open();
+  EXPECT_EQ(error.code(), 0);
+  sta.set(data::sta::kAbbKey);
+  EXPECT_TRUE(sta.eof());
+}
+
+TEST(StartupForeignLayout, EndsTheProgramWithAPlainMessage) {
+  ProgramRun run;
+  write_state_file(run.files, sample_states());
+  run.files.set_contents("TALVERON.DAT", run.files.contents("STATES.DAT"));
+  try {
+    run.run({});
+    FAIL() << "a foreign layout must end the program";
+  } catch (const data::LayoutMismatch& mismatch) {
+    EXPECT_NE(std::string(mismatch.what()).find("TALVERON.DAT"), std::string::npos)
+        << mismatch.what();
+  }
+  EXPECT_TRUE(run.keyboard.at_key.empty());
+}
+
+}  // namespace
+}  // namespace talveron::app::testing
+
+namespace talveron::app::testing {
+namespace {
+
+// A crash after an ADD leaves the key files stale; start-up rebuilds them as if they were
+// missing, and the record the ADD reported written is there.
+TEST(StartupAfterCrash, StaleKeysAreRebuiltAndNoRecordIsLost) {
+  ProgramRun run;
+  write_zip_file(run.files, sample_zips());
+  write_state_file(run.files, sample_states());
+  {
+    data::FaultyFileSystem faulty(run.files);
+    data::LastError error;
+    data::KeyedFile zip(data::zip_declaration(), faulty, error);
+    zip.open();
+    ASSERT_EQ(error.code(), 0);
+    zip.clear();
+    zip.set_field(data::zip::kCity, "Crashville");
+    zip.set_field(data::zip::kState, "ZZ");
+    zip.set_field(data::zip::kZip, "99999");
+    zip.add();
+    ASSERT_EQ(error.code(), 0);
+    faulty.crash_at_call(1);  // the machine stops before the files are closed
+  }
+  run.files.crash();
+
+  ASSERT_TRUE(run.run({keys::kEsc, 'x'}).ended_normally);
+  bool rebuilt = false;
+  for (const platform::Frame& frame : run.log.frames) {
+    rebuilt |= scripted::row_text(frame, 25).find("REBUILDING KEY FILES FOR TALVERON.DAT") !=
+               std::string::npos;
+  }
+  EXPECT_TRUE(rebuilt);
+
+  run.ctx->zip.set_field(data::zip::kZip, "99999");
+  run.ctx->zip.get_by_key(data::zip::kZipKey);
+  EXPECT_EQ(run.ctx->last_error.code(), 0);
+  EXPECT_EQ(run.ctx->zip.field(data::zip::kCity), "Crashville          ");
+}
+
+}  // namespace
+}  // namespace talveron::app::testing
