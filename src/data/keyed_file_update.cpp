@@ -72,6 +72,7 @@ int KeyedFile::Impl::add() {
   if (int e = begin_change()) return e;
   std::int32_t old_count = data.slot_count();
   if (int e = data.write_slot(number, true, buffer.data())) {
+    updates.clear();  // they pin pages of the trees that drop_keys may destroy
     lost_write = true;
     int undone = reused ? data.write_slot(number, false, nullptr) : data.truncate_slots(old_count);
     if (undone != 0) drop_keys();  // the slot's state is unknown: only BUILD can tell
@@ -106,6 +107,7 @@ int KeyedFile::Impl::put() {
   }
   if (int e = begin_change()) return e;
   if (int e = data.write_slot(current, true, buffer.data())) {
+    updates.clear();
     lost_write = true;
     if (data.write_slot(current, true, old_record.data()) != 0) drop_keys();
     return error_from_errno(e);
@@ -136,6 +138,7 @@ int KeyedFile::Impl::remove_current() {
   }
   if (int e = begin_change()) return e;
   if (int e = data.write_slot(current, false, nullptr)) {
+    updates.clear();
     lost_write = true;
     if (data.write_slot(current, true, old_record.data()) != 0) drop_keys();
     return error_from_errno(e);

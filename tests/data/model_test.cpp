@@ -152,6 +152,7 @@ class Model {
 
   // The entry NEXT (forward) or PREVIOUS would read, by the rules of keyed_file.h.
   std::optional<ModelEntry> find(bool forward) {
+    if (order_ < 0) return std::nullopt;
     std::vector<ModelEntry> all = entries(order_);
     auto fits = [&](const ModelEntry& e) {
       switch (kind_) {

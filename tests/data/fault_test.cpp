@@ -1,0 +1,306 @@
+// Fault injection: for each operation that writes, fail (and, separately, crash at) the 1st,
+// 2nd, ... file call until the operation and the close after it no longer reach call N. After
+// each run the files are crashed (what was not synced is lost) and opened afresh, with BUILD
+// when OPEN asks for it. Then check() must pass and the records must be exactly those from
+// before the operation, or those after it; after it whenever the operation reported success.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <map>
+
+#include "data/faulty_file_system.h"
+#include "data/memory_file_system.h"
+#include "tests/data/data_test_support.h"
+
+namespace talveron::data {
+namespace {
+
+using Records = std::map<std::int32_t, std::string>;
+
+// Tiny pages and a two-page cache: splits, merges and evictions (page writes in mid-session).
+constexpr Options kOptions{.page_size = 128, .cache_pages = 2};
+
+std::vector<std::string> zip_records(int count, int salt = 0) {
+  std::vector<std::string> records;
+  for (int i = 0; i < count; ++i) {
+    records.push_back(testing::zip_record("CITY " + std::to_string((i * 7 + salt) % 13),
+                                          i % 2 ? "TX" : "ca", std::to_string(70000 + i + salt)));
+  }
+  return records;
+}
+
+std::vector<std::string> sta_records(int count) {
+  std::vector<std::string> records;
+  for (int i = 0; i < count; ++i) {
+    records.push_back(testing::sta_record(std::string(1, char('A' + i / 10)) + char('0' + i % 10),
+                                          "STATE " + std::to_string(i)));
+  }
+  return records;
+}
+
+Records numbered(const std::vector<std::string>& records) {
+  Records r;
+  for (std::size_t i = 0; i < records.size(); ++i) r[std::int32_t(i + 1)] = records[i];
+  return r;
+}
+
+Records read_all(KeyedFile& file) {
+  Records records;
+  LastError ignored;
+  for (std::int32_t n = 1; n <= file.highest_record_number(); ++n) {
+    file.get(n);
+    if (file.pointer() == n) records[n] = testing::buffer_of(file);
+  }
+  return records;
+}
+
+// One operation under test. run() works on the faulty file system and calls arm() right
+// before the operation; it returns the error code the operation reported. The expected
+// records are those before and after a successful operation; absent_before: before the
+// operation there is no data file at all.
+struct Scenario {
+  std::string name;
+  const FileDecl& decl;
+  std::function<void(MemoryFileSystem&)> setup;
+  std::function<int(FileSystem&, const std::function<void()>& arm)> run;
+  Records before;
+  Records after;
+  bool absent_before = false;
+};
+
+// Runs the scenario with a fault at call n. Returns whether the fault was reached.
+bool run_with_fault(const Scenario& s, std::int64_t n, bool crash) {
+  SCOPED_TRACE(s.name + (crash ? ": crash at call " : ": failure of call ") + std::to_string(n));
+  MemoryFileSystem mem;
+  s.setup(mem);
+  FaultyFileSystem faulty(mem);
+  int reported = s.run(faulty, [&] {
+    if (crash) faulty.crash_at_call(n);
+    else faulty.fail_call(n, EIO);
+  });
+  bool reached = faulty.fault_happened();
+  mem.crash();
+
+  LastError error;
+  KeyedFile file(s.decl, mem, error, kOptions);
+  file.open();
+  if (error.code() == error::kFileNotFound && s.absent_before && reported != 0) return reached;
+  if (error.code() == error::kKeyFileMustBeRebuilt) file.build();
+  EXPECT_EQ(error.code(), 0) << error.text();
+  if (error.code() != 0) return reached;
+  testing::expect_sound(file);
+  Records now = read_all(file);
+  if (reported == 0) {
+    EXPECT_EQ(now, s.after) << "the operation reported success";
+  } else {
+    EXPECT_TRUE(now == s.before || now == s.after) << "records neither as before nor as after";
+  }
+  return reached;
+}
+
+void run_fault_loops(const Scenario& s) {
+  for (bool crash : {false, true}) {
+    for (std::int64_t n = 1;; ++n) {
+      ASSERT_LT(n, 5000) << s.name << ": the operation never stops reaching the fault";
+      bool reached = run_with_fault(s, n, crash);
+      if (::testing::Test::HasFailure() || !reached) break;
+    }
+  }
+}
+
+// An open session on TALVERON.DAT with 40 records, for the operations below.
+void zip_setup(MemoryFileSystem& mem) { testing::write_file_set(zip_declaration(), mem, zip_records(40), kOptions); }
+
+// Runs body on an open file; the faulty file system also sees the close of the destructor.
+int with_open_zip(FileSystem& fs, const std::function<void(KeyedFile&)>& prepare,
+                  const std::function<void()>& arm, const std::function<void(KeyedFile&)>& op) {
+  LastError error;
+  KeyedFile file(zip_declaration(), fs, error, kOptions);
+  file.open();
+  if (error.code() != 0) return error.code();
+  prepare(file);
+  arm();
+  op(file);
+  return error.code();
+}
+
+TEST(FaultTest, Add) {
+  std::string added = testing::zip_record("NEW TOWN", "NY", "10001");
+  Records after = numbered(zip_records(40));
+  after[41] = added;
+  run_fault_loops({"ADD", zip_declaration(), zip_setup,
+                   [&](FileSystem& fs, const std::function<void()>& arm) {
+                     return with_open_zip(
+                         fs, [](KeyedFile&) {}, arm, [&](KeyedFile& f) {
+                           testing::put_buffer(f, added);
+                           f.add();
+                         });
+                   },
+                   numbered(zip_records(40)), after});
+}
+
+TEST(FaultTest, AddLaterInASession) {
+  // The session is already dirty and its cache full of changed pages.
+  std::vector<std::string> records = zip_records(40);
+  Records before = numbered(records);
+  for (int i = 0; i < 6; ++i) before[41 + i] = testing::zip_record("EARLIER", "AK", std::to_string(i));
+  Records after = before;
+  after[47] = testing::zip_record("CITY 3", "TX", "70001");
+  run_fault_loops({"ADD after others", zip_declaration(), zip_setup,
+                   [&](FileSystem& fs, const std::function<void()>& arm) {
+                     return with_open_zip(
+                         fs,
+                         [&](KeyedFile& f) {
+                           for (int i = 0; i < 6; ++i) {
+                             testing::put_buffer(f, before[41 + i]);
+                             f.add();
+                           }
+                         },
+                         arm,
+                         [&](KeyedFile& f) {
+                           testing::put_buffer(f, after[47]);
+                           f.add();
+                         });
+                   },
+                   before, after});
+}
+
+TEST(FaultTest, Put) {
+  Records before = numbered(zip_records(40));
+  Records after = before;
+  after[5] = testing::zip_record("RENAMED", "WY", "82001");
+  run_fault_loops({"PUT", zip_declaration(), zip_setup,
+                   [&](FileSystem& fs, const std::function<void()>& arm) {
+                     return with_open_zip(
+                         fs, [](KeyedFile& f) { f.get(5); }, arm,
+                         [&](KeyedFile& f) {
+                           testing::put_buffer(f, after[5]);
+                           f.put();
+                         });
+                   },
+                   before, after});
+}
+
+TEST(FaultTest, Delete) {
+  Records before = numbered(zip_records(40));
+  Records after = before;
+  after.erase(7);
+  run_fault_loops({"DELETE", zip_declaration(), zip_setup,
+                   [&](FileSystem& fs, const std::function<void()>& arm) {
+                     return with_open_zip(
+                         fs, [](KeyedFile& f) { f.get(7); }, arm,
+                         [](KeyedFile& f) { f.delete_record(); });
+                   },
+                   before, after});
+}
+
+TEST(FaultTest, AddReusingADeletedNumber) {
+  std::vector<std::string> records = sta_records(30);
+  Records before = numbered(records);
+  before.erase(3);
+  Records after = before;
+  after[3] = testing::sta_record("ZZ", "NEW STATE");
+  run_fault_loops(
+      {"ADD to STATES.DAT", sta_declaration(),
+       [&](MemoryFileSystem& mem) {
+         testing::write_file_set(sta_declaration(), mem, records, kOptions);
+         LastError error;
+         KeyedFile file(sta_declaration(), mem, error, kOptions);
+         file.open();
+         file.get(3);
+         file.delete_record();
+       },
+       [&](FileSystem& fs, const std::function<void()>& arm) {
+         LastError error;
+         KeyedFile file(sta_declaration(), fs, error, kOptions);
+         file.open();
+         if (error.code() != 0) return error.code();
+         arm();
+         testing::put_buffer(file, after[3]);
+         file.add();
+         return error.code();
+       },
+       before, after});
+}
+
+TEST(FaultTest, CloseAfterManyChanges) {
+  // The changes made before close, and the records they leave.
+  Records records = numbered(zip_records(40));
+  for (std::int32_t n : {2, 9, 17, 30}) records.erase(n);
+  records[12].replace(0, 20, "AAA FIRST           ");
+  for (int i = 0; i < 5; ++i) {
+    records[41 + i] = testing::zip_record("ZZZ " + std::to_string(i), "", "");
+  }
+  auto changes = [&](KeyedFile& f) {
+    for (std::int32_t n : {2, 9, 17, 30}) {
+      f.get(n);
+      f.delete_record();
+    }
+    f.get(12);
+    f.set_field(zip::kCity, "AAA FIRST");
+    f.put();
+    for (int i = 0; i < 5; ++i) {
+      testing::put_buffer(f, records[41 + i]);
+      f.add();
+    }
+  };
+  run_fault_loops({"close", zip_declaration(), zip_setup,
+                   [&](FileSystem& fs, const std::function<void()>& arm) {
+                     return with_open_zip(fs, changes, arm, [](KeyedFile& f) { f.close(); });
+                   },
+                   records, records});
+}
+
+TEST(FaultTest, Build) {
+  Records records = numbered(zip_records(40));
+  run_fault_loops({"BUILD", zip_declaration(),
+                   [](MemoryFileSystem& mem) {
+                     zip_setup(mem);
+                     mem.remove("TALVERON.ZIPKEY");
+                   },
+                   [](FileSystem& fs, const std::function<void()>& arm) {
+                     LastError error;
+                     KeyedFile file(zip_declaration(), fs, error, kOptions);
+                     arm();
+                     file.build();  // opens the file first
+                     return error.code();
+                   },
+                   records, records});
+}
+
+TEST(FaultTest, Create) {
+  run_fault_loops({"CREATE", sta_declaration(), [](MemoryFileSystem&) {},
+                   [](FileSystem& fs, const std::function<void()>& arm) {
+                     LastError error;
+                     KeyedFile file(sta_declaration(), fs, error, kOptions);
+                     arm();
+                     file.create();
+                     return error.code();
+                   },
+                   {}, {}, /*absent_before=*/true});
+}
+
+TEST(FaultTest, ImportReplacesAFileSet) {
+  std::vector<std::string> old_records = zip_records(25);
+  std::vector<std::string> new_records = zip_records(60, 5);
+  run_fault_loops({"FileSetWriter", zip_declaration(),
+                   [&](MemoryFileSystem& mem) {
+                     testing::write_file_set(zip_declaration(), mem, old_records, kOptions);
+                   },
+                   [&](FileSystem& fs, const std::function<void()>& arm) {
+                     arm();
+                     FileSetWriter writer(zip_declaration(), fs, kOptions);
+                     int e = writer.begin();
+                     for (const std::string& r : new_records) {
+                       if (e == 0) e = writer.append(r);
+                     }
+                     if (e == 0) e = writer.commit();
+                     return e;
+                   },
+                   numbered(old_records), numbered(new_records)});
+}
+
+}  // namespace
+}  // namespace talveron::data
