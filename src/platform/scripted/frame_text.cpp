@@ -25,8 +25,13 @@ std::string glyph(std::uint8_t ch) {
   return out;
 }
 
+// Built with += throughout: g++ 12 warns falsely (-Wrestrict) on "literal" + std::string.
 std::string cell_text(const platform::Cell& cell) {
-  return "'" + glyph(cell.ch) + "' 0x" + hex(cell.attr);
+  std::string out = "'";
+  out += glyph(cell.ch);
+  out += "' 0x";
+  out += hex(cell.attr);
+  return out;
 }
 
 // Collects the differing cells and words them.
@@ -38,10 +43,25 @@ class Report {
     const bool attr_differs = check_attr && want.attr != got.attr;
     if (!char_differs && !attr_differs) return;
     if (++count_ > kMaxReported) return;
-    text_ += "row " + std::to_string(row) + " col " + std::to_string(col) + ": expected ";
-    text_ += check_char ? "'" + glyph(want.ch) + "'" : std::string("any character");
-    text_ += check_attr ? " 0x" + hex(want.attr) : std::string();
-    text_ += ", got " + cell_text(got) + "\n";
+    text_ += "row ";
+    text_ += std::to_string(row);
+    text_ += " col ";
+    text_ += std::to_string(col);
+    text_ += ": expected ";
+    if (check_char) {
+      text_ += "'";
+      text_ += glyph(want.ch);
+      text_ += "'";
+    } else {
+      text_ += "any character";
+    }
+    if (check_attr) {
+      text_ += " 0x";
+      text_ += hex(want.attr);
+    }
+    text_ += ", got ";
+    text_ += cell_text(got);
+    text_ += "\n";
   }
   void off_display(int row, int col) {
     if (++count_ <= kMaxReported) {
