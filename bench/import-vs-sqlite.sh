@@ -55,4 +55,4 @@ count=$(sqlite3 "$work/zips.sqlite" 'SELECT count(*) FROM zip')
 o=$(median "${ours[@]}")
 s=$(median "${theirs[@]}")
 awk -v o="$o" -v s="$s" -v n="$rows" \
-  'BEGIN { printf "case=import n=%d ours_ns=%d sqlite_ns=%d ratio=%.2f\n", n, o, s, o / s }'
+  'BEGIN { printf "case=import n=%d ours_ns=%.0f sqlite_ns=%.0f ratio=%.2f\n", n, o, s, o / s }'

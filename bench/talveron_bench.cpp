@@ -133,10 +133,14 @@ void run_size(const Records& sample, std::int64_t n, const std::string& director
            sqlite.scroll_row(records.city(k), records.state(k), records.zip(k), k);
          }));
 
-  auto added = [&](int i) -> const std::string& { return inputs.added[static_cast<std::size_t>(i)]; };
-  report("add_durable", n,
-         median_ns(kAdds, [&](int i) { return time_ns([&] { ours.add(added(i)); }); }),
-         median_ns(kAdds, [&](int i) { return time_ns([&] { sqlite.add(added(i)); }); }));
+  // Adds wait for the disk, whose speed drifts with everything else the machine does: the two
+  // sides take turns, so that a drift weighs on both alike.
+  std::vector<double> ours_adds, sqlite_adds;
+  for (const std::string& record : inputs.added) {
+    ours_adds.push_back(time_ns([&] { ours.add(record); }));
+    sqlite_adds.push_back(time_ns([&] { sqlite.add(record); }));
+  }
+  report("add_durable", n, median(ours_adds), median(sqlite_adds));
 
   report("build_keys", n, median_ns(kBuilds, [&](int) { return time_ns([&] { ours.build_keys(); }); }),
          median_ns(kBuilds, [&](int) {

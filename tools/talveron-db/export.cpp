@@ -73,7 +73,8 @@ void export_file(data::FileSystem& fs, const FileColumns& columns, ExportOrder o
 
   CsvOutput csv(out, columns);
   auto fail = [&](const std::string& what) {
-    throw ToolError(name + ": " + what + ": " + std::string(last_error.text()));
+    std::string hint = last_error.code() == data::error::kInvalidKeyFile ? " (run talveron-db rebuild)" : "";
+    throw ToolError(name + ": " + what + ": " + std::string(last_error.text()) + hint);
   };
   if (!by_key) {
     const std::int32_t highest = file.highest_record_number();
