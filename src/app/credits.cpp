@@ -50,7 +50,7 @@ void show_credits(ProgramContext& ctx) {
   Screens& s = ctx.screens;
   OpenScreen credits = s.open_screen(kCreditsScreen);
   s.hide_cursor();
-  s.wait_for_key(kPauseHundredths);
+  s.delay(kPauseHundredths);
   s.ask();
 }
 

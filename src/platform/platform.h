@@ -5,7 +5,9 @@
 // platform for tests implement them.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace talveron::platform {
 
@@ -70,6 +72,8 @@ class Clock {
   // Milliseconds on a clock that never goes back and does not roll over at midnight; waits are
   // measured on it.
   virtual std::int64_t monotonic_ms() = 0;
+  // Lets ms milliseconds pass without using the processor.
+  virtual void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
 
 class FreeMemory {

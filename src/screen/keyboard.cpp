@@ -48,6 +48,11 @@ bool Screens::wait_for_key(int hundredths) {
   }
 }
 
+void Screens::delay(int hundredths) {
+  present();
+  platform_.clock.sleep_ms(10 * std::max(hundredths, 0));
+}
+
 void Screens::beep(int tone, int duration) { platform_.speaker.beep(tone, duration); }
 
 std::int64_t Screens::free_memory() { return platform_.memory.free_bytes(); }

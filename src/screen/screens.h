@@ -184,6 +184,9 @@ class Screens {
   // Waits until a key is waiting or `hundredths` hundredths of a second have passed; true when
   // a key is waiting (it is not taken). Measured on the monotonic clock.
   bool wait_for_key(int hundredths);
+  // Shows the display and lets `hundredths` hundredths of a second pass, whether keys are
+  // waiting or not (they stay waiting).
+  void delay(int hundredths);
 
   // --- Output (absolute display positions; rows into 1..25, columns into 1..80) -------------
   void show(int row, int col, std::string_view value);

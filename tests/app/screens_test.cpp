@@ -202,3 +202,22 @@ TEST(StopWindow, EscEndsTheProgramWithStatusZeroAndPutsTheScreenBack) {
 
 }  // namespace
 }  // namespace talveron::app::testing
+
+namespace talveron::app::testing {
+namespace {
+
+TEST(CreditsScreen, StaysUpForItsPauseEvenWithAKeyWaitingThenTakesOneKey) {
+  ProgramRun run;
+  write_zip_file(run.files, sample_zips());
+  write_state_file(run.files, sample_states());
+  const std::int64_t start = run.scripted.clock.monotonic_ms();
+  ASSERT_TRUE(run.run({keys::kEsc, 'x'}).ended_normally);
+  const platform::Frame& credits = run.keyboard.at_key.at(1);
+  EXPECT_NE(row_text(credits, 8).find("T A L V E R O N"), std::string::npos) << describe(credits);
+  EXPECT_NE(row_text(credits, 12).find("zipcodes 8.0.0"), std::string::npos);
+  EXPECT_GE(run.scripted.clock.monotonic_ms() - start, 400);
+  EXPECT_EQ(run.scripted.keyboard.pending(), 0u);
+}
+
+}  // namespace
+}  // namespace talveron::app::testing

@@ -28,6 +28,7 @@ class ManualClock : public platform::Clock {
  public:
   std::int32_t time_of_day() override;
   std::int64_t monotonic_ms() override { return now_ms_; }
+  void sleep_ms(int ms) override { advance(ms); }
 
   void advance(std::int64_t ms);
   void advance_to(std::int64_t monotonic_ms);
