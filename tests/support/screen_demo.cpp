@@ -1,0 +1,84 @@
+// talveron-screen-demo: a test screen for the terminal backend, for its end-to-end tests in
+// tmux. It draws a frame of double lines, shades, every code page 437 character and a set of
+// colours (bright, brown, blink), then shows the code of each key it reads; Esc ends it with
+// status 0. It uses nothing but the terminal platform.
+
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/terminal/terminal_platform.h"
+#include "screen/key_codes.h"
+
+namespace {
+
+using talveron::platform::Cursor;
+using talveron::platform::Frame;
+using talveron::platform::kCols;
+using talveron::platform::kRows;
+
+void text(Frame& f, int row, int col, const std::string& s, std::uint8_t attr) {
+  for (std::size_t i = 0; i < s.size() && col + static_cast<int>(i) <= kCols; ++i)
+    f.at(row, col + static_cast<int>(i)) = {static_cast<std::uint8_t>(s[i]), attr};
+}
+
+Frame test_frame() {
+  Frame f;
+  for (auto& cell : f.cells) cell = {' ', 0x17};
+  for (int c = 2; c < kCols; ++c) f.at(1, c) = f.at(kRows, c) = {0xCD, 0x1F};
+  for (int r = 2; r < kRows; ++r) f.at(r, 1) = f.at(r, kCols) = {0xBA, 0x1F};
+  f.at(1, 1) = {0xC9, 0x1F};
+  f.at(1, kCols) = {0xBB, 0x1F};
+  f.at(kRows, 1) = {0xC8, 0x1F};
+  f.at(kRows, kCols) = {0xBC, 0x1F};
+  text(f, 2, 3, "Talveron screen test", 0x1E);
+  for (int b = 0; b < 256; ++b) f.at(4 + b / 32, 3 + b % 32) = {static_cast<std::uint8_t>(b), 0x30};
+  for (int c = 3; c <= 22; ++c) f.at(13, c) = {0xB0, 0x13};
+  for (int c = 23; c <= 42; ++c) f.at(13, c) = {0xB2, 0x71};
+  for (int fg = 0; fg < 16; ++fg) f.at(14, 3 + fg) = {static_cast<std::uint8_t>("0123456789ABCDEF"[fg]), static_cast<std::uint8_t>(fg)};
+  for (int bg = 0; bg < 8; ++bg) f.at(14, 20 + bg) = {' ', static_cast<std::uint8_t>(bg << 4)};
+  text(f, 15, 3, "Blink", 0x8C);
+  text(f, 15, 10, "Bright", 0x0F);
+  text(f, 15, 18, "Brown", 0x06);
+  text(f, 15, 25, "Blue", 0x19);
+  text(f, 15, 31, "Red", 0x4C);
+  text(f, 23, 3, "Press keys; Esc ends.", 0x17);
+  return f;
+}
+
+void show_key(Frame& f, int count, int key) {
+  char line[40];
+  std::snprintf(line, sizeof line, "Key %d: 0x%03X   ", count, key);
+  text(f, 22, 3, line, 0x1F);
+}
+
+int run() {
+  talveron::terminal::TerminalPlatform terminal;
+  Frame frame = test_frame();
+  text(frame, 22, 3, "Key 0: none", 0x1F);
+  terminal.present(frame, Cursor{true, 23, 24});
+  for (int count = 1;; ++count) {
+    int key = terminal.read();
+    if (key == talveron::keys::kEsc) return 0;
+    show_key(frame, count, key);
+    terminal.present(frame, Cursor{true, 23, 24});
+  }
+}
+
+}  // namespace
+
+int main() {
+  try {
+    return run();
+  } catch (const talveron::platform::ProgramExit& exit) {
+    if (exit.signal) {
+      ::signal(exit.signal, SIG_DFL);
+      ::raise(exit.signal);
+    }
+    return exit.status;
+  } catch (const talveron::terminal::TerminalError& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
+}

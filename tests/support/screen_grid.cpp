@@ -1,0 +1,214 @@
+#include "screen_grid.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace talveron::e2e {
+namespace {
+
+// tmux's colour forms back to PC colours: ANSI order is RGB with red as bit 0, PC order IRGB
+// with blue as bit 0; the 24-bit values are the CGA monitor's.
+constexpr int kPcFromAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+constexpr std::uint32_t kCga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                    0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                    0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+struct Pen {
+  int fg = -1;  // PC colour; -1 default
+  int bg = -1;
+  bool blink = false;
+  bool bold = false;
+  bool exact = true;
+};
+
+int pc_from_rgb(int r, int g, int b, bool& exact) {
+  std::uint32_t rgb = (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
+                      static_cast<std::uint32_t>(b);
+  for (int pc = 0; pc < 16; ++pc)
+    if (kCga[pc] == rgb) return pc;
+  exact = false;
+  return 7;
+}
+
+std::vector<int> numbers(std::string_view params) {
+  std::vector<int> out;
+  std::size_t pos = 0;
+  while (pos <= params.size()) {
+    std::size_t end = params.find_first_of(";:", pos);
+    if (end == std::string_view::npos) end = params.size();
+    int v = 0;
+    std::from_chars(params.data() + pos, params.data() + end, v);
+    out.push_back(v);
+    pos = end + 1;
+  }
+  return out;
+}
+
+void apply_sgr(Pen& pen, std::string_view params) {
+  std::vector<int> n = numbers(params);
+  for (std::size_t k = 0; k < n.size(); ++k) {
+    int v = n[k];
+    if (v == 0) {
+      pen = Pen{};
+    } else if (v == 1) {
+      pen.bold = true;
+    } else if (v == 5) {
+      pen.blink = true;
+    } else if (v == 22) {
+      pen.bold = false;
+    } else if (v == 25) {
+      pen.blink = false;
+    } else if (v >= 30 && v <= 37) {
+      pen.fg = kPcFromAnsi[v - 30];
+    } else if (v >= 90 && v <= 97) {
+      pen.fg = kPcFromAnsi[v - 90 + 8];
+    } else if (v == 39) {
+      pen.fg = -1;
+    } else if (v >= 40 && v <= 47) {
+      pen.bg = kPcFromAnsi[v - 40];
+    } else if (v >= 100 && v <= 107) {
+      pen.bg = kPcFromAnsi[v - 100];
+      pen.exact = false;  // a bright background has no PC form
+    } else if (v == 49) {
+      pen.bg = -1;
+    } else if ((v == 38 || v == 48) && k + 1 < n.size()) {
+      int colour = -1;
+      if (n[k + 1] == 5 && k + 2 < n.size()) {
+        colour = n[k + 2] < 16 ? kPcFromAnsi[n[k + 2]] : (pen.exact = false, 7);
+        k += 2;
+      } else if (n[k + 1] == 2 && k + 4 < n.size()) {
+        colour = pc_from_rgb(n[k + 2], n[k + 3], n[k + 4], pen.exact);
+        k += 4;
+      }
+      (v == 38 ? pen.fg : pen.bg) = colour;
+    } else {
+      pen.exact = false;  // reverse, underline ...: not a PC attribute
+    }
+  }
+}
+
+ScreenCell cell_for(const Pen& pen, std::string glyph) {
+  ScreenCell c;
+  c.glyph = std::move(glyph);
+  int fg = pen.fg < 0 ? 7 : pen.fg;
+  int bg = pen.bg < 0 ? 0 : pen.bg;
+  c.pc_colours = pen.exact && bg < 8;
+  c.attr = static_cast<std::uint8_t>((fg & 0x0F) | ((bg & 0x07) << 4) | (pen.blink ? 0x80 : 0));
+  c.bold = pen.bold;
+  return c;
+}
+
+std::size_t utf8_length(unsigned char lead) {
+  return lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+}
+
+std::string hex(std::uint8_t v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02X", v);
+  return buf;
+}
+
+}  // namespace
+
+ScreenGrid::ScreenGrid(int rows, int cols)
+    : rows_(rows), cols_(cols), cells_(static_cast<std::size_t>(rows * cols)) {}
+
+const ScreenCell& ScreenGrid::at(int row, int col) const {
+  return cells_[static_cast<std::size_t>((row - 1) * cols_ + (col - 1))];
+}
+
+ScreenCell& ScreenGrid::at(int row, int col) {
+  return cells_[static_cast<std::size_t>((row - 1) * cols_ + (col - 1))];
+}
+
+std::string ScreenGrid::row_text(int row) const {
+  std::string s;
+  for (int c = 1; c <= cols_; ++c) s += at(row, c).glyph;
+  return s;
+}
+
+std::optional<std::pair<int, int>> ScreenGrid::find(std::string_view text) const {
+  std::vector<std::string> want = utf8_glyphs(text);
+  for (int r = 1; r <= rows_; ++r) {
+    for (int c = 1; c + static_cast<int>(want.size()) - 1 <= cols_; ++c) {
+      bool match = true;
+      for (std::size_t k = 0; match && k < want.size(); ++k)
+        match = at(r, c + static_cast<int>(k)).glyph == want[k];
+      if (match) return std::pair{r, c};
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> utf8_glyphs(std::string_view text) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = std::min(utf8_length(static_cast<unsigned char>(text[i])), text.size() - i);
+    out.emplace_back(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+ScreenGrid parse_capture(std::string_view capture, int rows, int cols) {
+  ScreenGrid grid(rows, cols);
+  Pen pen;
+  int row = 1;
+  int col = 1;
+  for (std::size_t i = 0; i < capture.size();) {
+    unsigned char c = static_cast<unsigned char>(capture[i]);
+    if (c == '\n') {
+      ++row;
+      col = 1;
+      ++i;
+      continue;
+    }
+    if (c == 0x1B && i + 1 < capture.size() && capture[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < capture.size() && !(capture[end] >= 0x40 && capture[end] <= 0x7E)) ++end;
+      if (end < capture.size() && capture[end] == 'm') apply_sgr(pen, capture.substr(i + 2, end - i - 2));
+      i = end + 1;
+      continue;
+    }
+    std::size_t n = std::min(utf8_length(c), capture.size() - i);
+    if (row <= rows && col <= cols) grid.at(row, col) = cell_for(pen, std::string(capture.substr(i, n)));
+    ++col;
+    i += n;
+  }
+  return grid;
+}
+
+std::string differences(const ScreenGrid& grid, const ExpectedRegion& expected, int max_reported) {
+  std::string report;
+  int reported = 0;
+  auto note = [&](int row, int col, const std::string& what) {
+    if (reported++ < max_reported)
+      report += "row " + std::to_string(row) + " col " + std::to_string(col) + ": " + what + "\n";
+  };
+  for (std::size_t k = 0; k < expected.text.size(); ++k) {
+    int row = expected.row + static_cast<int>(k);
+    std::vector<std::string> glyphs = utf8_glyphs(expected.text[k]);
+    std::string attrs = k < expected.attributes.size() ? expected.attributes[k] : "";
+    for (std::size_t j = 0; j < glyphs.size(); ++j) {
+      int col = expected.col + static_cast<int>(j);
+      if (row > grid.rows() || col > grid.cols()) {
+        note(row, col, "outside the screen");
+        continue;
+      }
+      const ScreenCell& cell = grid.at(row, col);
+      if (cell.glyph != glyphs[j]) note(row, col, "shows '" + cell.glyph + "', expected '" + glyphs[j] + "'");
+      if (j >= attrs.size() || attrs[j] == ' ') continue;
+      auto it = expected.legend.find(attrs[j]);
+      if (it == expected.legend.end()) {
+        note(row, col, std::string("legend has no '") + attrs[j] + "'");
+      } else if (cell.attr != it->second || !cell.pc_colours || cell.bold) {
+        note(row, col, "attribute " + hex(cell.attr) + (cell.pc_colours ? "" : " (no PC form)") +
+                           (cell.bold ? " (bold)" : "") + ", expected " + hex(it->second));
+      }
+    }
+  }
+  if (reported > max_reported) report += "... " + std::to_string(reported - max_reported) + " more\n";
+  return report;
+}
+
+}  // namespace talveron::e2e

@@ -1,0 +1,67 @@
+#pragma once
+// A terminal screen read back from tmux (capture-pane -p -e -N), cell by cell: each cell's glyph
+// and its colours mapped back to the PC attribute byte (bits 0-3 foreground, 4-6 background,
+// 7 blink), from either the 16-colour SGR forms or the exact 24-bit CGA values. And a comparison
+// of a grid with expected rows of text and attributes that names the first differing cells.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace talveron::e2e {
+
+struct ScreenCell {
+  std::string glyph = " ";    // one UTF-8 character
+  std::uint8_t attr = 0x07;   // default colours read as light grey on black
+  bool pc_colours = true;     // false when a colour has no PC form (bright background, other RGB)
+  bool bold = false;          // the program never asks for bold; visible here to check that
+  friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
+};
+
+class ScreenGrid {
+ public:
+  ScreenGrid(int rows = 0, int cols = 0);
+
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  // Rows and columns count from 1.
+  const ScreenCell& at(int row, int col) const;
+  ScreenCell& at(int row, int col);
+  // The glyphs of a row joined (trailing blanks kept).
+  std::string row_text(int row) const;
+  // The first row and column where text starts, if any row contains it.
+  std::optional<std::pair<int, int>> find(std::string_view text) const;
+  bool contains(std::string_view text) const { return find(text).has_value(); }
+
+ private:
+  int rows_;
+  int cols_;
+  std::vector<ScreenCell> cells_;
+};
+
+// Builds the grid from capture-pane -p -e -N output: one running SGR state over the whole
+// capture, each UTF-8 character one cell.
+ScreenGrid parse_capture(std::string_view capture, int rows, int cols);
+
+// What a region of the screen should show. text holds one UTF-8 string per row, one glyph per
+// cell; attributes (optional, same shape) one legend character per cell, legend giving each
+// character's attribute byte (a blank in attributes: not checked).
+struct ExpectedRegion {
+  int row = 1;
+  int col = 1;
+  std::vector<std::string> text;
+  std::vector<std::string> attributes = {};
+  std::map<char, std::uint8_t> legend = {};
+};
+
+// Empty when the grid shows the region; otherwise a report of the first differing cells.
+std::string differences(const ScreenGrid& grid, const ExpectedRegion& expected, int max_reported = 5);
+
+// UTF-8 text split into its characters.
+std::vector<std::string> utf8_glyphs(std::string_view text);
+
+}  // namespace talveron::e2e
