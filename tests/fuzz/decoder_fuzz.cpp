@@ -16,14 +16,17 @@ namespace {
 using talveron::terminal::DecodedInput;
 using talveron::terminal::KeyDecoder;
 
-bool in(int code, int low, int high) { return code >= low && code <= high; }
+bool in(int code, int low, int high) {
+  return code >= low && code <= high;
+}
 
 bool is_key_code(int c) {
   using namespace talveron::keys;
   return is_character(c) || in(c, kEsc, kCtrlSpace) || c == ctrl('-') || c == ctrl('2') ||
          c == ctrl('6') || in(c, ctrl('A'), ctrl(']')) || c == alt('-') || c == alt('=') ||
          in(c, alt('0'), alt('9')) || in(c, alt('A'), alt('Z')) || in(c, f(1), f(12)) ||
-         in(c, ctrl_f(1), ctrl_f(12)) || in(c, alt_f(1), alt_f(12)) || in(c, shift_f(1), shift_f(12));
+         in(c, ctrl_f(1), ctrl_f(12)) || in(c, alt_f(1), alt_f(12)) ||
+         in(c, shift_f(1), shift_f(12));
 }
 
 void check(const DecodedInput& input) {
@@ -52,13 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decoder.feed(std::string_view(reinterpret_cast<const char*>(data + pos), length), now);
     pos += length;
     while (auto input = decoder.next(now)) check(*input);
-    if (auto due = decoder.deadline(); due && *due < now - KeyDecoder::kSequenceTimeoutMs) std::abort();
+    if (auto due = decoder.deadline(); due && *due < now - KeyDecoder::kSequenceTimeoutMs)
+      std::abort();
   }
   now += 10'000;
   while (auto input = decoder.next(now)) check(*input);
   if (decoder.deadline()) std::abort();
   decoder.feed("a", now);
   auto a = decoder.next(now);
-  if (!a || a->kind != DecodedInput::Kind::kKey || a->value != 'a' || decoder.next(now)) std::abort();
+  if (!a || a->kind != DecodedInput::Kind::kKey || a->value != 'a' || decoder.next(now))
+    std::abort();
   return 0;
 }

@@ -37,8 +37,10 @@ constexpr std::uint32_t kCga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA
 
 int pc_colour(const EmulatedColour& c, int default_colour) {
   switch (c.kind) {
-    case EmulatedColour::Kind::kDefault: return default_colour;
-    case EmulatedColour::Kind::kIndexed: return kPcFromAnsi[c.index & 15];
+    case EmulatedColour::Kind::kDefault:
+      return default_colour;
+    case EmulatedColour::Kind::kIndexed:
+      return kPcFromAnsi[c.index & 15];
     case EmulatedColour::Kind::kRgb: {
       std::uint32_t rgb = (std::uint32_t{c.rgb.r} << 16) | (std::uint32_t{c.rgb.g} << 8) | c.rgb.b;
       for (int pc = 0; pc < 16; ++pc)
@@ -71,7 +73,9 @@ bool GridEmulator::mode(int n) const {
   return n == 25 || n == 7;  // cursor shown and autowrap on by default
 }
 
-void GridEmulator::problem(std::string what) { problems_.push_back(std::move(what)); }
+void GridEmulator::problem(std::string what) {
+  problems_.push_back(std::move(what));
+}
 
 void GridEmulator::apply(std::string_view bytes) {
   std::string data = pending_ + std::string(bytes);
@@ -154,9 +158,8 @@ void GridEmulator::put(char32_t ch) {
 }
 
 void GridEmulator::csi(std::string_view params, char final_byte) {
-  char marker = !params.empty() && (params[0] == '?' || params[0] == '>' || params[0] == '<')
-                    ? params[0]
-                    : 0;
+  char marker =
+      !params.empty() && (params[0] == '?' || params[0] == '>' || params[0] == '<') ? params[0] : 0;
   std::string_view rest = marker ? params.substr(1) : params;
   std::vector<int> n = numbers(rest);
   std::string whole = "CSI " + std::string(params) + final_byte;
@@ -184,7 +187,8 @@ void GridEmulator::csi(std::string_view params, char final_byte) {
     col_ = n.size() > 1 && n[1] ? n[1] : 1;
     if (row_ > rows_ || col_ > cols_) problem("cursor moved outside the grid: " + whole);
   } else if (final_byte == 'J' && n[0] == 2) {
-    for (EmulatedCell& c : grid_) c = EmulatedCell{U' ', pen_.fg, pen_.bg, false};  // erased in the pen's colours
+    for (EmulatedCell& c : grid_)
+      c = EmulatedCell{U' ', pen_.fg, pen_.bg, false};  // erased in the pen's colours
   } else if (final_byte == 'm') {
     sgr(rest);
   } else {

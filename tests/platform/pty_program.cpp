@@ -10,8 +10,8 @@
 #include <utmp.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -136,7 +136,8 @@ void PtyProgram::read_frames(int count) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
   for (;;) {
     std::size_t last_begin = transcript_.rfind(kBegin);
-    bool finished = last_begin != std::string::npos && transcript_.find(kEnd, last_begin) != std::string::npos;
+    bool finished =
+        last_begin != std::string::npos && transcript_.find(kEnd, last_begin) != std::string::npos;
     if (occurrences(transcript_, kBegin) >= static_cast<std::size_t>(count) && finished) return;
     if (std::chrono::steady_clock::now() > deadline)
       throw std::runtime_error("the program never drew the expected frames");
@@ -154,7 +155,9 @@ void PtyProgram::type(std::string_view bytes) {
     fail("write to the terminal");
 }
 
-void PtyProgram::signal(int sig) const { ::kill(program_, sig); }
+void PtyProgram::signal(int sig) const {
+  ::kill(program_, sig);
+}
 
 void PtyProgram::wait_stopped() {
   // The program is the leader's child, not ours: watch its state instead of waitpid.

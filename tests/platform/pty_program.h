@@ -40,7 +40,7 @@ class PtyProgram {
   // Waits for the program to stop (SIGTSTP) and then reads what it wrote before stopping.
   void wait_stopped();
   ProgramEnd wait_end();
-  void close_terminal();  // the terminal hangs up
+  void close_terminal();            // the terminal hangs up
   void resize(int rows, int cols);  // the program gets SIGWINCH
 
   termios original_modes() const { return original_; }

@@ -39,7 +39,8 @@ std::string first_difference(GridEmulator& term, const Frame& frame) {
 
 Frame random_frame(std::mt19937& rng) {
   Frame f;
-  for (platform::Cell& c : f.cells) c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+  for (platform::Cell& c : f.cells)
+    c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
   return f;
 }
 
@@ -54,7 +55,8 @@ TEST(ScreenWriter, FirstFrameShowsEveryCharacterAndColourExactly) {
     ScreenWriter writer(mode);
     GridEmulator term;
     Frame frame = every_character();
-    for (int a = 0; a < 256; ++a) frame.at(10 + a / 80, 1 + a % 80) = {'A', static_cast<std::uint8_t>(a)};
+    for (int a = 0; a < 256; ++a)
+      frame.at(10 + a / 80, 1 + a % 80) = {'A', static_cast<std::uint8_t>(a)};
     frame.at(kRows, kCols) = {0xBC, 0x4F};  // the bottom right corner, written without scrolling
     term.apply(writer.present(frame, Cursor{}));
     EXPECT_EQ(first_difference(term, frame), "");
@@ -73,7 +75,9 @@ TEST(ScreenWriter, AfterAnySequenceOfFramesTheTerminalShowsTheLastOne) {
     Frame frame = random_frame(rng);
     for (int step = 0; step < 300; ++step) {
       switch (rng() % 8) {
-        case 0: frame = random_frame(rng); break;
+        case 0:
+          frame = random_frame(rng);
+          break;
         case 1: {  // a rectangle of one cell value, like a window opening
           platform::Cell fill{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
           int r0 = 1 + static_cast<int>(rng() % kRows), c0 = 1 + static_cast<int>(rng() % kCols);
@@ -81,13 +85,17 @@ TEST(ScreenWriter, AfterAnySequenceOfFramesTheTerminalShowsTheLastOne) {
             for (int c = c0; c <= kCols && c < c0 + 30; ++c) frame.at(r, c) = fill;
           break;
         }
-        case 2: writer.invalidate(); term.fill(U'#'); break;
+        case 2:
+          writer.invalidate();
+          term.fill(U'#');
+          break;
         default:  // a few scattered cells
           for (int k = static_cast<int>(rng() % 6); k >= 0; --k)
             frame.cells[rng() % frame.cells.size()] = {static_cast<std::uint8_t>(rng()),
                                                        static_cast<std::uint8_t>(rng())};
       }
-      Cursor cursor{rng() % 2 == 0, 1 + static_cast<int>(rng() % kRows), 1 + static_cast<int>(rng() % kCols)};
+      Cursor cursor{rng() % 2 == 0, 1 + static_cast<int>(rng() % kRows),
+                    1 + static_cast<int>(rng() % kCols)};
       term.apply(writer.present(frame, cursor));
       ASSERT_EQ(first_difference(term, frame), "") << "step " << step;
       ASSERT_EQ(term.cursor_visible(), cursor.visible) << "step " << step;

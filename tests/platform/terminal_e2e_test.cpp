@@ -5,14 +5,13 @@
 #include <signal.h>
 
 #include <chrono>
-#include <map>
-#include <sstream>
-#include <thread>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
+#include <thread>
 
 #include "platform/cp437.h"
 #include "tmux_session.h"
@@ -21,8 +20,8 @@ namespace talveron::e2e {
 namespace {
 
 std::unique_ptr<TmuxSession> start_demo(std::vector<std::pair<std::string, std::string>> env = {}) {
-  auto tmux = std::make_unique<TmuxSession>(
-      TmuxOptions{.command = {build_program("talveron-screen-demo")}, .environment = std::move(env)});
+  auto tmux = std::make_unique<TmuxSession>(TmuxOptions{
+      .command = {build_program("talveron-screen-demo")}, .environment = std::move(env)});
   return tmux;
 }
 
@@ -69,30 +68,41 @@ TEST_F(ScreenDemo, CellsAndColoursReadBackExactly) {
     SCOPED_TRACE(std::string("COLORTERM=") + colorterm);
     start({{"COLORTERM", colorterm}});
     ScreenGrid grid = tmux_->capture();
-    std::string border = "╔" ;
+    std::string border = "╔";
     for (int i = 0; i < 78; ++i) border += "═";
     std::string bottom = "╚";
     for (int i = 0; i < 78; ++i) bottom += "═";
     std::string blank_row = "║" + std::string(78, ' ') + "║";
-    EXPECT_EQ(differences(grid, {.row = 1, .text = {border + "╗"}, .attributes = {std::string(80, 'F')}, .legend = kLegend}), "");
-    EXPECT_EQ(differences(grid, {.row = 25, .text = {bottom + "╝"}, .attributes = {std::string(80, 'F')}, .legend = kLegend}), "");
+    EXPECT_EQ(differences(grid, {.row = 1,
+                                 .text = {border + "╗"},
+                                 .attributes = {std::string(80, 'F')},
+                                 .legend = kLegend}),
+              "");
+    EXPECT_EQ(differences(grid, {.row = 25,
+                                 .text = {bottom + "╝"},
+                                 .attributes = {std::string(80, 'F')},
+                                 .legend = kLegend}),
+              "");
     EXPECT_EQ(differences(grid, {.row = 2,
                                  .text = {"║ Talveron screen test   "},
                                  .attributes = {"FgYYYYYYYYYYYYYYYYYYYYgg"},
                                  .legend = kLegend}),
               "");
-    EXPECT_EQ(differences(grid, {.row = 13, .col = 3,
+    EXPECT_EQ(differences(grid, {.row = 13,
+                                 .col = 3,
                                  .text = {"░░░░░░░░░░░░░░░░░░░░▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓ "},
                                  .attributes = {std::string(20, 's') + std::string(20, 'S') + "g"},
                                  .legend = kLegend}),
               "");
-    EXPECT_EQ(differences(grid, {.row = 15, .col = 3,
+    EXPECT_EQ(differences(grid, {.row = 15,
+                                 .col = 3,
                                  .text = {"Blink  Bright  Brown  Blue  Red"},
                                  .attributes = {"kkkkkggbbbbbbggnnnnngguuuuggrrr"},
                                  .legend = kLegend}),
               "");
     for (int fg = 0; fg < 16; ++fg) EXPECT_EQ(grid.at(14, 3 + fg).attr, fg) << "colour " << fg;
-    for (int bg = 0; bg < 8; ++bg) EXPECT_EQ(grid.at(14, 20 + bg).attr, bg << 4) << "background " << bg;
+    for (int bg = 0; bg < 8; ++bg)
+      EXPECT_EQ(grid.at(14, 20 + bg).attr, bg << 4) << "background " << bg;
     // Every code page 437 character as its glyph (0x00 as a blank).
     for (int b = 0; b < 256; ++b) {
       char32_t u = b == 0 ? U' ' : cp437::to_unicode(static_cast<std::uint8_t>(b));
@@ -123,24 +133,40 @@ TEST_F(ScreenDemo, KeysInEveryFormReachTheProgramAsKeyCodes) {
   auto text = [](std::string_view s) { return [s](TmuxSession& t) { t.send_text(s); }; };
   auto bytes = [](std::string_view b) { return [b](TmuxSession& t) { t.send_bytes(b); }; };
   const Case cases[] = {
-      {"Enter", name("Enter"), "101"},        {"BSpace", name("BSpace"), "102"},
-      {"Tab", name("Tab"), "103"},            {"BTab", name("BTab"), "114"},
-      {"Up", name("Up"), "106"},              {"Down", name("Down"), "10D"},
-      {"Left", name("Left"), "109"},          {"Right", name("Right"), "10A"},
-      {"Home", name("Home"), "105"},          {"End", name("End"), "10C"},
-      {"PPage", name("PPage"), "107"},        {"NPage", name("NPage"), "10E"},
-      {"C-PPage", name("C-PPage"), "11C"},    {"C-NPage", name("C-NPage"), "120"},
-      {"IC", name("IC"), "10F"},              {"DC", name("DC"), "110"},
-      {"C-Left", name("C-Left"), "11D"},      {"C-Right", name("C-Right"), "11E"},
-      {"C-Home", name("C-Home"), "11B"},      {"C-End", name("C-End"), "11F"},
-      {"F1", name("F1"), "801"},              {"S-F1", name("S-F1"), "E01"},
-      {"C-F5", name("C-F5"), "A05"},          {"M-F3", name("M-F3"), "C03"},
-      {"M-a", name("M-a"), "441"},            {"C-q", name("C-q"), "251"},
+      {"Enter", name("Enter"), "101"},
+      {"BSpace", name("BSpace"), "102"},
+      {"Tab", name("Tab"), "103"},
+      {"BTab", name("BTab"), "114"},
+      {"Up", name("Up"), "106"},
+      {"Down", name("Down"), "10D"},
+      {"Left", name("Left"), "109"},
+      {"Right", name("Right"), "10A"},
+      {"Home", name("Home"), "105"},
+      {"End", name("End"), "10C"},
+      {"PPage", name("PPage"), "107"},
+      {"NPage", name("NPage"), "10E"},
+      {"C-PPage", name("C-PPage"), "11C"},
+      {"C-NPage", name("C-NPage"), "120"},
+      {"IC", name("IC"), "10F"},
+      {"DC", name("DC"), "110"},
+      {"C-Left", name("C-Left"), "11D"},
+      {"C-Right", name("C-Right"), "11E"},
+      {"C-Home", name("C-Home"), "11B"},
+      {"C-End", name("C-End"), "11F"},
+      {"F1", name("F1"), "801"},
+      {"S-F1", name("S-F1"), "E01"},
+      {"C-F5", name("C-F5"), "A05"},
+      {"M-F3", name("M-F3"), "C03"},
+      {"M-a", name("M-a"), "441"},
+      {"C-q", name("C-q"), "251"},
       {"C-s for Ctrl+Enter", name("C-s"), "118"},
       {"C-x for Ctrl+Esc", name("C-x"), "117"},
-      {"C-Space", name("C-Space"), "122"},    {"KPEnter", name("KPEnter"), "101"},
-      {"typed a", text("a"), "061"},          {"typed é", text("é"), "082"},
-      {"typed ½", text("½"), "0AB"},          {"typed ß", text("ß"), "0E1"},
+      {"C-Space", name("C-Space"), "122"},
+      {"KPEnter", name("KPEnter"), "101"},
+      {"typed a", text("a"), "061"},
+      {"typed é", text("é"), "082"},
+      {"typed ½", text("½"), "0AB"},
+      {"typed ß", text("ß"), "0E1"},
       {"kitty Ctrl+Enter", bytes("\x1b[13;5u"), "118"},
       {"kitty Ctrl+Esc", bytes("\x1b[27;5u"), "117"},
       {"kitty keypad Enter", bytes("\x1b[57414u"), "101"},
@@ -149,7 +175,10 @@ TEST_F(ScreenDemo, KeysInEveryFormReachTheProgramAsKeyCodes) {
       {"modifyOtherKeys Ctrl+X", bytes("\x1b[27;5;120~"), "117"},
       {"rxvt Home", bytes("\x1b[7~"), "105"},
       {"Linux console F1", bytes("\x1b[[A"), "801"},
-      {"pasted text", bytes("\x1b[200~\x7f" "Z\x1b[201~"), "05A"},
+      {"pasted text",
+       bytes("\x1b[200~\x7f"
+             "Z\x1b[201~"),
+       "05A"},
   };
   int count = 0;
   for (const Case& c : cases) {
@@ -174,7 +203,8 @@ TEST_F(ScreenDemo, EscEndsWithStatusZeroAndTheTerminalBackToNormal) {
 TEST_F(ScreenDemo, SmallTerminalShowsTheMessageAndGrowingBackRedraws) {
   start();
   tmux_->resize(20, 70);
-  ASSERT_TRUE(tmux_->wait_for_text("Talveron needs a terminal of at least 80 x 25; this one is 70 x 20."))
+  ASSERT_TRUE(
+      tmux_->wait_for_text("Talveron needs a terminal of at least 80 x 25; this one is 70 x 20."))
       << tmux_->last_screen_text();
   EXPECT_FALSE(tmux_->last_capture().contains("Key 0"));
   tmux_->send_keys({"C-PPage"});  // typed meanwhile: waits
@@ -214,7 +244,8 @@ TEST_F(ScreenDemo, WaitingUsesNoProcessor) {
   };
   long before = cpu_ticks();
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  while (std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  while (std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_LE(cpu_ticks() - before, 5);
 }
 

@@ -26,9 +26,13 @@ Frame test_frame() {
   return f;
 }
 
-[[noreturn]] void throw_uncaught() { throw std::runtime_error("uncaught"); }
+[[noreturn]] void throw_uncaught() {
+  throw std::runtime_error("uncaught");
+}
 
-void show_frame(TerminalPlatform& p) { p.present(test_frame(), Cursor{true, 12, 31}); }
+void show_frame(TerminalPlatform& p) {
+  p.present(test_frame(), Cursor{true, 12, 31});
+}
 
 void expect_back_to_normal(PtyProgram& pty) {
   EXPECT_TRUE(same_modes(pty.current_modes(), pty.original_modes())) << "termios not restored";
@@ -64,20 +68,61 @@ TEST(TerminalSession, TerminalIsRestoredOnEveryWayOut) {
   const WayOut cases[] = {
       {"normal end", show_frame, 0, {false, 0}},
       {"ProgramExit unwinding to main",
-       [](TerminalPlatform& p) { show_frame(p); throw platform::ProgramExit{3, 0}; }, 0, {false, 3}},
-      {"SIGTERM while waiting for a key", [](TerminalPlatform& p) { show_frame(p); p.read(); },
-       SIGTERM, {true, SIGTERM}},
-      {"SIGHUP", [](TerminalPlatform& p) { show_frame(p); p.read(); }, SIGHUP, {true, SIGHUP}},
-      {"SIGINT", [](TerminalPlatform& p) { show_frame(p); p.read(); }, SIGINT, {true, SIGINT}},
-      {"SIGQUIT", [](TerminalPlatform& p) { show_frame(p); p.read(); }, SIGQUIT, {true, SIGQUIT}},
-      {"a crash", [](TerminalPlatform& p) { show_frame(p); ::raise(SIGSEGV); }, 0, {true, SIGSEGV}},
-      {"abort", [](TerminalPlatform& p) { show_frame(p); std::abort(); }, 0, {true, SIGABRT}},
+       [](TerminalPlatform& p) {
+         show_frame(p);
+         throw platform::ProgramExit{3, 0};
+       },
+       0,
+       {false, 3}},
+      {"SIGTERM while waiting for a key",
+       [](TerminalPlatform& p) {
+         show_frame(p);
+         p.read();
+       },
+       SIGTERM,
+       {true, SIGTERM}},
+      {"SIGHUP",
+       [](TerminalPlatform& p) {
+         show_frame(p);
+         p.read();
+       },
+       SIGHUP,
+       {true, SIGHUP}},
+      {"SIGINT",
+       [](TerminalPlatform& p) {
+         show_frame(p);
+         p.read();
+       },
+       SIGINT,
+       {true, SIGINT}},
+      {"SIGQUIT",
+       [](TerminalPlatform& p) {
+         show_frame(p);
+         p.read();
+       },
+       SIGQUIT,
+       {true, SIGQUIT}},
+      {"a crash",
+       [](TerminalPlatform& p) {
+         show_frame(p);
+         ::raise(SIGSEGV);
+       },
+       0,
+       {true, SIGSEGV}},
+      {"abort",
+       [](TerminalPlatform& p) {
+         show_frame(p);
+         std::abort();
+       },
+       0,
+       {true, SIGABRT}},
       {"an uncaught exception",
        [](TerminalPlatform& p) {
          show_frame(p);
          [&]() noexcept { throw_uncaught(); }();
        },
-       0, {true, SIGABRT}},
+       0,
+       {true, SIGABRT}},
   };
   for (Reporting reporting : {Reporting::kLegacy, Reporting::kKitty}) {
     for (const WayOut& way : cases) {
@@ -126,7 +171,12 @@ TEST(TerminalSession, SuspendRestoresAndResumeRedrawsEverything) {
 }
 
 TEST(TerminalSession, HangupEndsTheProgramAsSighup) {
-  PtyProgram pty([](TerminalPlatform& p) { show_frame(p); p.read(); }, Reporting::kLegacy);
+  PtyProgram pty(
+      [](TerminalPlatform& p) {
+        show_frame(p);
+        p.read();
+      },
+      Reporting::kLegacy);
   pty.read_frames(1);
   pty.close_terminal();
   ProgramEnd end = pty.wait_end();

@@ -36,7 +36,9 @@ Frame test_frame() {
   for (int b = 0; b < 256; ++b) f.at(4 + b / 32, 3 + b % 32) = {static_cast<std::uint8_t>(b), 0x30};
   for (int c = 3; c <= 22; ++c) f.at(13, c) = {0xB0, 0x13};
   for (int c = 23; c <= 42; ++c) f.at(13, c) = {0xB2, 0x71};
-  for (int fg = 0; fg < 16; ++fg) f.at(14, 3 + fg) = {static_cast<std::uint8_t>("0123456789ABCDEF"[fg]), static_cast<std::uint8_t>(fg)};
+  for (int fg = 0; fg < 16; ++fg)
+    f.at(14, 3 + fg) = {static_cast<std::uint8_t>("0123456789ABCDEF"[fg]),
+                        static_cast<std::uint8_t>(fg)};
   for (int bg = 0; bg < 8; ++bg) f.at(14, 20 + bg) = {' ', static_cast<std::uint8_t>(bg << 4)};
   text(f, 15, 3, "Blink", 0x8C);
   text(f, 15, 10, "Bright", 0x0F);

@@ -99,7 +99,11 @@ ScreenCell cell_for(const Pen& pen, std::string glyph) {
 }
 
 std::size_t utf8_length(unsigned char lead) {
-  return lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+  return lead < 0x80             ? 1
+         : (lead & 0xE0) == 0xC0 ? 2
+         : (lead & 0xF0) == 0xE0 ? 3
+         : (lead & 0xF8) == 0xF0 ? 4
+                                 : 1;
 }
 
 std::string hex(std::uint8_t v) {
@@ -166,12 +170,14 @@ ScreenGrid parse_capture(std::string_view capture, int rows, int cols) {
     if (c == 0x1B && i + 1 < capture.size() && capture[i + 1] == '[') {
       std::size_t end = i + 2;
       while (end < capture.size() && !(capture[end] >= 0x40 && capture[end] <= 0x7E)) ++end;
-      if (end < capture.size() && capture[end] == 'm') apply_sgr(pen, capture.substr(i + 2, end - i - 2));
+      if (end < capture.size() && capture[end] == 'm')
+        apply_sgr(pen, capture.substr(i + 2, end - i - 2));
       i = end + 1;
       continue;
     }
     std::size_t n = std::min(utf8_length(c), capture.size() - i);
-    if (row <= rows && col <= cols) grid.at(row, col) = cell_for(pen, std::string(capture.substr(i, n)));
+    if (row <= rows && col <= cols)
+      grid.at(row, col) = cell_for(pen, std::string(capture.substr(i, n)));
     ++col;
     i += n;
   }
@@ -196,18 +202,21 @@ std::string differences(const ScreenGrid& grid, const ExpectedRegion& expected, 
         continue;
       }
       const ScreenCell& cell = grid.at(row, col);
-      if (cell.glyph != glyphs[j]) note(row, col, "shows '" + cell.glyph + "', expected '" + glyphs[j] + "'");
+      if (cell.glyph != glyphs[j])
+        note(row, col, "shows '" + cell.glyph + "', expected '" + glyphs[j] + "'");
       if (j >= attrs.size() || attrs[j] == ' ') continue;
       auto it = expected.legend.find(attrs[j]);
       if (it == expected.legend.end()) {
         note(row, col, std::string("legend has no '") + attrs[j] + "'");
       } else if (cell.attr != it->second || !cell.pc_colours || cell.bold) {
-        note(row, col, "attribute " + hex(cell.attr) + (cell.pc_colours ? "" : " (no PC form)") +
-                           (cell.bold ? " (bold)" : "") + ", expected " + hex(it->second));
+        note(row, col,
+             "attribute " + hex(cell.attr) + (cell.pc_colours ? "" : " (no PC form)") +
+                 (cell.bold ? " (bold)" : "") + ", expected " + hex(it->second));
       }
     }
   }
-  if (reported > max_reported) report += "... " + std::to_string(reported - max_reported) + " more\n";
+  if (reported > max_reported)
+    report += "... " + std::to_string(reported - max_reported) + " more\n";
   return report;
 }
 

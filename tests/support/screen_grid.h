@@ -15,10 +15,10 @@
 namespace talveron::e2e {
 
 struct ScreenCell {
-  std::string glyph = " ";    // one UTF-8 character
-  std::uint8_t attr = 0x07;   // default colours read as light grey on black
-  bool pc_colours = true;     // false when a colour has no PC form (bright background, other RGB)
-  bool bold = false;          // the program never asks for bold; visible here to check that
+  std::string glyph = " ";   // one UTF-8 character
+  std::uint8_t attr = 0x07;  // default colours read as light grey on black
+  bool pc_colours = true;    // false when a colour has no PC form (bright background, other RGB)
+  bool bold = false;         // the program never asks for bold; visible here to check that
   friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
 };
 
@@ -59,7 +59,8 @@ struct ExpectedRegion {
 };
 
 // Empty when the grid shows the region; otherwise a report of the first differing cells.
-std::string differences(const ScreenGrid& grid, const ExpectedRegion& expected, int max_reported = 5);
+std::string differences(const ScreenGrid& grid, const ExpectedRegion& expected,
+                        int max_reported = 5);
 
 // UTF-8 text split into its characters.
 std::vector<std::string> utf8_glyphs(std::string_view text);

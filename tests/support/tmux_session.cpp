@@ -76,7 +76,9 @@ std::string unique_server_name() {
   return name.str();
 }
 
-int to_int(const std::string& s) { return std::atoi(s.c_str()); }
+int to_int(const std::string& s) {
+  return std::atoi(s.c_str());
+}
 
 }  // namespace
 
@@ -96,9 +98,23 @@ TmuxSession::TmuxSession(TmuxOptions options) : server_(unique_server_name()) {
   status_file_ = directory_ + "/status";
   std::string dir = options.working_directory.empty() ? std::filesystem::current_path().string()
                                                       : options.working_directory;
-  std::vector<std::string> args = {"start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";",
-                                   "new-session", "-d", "-s", "main", "-x", std::to_string(options.cols),
-                                   "-y", std::to_string(options.rows), "-c", dir};
+  std::vector<std::string> args = {"start-server",
+                                   ";",
+                                   "set-option",
+                                   "-g",
+                                   "remain-on-exit",
+                                   "on",
+                                   ";",
+                                   "new-session",
+                                   "-d",
+                                   "-s",
+                                   "main",
+                                   "-x",
+                                   std::to_string(options.cols),
+                                   "-y",
+                                   std::to_string(options.rows),
+                                   "-c",
+                                   dir};
   for (const auto& [key, value] : options.environment) {
     args.push_back("-e");
     args.push_back(key + "=" + value);
@@ -120,7 +136,9 @@ std::string TmuxSession::tmux(std::vector<std::string> args) {
   std::vector<std::string> argv = {"tmux", "-u", "-L", server_, "-f", "/dev/null"};
   argv.insert(argv.end(), args.begin(), args.end());
   Result r = run(argv, tmux_environment(directory_));
-  if (r.status != 0) throw std::runtime_error("tmux " + args.front() + " failed (status " + std::to_string(r.status) + ")");
+  if (r.status != 0)
+    throw std::runtime_error("tmux " + args.front() + " failed (status " +
+                             std::to_string(r.status) + ")");
   return r.out;
 }
 
@@ -149,8 +167,9 @@ void TmuxSession::resize(int rows, int cols) {
 }
 
 PaneState TmuxSession::pane_state() {
-  std::istringstream in(tmux({"display-message", "-p", "-t", "main",
-                              "#{alternate_on} #{cursor_flag} #{cursor_y} #{cursor_x} #{pane_height} #{pane_width}"}));
+  std::istringstream in(tmux(
+      {"display-message", "-p", "-t", "main",
+       "#{alternate_on} #{cursor_flag} #{cursor_y} #{cursor_x} #{pane_height} #{pane_width}"}));
   std::string alt, cursor, y, x, h, w;
   in >> alt >> cursor >> y >> x >> h >> w;
   PaneState s;
@@ -170,7 +189,8 @@ ScreenGrid TmuxSession::capture() {
   return last_;
 }
 
-bool TmuxSession::wait_for(const std::function<bool(const ScreenGrid&)>& condition, int timeout_ms) {
+bool TmuxSession::wait_for(const std::function<bool(const ScreenGrid&)>& condition,
+                           int timeout_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     if (condition(capture())) return true;
@@ -203,7 +223,8 @@ std::optional<int> TmuxSession::wait_for_exit(int timeout_ms) {
 std::optional<int> TmuxSession::program_pid() {
   std::string shell = tmux({"display-message", "-p", "-t", "main", "#{pane_pid}"});
   int pid = to_int(shell);
-  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/children");
   int child;
   if (children >> child) return child;
   return std::nullopt;

@@ -41,7 +41,7 @@ bool tmux_available();
 
 struct TmuxOptions {
   std::vector<std::string> command = {};  // the program and its arguments
-  std::string working_directory = {};  // empty: the test's current directory
+  std::string working_directory = {};     // empty: the test's current directory
   std::vector<std::pair<std::string, std::string>> environment = {};
   int rows = 25;
   int cols = 80;

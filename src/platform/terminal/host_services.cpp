@@ -28,7 +28,8 @@ std::int64_t HeapFreeMemory::free_bytes() {
   std::int64_t free = static_cast<std::int64_t>(::mallinfo2().fordblks);
 #else
   // Without glibc's allocator statistics: the machine's free memory.
-  std::int64_t free = static_cast<std::int64_t>(::sysconf(_SC_AVPHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+  std::int64_t free =
+      static_cast<std::int64_t>(::sysconf(_SC_AVPHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
 #endif
   return std::clamp<std::int64_t>(free, 0, kMaxFreeBytesShown);
 }

@@ -11,8 +11,15 @@ constexpr std::string_view kPasteEndMarker = "\x1b[201~";
 
 // One piece of input: its length in bytes and what it means, or the news that it is unfinished.
 struct Token {
-  enum class Kind { kNothing, kPress, kKittyFlags, kDeviceAttributes, kPasteStart, kPasteEnd,
-                    kDiscard };
+  enum class Kind {
+    kNothing,
+    kPress,
+    kKittyFlags,
+    kDeviceAttributes,
+    kPasteStart,
+    kPasteEnd,
+    kDiscard
+  };
   Kind kind = Kind::kNothing;
   std::size_t length = 0;
   bool incomplete = false;
@@ -27,7 +34,9 @@ Token token(Token::Kind kind, std::size_t length) {
   t.length = length;
   return t;
 }
-Token nothing(std::size_t length) { return token(Token::Kind::kNothing, length); }
+Token nothing(std::size_t length) {
+  return token(Token::Kind::kNothing, length);
+}
 Token unfinished(std::int64_t timeout_ms) {
   Token t;
   t.incomplete = true;
@@ -43,7 +52,9 @@ Token pressed(std::size_t length, NamedKey named, int mods) {
   return pressed(length, KeyPress{named, 0, mods});
 }
 
-unsigned char at(std::string_view b, std::size_t i) { return static_cast<unsigned char>(b[i]); }
+unsigned char at(std::string_view b, std::size_t i) {
+  return static_cast<unsigned char>(b[i]);
+}
 
 // Numeric parameters of a CSI or SS3 sequence: up to 4, each with up to 3 colon-separated
 // parts. An omitted number is 0.
@@ -90,52 +101,89 @@ bool report_mods(const Params& p, int index, int extra, int& mods) {
 
 std::optional<NamedKey> csi_letter_key(char final_byte) {
   switch (final_byte) {
-    case 'A': return NamedKey::kUp;
-    case 'B': return NamedKey::kDown;
-    case 'C': return NamedKey::kRight;
-    case 'D': return NamedKey::kLeft;
-    case 'H': return NamedKey::kHome;
-    case 'F': return NamedKey::kEnd;
-    case 'P': return NamedKey::kF1;
-    case 'Q': return NamedKey::kF2;
-    case 'R': return NamedKey::kF3;
-    case 'S': return NamedKey::kF4;
-    default: return std::nullopt;
+    case 'A':
+      return NamedKey::kUp;
+    case 'B':
+      return NamedKey::kDown;
+    case 'C':
+      return NamedKey::kRight;
+    case 'D':
+      return NamedKey::kLeft;
+    case 'H':
+      return NamedKey::kHome;
+    case 'F':
+      return NamedKey::kEnd;
+    case 'P':
+      return NamedKey::kF1;
+    case 'Q':
+      return NamedKey::kF2;
+    case 'R':
+      return NamedKey::kF3;
+    case 'S':
+      return NamedKey::kF4;
+    default:
+      return std::nullopt;
   }
 }
 
 // CSI n ~ (xterm, VT220, tmux, Linux console) and rxvt's CSI n $ ^ @.
 std::optional<NamedKey> csi_number_key(int n) {
   switch (n) {
-    case 1: case 7: return NamedKey::kHome;
-    case 2: return NamedKey::kIns;
-    case 3: return NamedKey::kDel;
-    case 4: case 8: return NamedKey::kEnd;
-    case 5: return NamedKey::kPgUp;
-    case 6: return NamedKey::kPgDn;
-    case 11: return NamedKey::kF1;
-    case 12: return NamedKey::kF2;
-    case 13: return NamedKey::kF3;
-    case 14: return NamedKey::kF4;
-    case 15: return NamedKey::kF5;
-    case 17: return NamedKey::kF6;
-    case 18: return NamedKey::kF7;
-    case 19: return NamedKey::kF8;
-    case 20: return NamedKey::kF9;
-    case 21: return NamedKey::kF10;
-    case 23: return NamedKey::kF11;
-    case 24: return NamedKey::kF12;
-    default: return std::nullopt;
+    case 1:
+    case 7:
+      return NamedKey::kHome;
+    case 2:
+      return NamedKey::kIns;
+    case 3:
+      return NamedKey::kDel;
+    case 4:
+    case 8:
+      return NamedKey::kEnd;
+    case 5:
+      return NamedKey::kPgUp;
+    case 6:
+      return NamedKey::kPgDn;
+    case 11:
+      return NamedKey::kF1;
+    case 12:
+      return NamedKey::kF2;
+    case 13:
+      return NamedKey::kF3;
+    case 14:
+      return NamedKey::kF4;
+    case 15:
+      return NamedKey::kF5;
+    case 17:
+      return NamedKey::kF6;
+    case 18:
+      return NamedKey::kF7;
+    case 19:
+      return NamedKey::kF8;
+    case 20:
+      return NamedKey::kF9;
+    case 21:
+      return NamedKey::kF10;
+    case 23:
+      return NamedKey::kF11;
+    case 24:
+      return NamedKey::kF12;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<NamedKey> rxvt_arrow(char final_byte) {
   switch (final_byte) {
-    case 'a': return NamedKey::kUp;
-    case 'b': return NamedKey::kDown;
-    case 'c': return NamedKey::kRight;
-    case 'd': return NamedKey::kLeft;
-    default: return std::nullopt;
+    case 'a':
+      return NamedKey::kUp;
+    case 'b':
+      return NamedKey::kDown;
+    case 'c':
+      return NamedKey::kRight;
+    case 'd':
+      return NamedKey::kLeft;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -166,7 +214,9 @@ Token csi_meaning(std::size_t length, char marker, const Params& p, bool interme
       if (auto key = csi_number_key(p.get(0)); key && report_mods(p, 1, extra, mods))
         return pressed(length, *key, mods);
       return nothing(length);
-    case '$': case '^': case '@': {  // rxvt: Shift, Ctrl, Ctrl+Shift
+    case '$':
+    case '^':
+    case '@': {  // rxvt: Shift, Ctrl, Ctrl+Shift
       int rxvt = final_byte == '$' ? kShift : final_byte == '^' ? kCtrl : kCtrl | kShift;
       if (auto key = csi_number_key(p.get(0)); key && p.count <= 1)
         return pressed(length, *key, rxvt | extra);
@@ -199,7 +249,8 @@ Token scan_csi(std::string_view b, std::size_t i, int extra, bool at_end) {
     unsigned char c = at(b, i + 1);
     if (c < 0x20 || c >= 0x7F) return nothing(i + 1);
     if (c >= 'A' && c <= 'E')
-      return pressed(i + 2, static_cast<NamedKey>(static_cast<int>(NamedKey::kF1) + (c - 'A')), extra);
+      return pressed(i + 2, static_cast<NamedKey>(static_cast<int>(NamedKey::kF1) + (c - 'A')),
+                     extra);
     return nothing(i + 2);
   }
   char marker = 0;
@@ -231,17 +282,27 @@ Token ss3_meaning(std::size_t length, const Params& p, char final_byte, int extr
   if (auto key = csi_letter_key(final_byte)) return pressed(length, *key, mods);
   if (auto key = rxvt_arrow(final_byte)) return pressed(length, *key, mods | kCtrl);
   if (final_byte >= 'p' && final_byte <= 'y')  // keypad digits in application mode
-    return pressed(length, KeyPress{NamedKey::kNone, static_cast<char32_t>('0' + final_byte - 'p'), mods});
+    return pressed(length,
+                   KeyPress{NamedKey::kNone, static_cast<char32_t>('0' + final_byte - 'p'), mods});
   switch (final_byte) {
-    case 'M': return pressed(length, NamedKey::kEnter, mods);
-    case 'j': return pressed(length, NamedKey::kKeypadStar, mods);
-    case 'k': return pressed(length, NamedKey::kKeypadPlus, mods);
-    case 'm': return pressed(length, NamedKey::kKeypadMinus, mods);
-    case 'o': return pressed(length, KeyPress{NamedKey::kNone, '/', mods});
-    case 'n': return pressed(length, KeyPress{NamedKey::kNone, '.', mods});
-    case 'l': return pressed(length, KeyPress{NamedKey::kNone, ',', mods});
-    case 'X': return pressed(length, KeyPress{NamedKey::kNone, '=', mods});
-    default: return nothing(length);
+    case 'M':
+      return pressed(length, NamedKey::kEnter, mods);
+    case 'j':
+      return pressed(length, NamedKey::kKeypadStar, mods);
+    case 'k':
+      return pressed(length, NamedKey::kKeypadPlus, mods);
+    case 'm':
+      return pressed(length, NamedKey::kKeypadMinus, mods);
+    case 'o':
+      return pressed(length, KeyPress{NamedKey::kNone, '/', mods});
+    case 'n':
+      return pressed(length, KeyPress{NamedKey::kNone, '.', mods});
+    case 'l':
+      return pressed(length, KeyPress{NamedKey::kNone, ',', mods});
+    case 'X':
+      return pressed(length, KeyPress{NamedKey::kNone, '=', mods});
+    default:
+      return nothing(length);
   }
 }
 
@@ -263,7 +324,10 @@ Token scan_ss3(std::string_view b, std::size_t i, int extra, bool at_end) {
 // A UTF-8 character starting at b[i].
 Token scan_utf8(std::string_view b, std::size_t i, int extra, bool at_end) {
   unsigned char lead = at(b, i);
-  std::size_t need = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+  std::size_t need = (lead & 0xE0) == 0xC0   ? 2
+                     : (lead & 0xF0) == 0xE0 ? 3
+                     : (lead & 0xF8) == 0xF0 ? 4
+                                             : 0;
   if (need == 0) return nothing(i + 1);
   if (b.size() - i < need) {
     std::size_t k = i + 1;
@@ -285,8 +349,9 @@ Token scan_escape(std::string_view b, bool at_end) {
   unsigned char c = at(b, 1);
   if (c == '[') return scan_csi(b, 2, 0, at_end);
   if (c == 'O') {
-    if (n == 2) return at_end ? pressed(2, KeyPress{NamedKey::kNone, 'O', kAlt})
-                              : unfinished(KeyDecoder::kEscTimeoutMs);
+    if (n == 2)
+      return at_end ? pressed(2, KeyPress{NamedKey::kNone, 'O', kAlt})
+                    : unfinished(KeyDecoder::kEscTimeoutMs);
     return scan_ss3(b, 2, 0, at_end);
   }
   if (c == kEscape) {  // ESC ESC [ ... is Alt with a sequence; otherwise two Esc presses
@@ -321,8 +386,10 @@ Token scan_ground(std::string_view b, bool at_end) {
 Token scan_paste(std::string_view b, bool at_end) {
   unsigned char c = at(b, 0);
   if (c == kEscape) {
-    if (b.starts_with(kPasteEndMarker)) return token(Token::Kind::kPasteEnd, kPasteEndMarker.size());
-    if (kPasteEndMarker.starts_with(b) && !at_end) return unfinished(KeyDecoder::kSequenceTimeoutMs);
+    if (b.starts_with(kPasteEndMarker))
+      return token(Token::Kind::kPasteEnd, kPasteEndMarker.size());
+    if (kPasteEndMarker.starts_with(b) && !at_end)
+      return unfinished(KeyDecoder::kSequenceTimeoutMs);
     return nothing(kPasteEndMarker.starts_with(b) ? b.size() : 1);
   }
   if (c < 0x20 || c == 0x7F) return nothing(1);
@@ -386,19 +453,31 @@ std::optional<DecodedInput> KeyDecoder::next(std::int64_t now_ms) {
     }
     consume(t.length);
     switch (t.kind) {
-      case Token::Kind::kNothing: break;
+      case Token::Kind::kNothing:
+        break;
       case Token::Kind::kPress: {
         Translation tr = translate(t.press);
-        if (tr.kind == Translation::Kind::kKey) out_.push_back({DecodedInput::Kind::kKey, tr.value});
+        if (tr.kind == Translation::Kind::kKey)
+          out_.push_back({DecodedInput::Kind::kKey, tr.value});
         if (tr.kind == Translation::Kind::kUnmappable)
           out_.push_back({DecodedInput::Kind::kUnmappable, tr.value});
         break;
       }
-      case Token::Kind::kKittyFlags: out_.push_back({DecodedInput::Kind::kKittyFlags, t.value}); break;
-      case Token::Kind::kDeviceAttributes: out_.push_back({DecodedInput::Kind::kDeviceAttributes, 0}); break;
-      case Token::Kind::kPasteStart: in_paste_ = true; break;
-      case Token::Kind::kPasteEnd: in_paste_ = false; break;
-      case Token::Kind::kDiscard: discarding_ = true; break;
+      case Token::Kind::kKittyFlags:
+        out_.push_back({DecodedInput::Kind::kKittyFlags, t.value});
+        break;
+      case Token::Kind::kDeviceAttributes:
+        out_.push_back({DecodedInput::Kind::kDeviceAttributes, 0});
+        break;
+      case Token::Kind::kPasteStart:
+        in_paste_ = true;
+        break;
+      case Token::Kind::kPasteEnd:
+        in_paste_ = false;
+        break;
+      case Token::Kind::kDiscard:
+        discarding_ = true;
+        break;
     }
   }
   DecodedInput input = out_.front();

@@ -65,7 +65,7 @@ class KeyDecoder {
   void consume(std::size_t length);
   bool skip_discarded_byte();
 
-  std::string buffer_;        // bytes not yet decoded start at buffer_[start_]
+  std::string buffer_;  // bytes not yet decoded start at buffer_[start_]
   std::size_t start_ = 0;
   std::int64_t last_feed_ms_ = 0;
   bool in_paste_ = false;

@@ -86,7 +86,9 @@ void ScreenWriter::invalidate() {
   sgr_.reset();
 }
 
-bool ScreenWriter::fits() const { return rows_ >= kRows && cols_ >= kCols; }
+bool ScreenWriter::fits() const {
+  return rows_ >= kRows && cols_ >= kCols;
+}
 
 std::string ScreenWriter::present(const platform::Frame& frame, const platform::Cursor& cursor) {
   wanted_ = frame;

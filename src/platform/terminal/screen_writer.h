@@ -58,12 +58,12 @@ class ScreenWriter {
   ColourMode mode_;
   int rows_ = platform::kRows;
   int cols_ = platform::kCols;
-  bool full_redraw_ = true;      // the terminal's contents are unknown
-  bool message_shown_ = false;   // the too-small message is on the terminal
+  bool full_redraw_ = true;     // the terminal's contents are unknown
+  bool message_shown_ = false;  // the too-small message is on the terminal
   bool have_frame_ = false;
-  platform::Frame wanted_;       // the last frame asked for
+  platform::Frame wanted_;  // the last frame asked for
   platform::Cursor wanted_cursor_;
-  platform::Frame shown_;        // what the terminal shows (valid unless full_redraw_)
+  platform::Frame shown_;  // what the terminal shows (valid unless full_redraw_)
   std::optional<platform::Cursor> shown_cursor_;
   std::optional<std::uint8_t> sgr_;  // the attribute the terminal draws with, when known
 };

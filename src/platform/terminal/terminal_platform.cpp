@@ -52,7 +52,7 @@ void TerminalPlatform::detect_key_reporting(int timeout_ms) {
 }
 
 void TerminalPlatform::present(const platform::Frame& frame, const platform::Cursor& cursor) {
-  handle_notices();
+  handle_notices(false);
   session_.write(writer_.present(frame, cursor));
 }
 
@@ -64,7 +64,7 @@ int TerminalPlatform::peek() {
 bool TerminalPlatform::wait(int timeout_ms) {
   const std::int64_t end = monotonic_ms() + timeout_ms;
   for (;;) {
-    handle_notices();
+    handle_notices(true);
     if (read_input(0)) decode_pending();  // whatever has arrived already
     decode_pending();
     if (key_ready()) return true;
@@ -92,8 +92,9 @@ void TerminalPlatform::beep(int hz, int /*centiseconds*/) {
   session_.write("\a");  // between whole writes: never inside an escape sequence
 }
 
-// Resizes and resumes redraw at once; a terminating signal ends the program here.
-void TerminalPlatform::handle_notices() {
+// Resizes and resumes redraw at once. A terminating signal ends the program here when may_end
+// (the keyboard functions); otherwise it stays pending for the next keyboard call.
+void TerminalPlatform::handle_notices(bool may_end) {
   SignalNotices notices = session_.take_notices();
   if (notices.resized) {
     TerminalSize size = session_.size();
@@ -101,7 +102,7 @@ void TerminalPlatform::handle_notices() {
   }
   if (notices.resumed) writer_.invalidate();
   if (notices.resized || notices.resumed) session_.write(writer_.refresh());
-  if (notices.terminate_signal)
+  if (may_end && notices.terminate_signal)
     throw platform::ProgramExit{128 + notices.terminate_signal, notices.terminate_signal};
 }
 
@@ -132,16 +133,22 @@ void TerminalPlatform::decode_pending() {
           unmappable = true;  // the type-ahead is full: the key is lost, as the PC beeps
         }
         break;
-      case DecodedInput::Kind::kUnmappable: unmappable = true; break;
+      case DecodedInput::Kind::kUnmappable:
+        unmappable = true;
+        break;
       case DecodedInput::Kind::kKittyFlags:
         if (!attributes_answered_) kitty_answered_ = true;
         break;
-      case DecodedInput::Kind::kDeviceAttributes: attributes_answered_ = true; break;
+      case DecodedInput::Kind::kDeviceAttributes:
+        attributes_answered_ = true;
+        break;
     }
   }
   if (unmappable) beep(150, 16);
 }
 
-bool TerminalPlatform::key_ready() const { return writer_.fits() && !keys_.empty(); }
+bool TerminalPlatform::key_ready() const {
+  return writer_.fits() && !keys_.empty();
+}
 
 }  // namespace talveron::terminal

@@ -68,7 +68,7 @@ class TerminalPlatform final : public platform::Display,
   static constexpr std::size_t kMaxQueuedKeys = 4096;
 
   void detect_key_reporting(int timeout_ms);
-  void handle_notices();
+  void handle_notices(bool may_end);
   bool read_input(int timeout_ms);
   void decode_pending();
   bool key_ready() const;

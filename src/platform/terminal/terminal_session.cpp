@@ -61,7 +61,8 @@ TerminalDevice TerminalDevice::open_process_terminal() {
   if (fd < 0)
     throw TerminalError(
         "Talveron needs a terminal: standard input and output are not one, and /dev/tty cannot "
-        "be opened (" + std::string(std::strerror(errno)) + ").");
+        "be opened (" +
+        std::string(std::strerror(errno)) + ").");
   TerminalDevice device(fd, fd);
   device.owned_ = true;
   return device;
@@ -93,7 +94,9 @@ TerminalSession::TerminalSession(int in_fd, int out_fd)
   write(kEnterModes);
 }
 
-TerminalSession::~TerminalSession() { signals_.restore_terminal(); }
+TerminalSession::~TerminalSession() {
+  signals_.restore_terminal();
+}
 
 void TerminalSession::use_kitty_keys() {
   key_mode_enter_ = "\x1b[>1u";
@@ -121,6 +124,8 @@ TerminalSize TerminalSession::size() const {
   return {ws.ws_row, ws.ws_col};
 }
 
-void TerminalSession::write(std::string_view bytes) const { write_fd(out_fd_, bytes); }
+void TerminalSession::write(std::string_view bytes) const {
+  write_fd(out_fd_, bytes);
+}
 
 }  // namespace talveron::terminal
