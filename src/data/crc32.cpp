@@ -1,10 +1,13 @@
 #include "data/crc32.h"
 
 #include <array>
+#include <cstring>
 
 namespace talveron::data {
 
 namespace {
+
+constexpr std::uint32_t kPolynomial = 0x82F63B78u;  // Castagnoli, bit-reversed
 
 // Eight tables, so that the loop below folds eight bytes per step ("slicing by 8").
 using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
@@ -13,7 +16,7 @@ constexpr CrcTables make_tables() {
   CrcTables tables{};
   for (std::uint32_t i = 0; i < 256; ++i) {
     std::uint32_t c = i;
-    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? kPolynomial ^ (c >> 1) : c >> 1;
     tables[0][i] = c;
   }
   for (std::uint32_t i = 0; i < 256; ++i) {
@@ -27,12 +30,7 @@ constexpr CrcTables make_tables() {
 
 constexpr CrcTables kTables = make_tables();
 
-}  // namespace
-
-std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
-  std::uint32_t c = ~crc;
-  const std::uint8_t* p = bytes.data();
-  std::size_t n = bytes.size();
+std::uint32_t crc_by_table(const std::uint8_t* p, std::size_t n, std::uint32_t c) {
   while (n >= 8) {
     std::uint32_t lo = c ^ (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
                             std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
@@ -43,7 +41,39 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
     n -= 8;
   }
   while (n-- > 0) c = kTables[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
-  return ~c;
+  return c;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("sse4.2"))) std::uint32_t crc_by_instruction(const std::uint8_t* p,
+                                                                   std::size_t n,
+                                                                   std::uint32_t c) {
+  std::uint64_t c64 = c;
+  while (n >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    c64 = __builtin_ia32_crc32di(c64, word);
+    p += 8;
+    n -= 8;
+  }
+  c = static_cast<std::uint32_t>(c64);
+  while (n-- > 0) c = __builtin_ia32_crc32qi(c, *p++);
+  return c;
+}
+
+bool has_crc_instruction() {
+  static const bool has = __builtin_cpu_supports("sse4.2");
+  return has;
+}
+#endif
+
+}  // namespace
+
+std::uint32_t crc32c(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
+#if defined(__x86_64__)
+  if (has_crc_instruction()) return ~crc_by_instruction(bytes.data(), bytes.size(), ~crc);
+#endif
+  return ~crc_by_table(bytes.data(), bytes.size(), ~crc);
 }
 
 }  // namespace talveron::data

@@ -30,19 +30,19 @@ constexpr int kMaxSignature = kFixedCrcAt - kSignatureAt;
 constexpr std::uint8_t kSlotLive = 1;
 constexpr std::uint8_t kSlotDeleted = 2;
 
-constexpr int kBlockSize = 4096;
-constexpr int kCachedBlocks = 256;          // 1 MiB of slots per data file
+constexpr int kBlockSize = 512;  // one sector: random reads copy little
+constexpr int kCachedBlocks = 2048;  // 1 MiB of slots per data file
 constexpr std::size_t kScanChunk = 1 << 20;  // bytes per read while scanning
 
 void encode_state(const DataState& state, std::uint8_t* out) {
   store_u64(out, state.stamp);
   store_u32(out + 8, state.dirty ? 1 : 0);
-  store_u32(out + 12, crc32({out, 12}));
+  store_u32(out + 12, crc32c({out, 12}));
 }
 
 // A state part that fails its check reads as dirty: the keys are rebuilt, nothing is lost.
 DataState decode_state(const std::uint8_t* in) {
-  if (load_u32(in + 12) != crc32({in, 12}) || load_u32(in + 8) > 1) return {0, true};
+  if (load_u32(in + 12) != crc32c({in, 12}) || load_u32(in + 8) > 1) return {0, true};
   return {load_u64(in), load_u32(in + 8) == 1};
 }
 
@@ -72,7 +72,7 @@ std::vector<std::uint8_t> encode_data_header(const FileDecl& decl, const DataSta
   store_u32(&header[kRecordLengthAt], decl.record_length);
   store_u32(&header[kSignatureLengthAt], static_cast<std::uint32_t>(signature.size()));
   std::memcpy(&header[kSignatureAt], signature.data(), signature.size());
-  store_u32(&header[kFixedCrcAt], crc32({header.data(), kFixedCrcAt}));
+  store_u32(&header[kFixedCrcAt], crc32c({header.data(), kFixedCrcAt}));
   encode_state(state, &header[kStateAt]);
   return header;
 }
@@ -86,7 +86,7 @@ void encode_slot(const FileDecl& decl, bool live, const char* record, std::uint8
   } else {
     std::memset(slot + 1, ' ', length);
   }
-  store_u32(slot + 1 + length, crc32({slot, std::size_t(length) + 1}));
+  store_u32(slot + 1 + length, crc32c({slot, std::size_t(length) + 1}));
 }
 
 DataFile::DataFile(const FileDecl& decl)
@@ -109,7 +109,7 @@ int DataFile::open(FileSystem& fs, const std::string& name) {
   auto got = file->read_at(0, header);
   if (!got.ok()) return error_from_errno(got.error);
   if (got.value < kDataHeaderSize || std::memcmp(header, kMagic, sizeof kMagic) != 0 ||
-      load_u32(header + kFixedCrcAt) != crc32({header, kFixedCrcAt}) ||
+      load_u32(header + kFixedCrcAt) != crc32c({header, kFixedCrcAt}) ||
       load_u32(header + kVersionAt) != kFormatVersion ||
       load_u32(header + kHeaderSizeAt) != kDataHeaderSize ||
       load_u32(header + kSignatureLengthAt) > kMaxSignature) {
@@ -155,7 +155,7 @@ int DataFile::write_state(const DataState& state) {
 
 SlotState DataFile::decode_slot(const std::uint8_t* slot, char* out) const {
   int length = decl_.record_length;
-  if (load_u32(slot + 1 + length) != crc32({slot, std::size_t(length) + 1})) {
+  if (load_u32(slot + 1 + length) != crc32c({slot, std::size_t(length) + 1})) {
     return SlotState::kDamaged;
   }
   if (slot[0] == kSlotDeleted) return SlotState::kDeleted;

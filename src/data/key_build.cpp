@@ -53,10 +53,11 @@ std::vector<int> spread(std::size_t items, int capacity, int minimum) {
   return counts;
 }
 
-std::uint64_t prefix_of(const std::uint8_t* entry, int entry_size) {
-  std::uint64_t prefix = 0;
-  for (int i = 0; i < 8; ++i) prefix = prefix << 8 | (i < entry_size ? entry[i] : 0);
-  return prefix;
+// Eight bytes of a key from offset at as a big-endian number, zeros past its end.
+std::uint64_t word_of(const std::uint8_t* key, int key_size, int at) {
+  std::uint64_t word = 0;
+  for (int i = at; i < at + 8; ++i) word = word << 8 | (i < key_size ? key[i] : 0);
+  return word;
 }
 
 }  // namespace
@@ -74,7 +75,9 @@ void fold_key_value(const FileDecl& decl, int key, const char* record, std::uint
 SortedEntries sort_entries(const FileDecl& decl, int key, const LiveRecords& records) {
   SortedEntries entries;
   int length = key_length(decl, key);
-  entries.entry_size = length + 4;
+  entries.key_size = length + 4;
+  entries.entry_size = entries.key_size + decl.record_length;
+  const int k_size = entries.key_size;
   const int e_size = entries.entry_size;
   std::size_t n = records.size();
   entries.bytes.resize(n * e_size);
@@ -82,23 +85,27 @@ SortedEntries sort_entries(const FileDecl& decl, int key, const LiveRecords& rec
     std::uint8_t* entry = &entries.bytes[i * e_size];
     fold_key_value(decl, key, records.record(i), entry);
     store_be32(entry + length, static_cast<std::uint32_t>(records.numbers[i]));
+    std::memcpy(entry + k_size, records.record(i), decl.record_length);
   }
-  // Sort (first eight bytes, index) pairs: most comparisons end on the integers, and the rest
-  // of the entry breaks ties. Entries are distinct (I1), so the order is total.
+  // Sort (first sixteen key bytes, index) items: most comparisons end on the integers, and the
+  // rest of the key breaks ties. Keys are distinct (I1), so the order is total.
   struct Item {
-    std::uint64_t prefix;
+    std::uint64_t high;
+    std::uint64_t low;
     std::uint32_t index;
   };
   std::vector<Item> items(n);
   for (std::size_t i = 0; i < n; ++i) {
-    items[i] = {prefix_of(&entries.bytes[i * e_size], e_size), static_cast<std::uint32_t>(i)};
+    const std::uint8_t* k = &entries.bytes[i * e_size];
+    items[i] = {word_of(k, k_size, 0), word_of(k, k_size, 8), static_cast<std::uint32_t>(i)};
   }
   const std::uint8_t* base = entries.bytes.data();
   std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (e_size <= 8) return false;
-    return std::memcmp(base + std::size_t(a.index) * e_size + 8,
-                       base + std::size_t(b.index) * e_size + 8, e_size - 8) < 0;
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    if (k_size <= 16) return false;
+    return std::memcmp(base + std::size_t(a.index) * e_size + 16,
+                       base + std::size_t(b.index) * e_size + 16, k_size - 16) < 0;
   });
   entries.order.resize(n);
   for (std::size_t i = 0; i < n; ++i) entries.order[i] = items[i].index;
@@ -115,7 +122,9 @@ bool has_equal_key_values(const SortedEntries& entries, int key_length) {
 KeyFileHeader new_key_header(const FileDecl& decl, int key, int page_size, std::uint64_t stamp) {
   KeyFileHeader header;
   header.key_length = key_length(decl, key);
-  header.page_size = choose_page_size(page_size, header.key_length + 4);
+  header.record_length = decl.record_length;
+  int key_size = header.key_length + 4;
+  header.page_size = choose_page_size(page_size, key_size, key_size + decl.record_length);
   header.stamp = stamp;
   header.unique = decl.keys[key].unique;
   header.signature = key_signature(decl, key);
@@ -123,15 +132,16 @@ KeyFileHeader new_key_header(const FileDecl& decl, int key, int page_size, std::
 }
 
 int write_key_file(File& file, KeyFileHeader header, const SortedEntries& entries) {
-  const PageFormat f = page_format(header.page_size, entries.entry_size);
+  const PageFormat f = page_format(header.page_size, entries.key_size, entries.entry_size);
   const int e_size = f.entry_size;
+  const int k_size = f.key_size;
   SequentialWriter writer(file, key_pages_offset(f.page_size));
   std::vector<std::uint8_t> page(f.page_size);
   std::uint32_t next_page = 1;
 
   // Level 0: the leaves, chained in order (I5).
   std::vector<int> counts = spread(entries.size(), f.leaf_capacity, f.leaf_min());
-  std::vector<std::uint8_t> firsts;    // the first entry under each page of the level below
+  std::vector<std::uint8_t> firsts;    // the first key under each page of the level below
   std::vector<std::uint32_t> pages;    // those pages
   std::size_t at = 0;
   for (std::size_t i = 0; i < counts.size(); ++i) {
@@ -141,8 +151,8 @@ int write_key_file(File& file, KeyFileHeader header, const SortedEntries& entrie
     for (int j = 0; j < counts[i]; ++j) {
       std::memcpy(leaf_entry(page.data(), f, j), entries.at(at + j), e_size);
     }
-    if (counts[i] > 0) firsts.insert(firsts.end(), entries.at(at), entries.at(at) + e_size);
-    else firsts.resize(firsts.size() + e_size, 0);
+    if (counts[i] > 0) firsts.insert(firsts.end(), entries.at(at), entries.at(at) + k_size);
+    else firsts.resize(firsts.size() + k_size, 0);
     at += counts[i];
     pages.push_back(next_page++);
     seal_page(page.data(), f.page_size);
@@ -161,11 +171,11 @@ int write_key_file(File& file, KeyFileHeader header, const SortedEntries& entrie
       set_page_header(page.data(), kBranchPage, level, children - 1, pages[first]);
       for (int j = 1; j < children; ++j) {
         std::uint8_t* s = separator(page.data(), f, j - 1);
-        std::memcpy(s, &firsts[(first + j) * e_size], e_size);
-        store_u32(s + e_size, pages[first + j]);
+        std::memcpy(s, &firsts[(first + j) * k_size], k_size);
+        store_u32(s + k_size, pages[first + j]);
       }
-      level_firsts.insert(level_firsts.end(), &firsts[first * e_size],
-                          &firsts[first * e_size] + e_size);
+      level_firsts.insert(level_firsts.end(), &firsts[first * k_size],
+                          &firsts[first * k_size] + k_size);
       level_pages.push_back(next_page++);
       first += children;
       seal_page(page.data(), f.page_size);

@@ -15,8 +15,9 @@ namespace talveron::data {
 // The key value of a record: its components at full width, a-z folded to A-Z.
 void fold_key_value(const FileDecl& decl, int key, const char* record, std::uint8_t* out);
 
-// One key's entries (key value, then record number big-endian) and their sorted order.
+// One key's entries (key value, record number big-endian, record) and their sorted order.
 struct SortedEntries {
+  int key_size = 0;
   int entry_size = 0;
   std::vector<std::uint8_t> bytes;  // entry i at i * entry_size, in record order
   std::vector<std::uint32_t> order;  // indexes into bytes, in key order

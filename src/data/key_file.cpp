@@ -23,9 +23,10 @@ constexpr int kPageCountAt = 32;
 constexpr int kFreeHeadAt = 36;
 constexpr int kEntryCountAt = 40;
 constexpr int kKeyLengthAt = 48;
-constexpr int kFlagsAt = 52;
-constexpr int kSignatureLengthAt = 56;
-constexpr int kSignatureAt = 60;
+constexpr int kRecordLengthAt = 52;
+constexpr int kFlagsAt = 56;
+constexpr int kSignatureLengthAt = 60;
+constexpr int kSignatureAt = 64;
 constexpr int kCrcAt = 508;  // CRC of bytes 0..507
 constexpr int kMaxSignature = 504 - kSignatureAt;
 
@@ -53,17 +54,18 @@ std::vector<std::uint8_t> encode_key_header(const KeyFileHeader& header) {
   store_u32(p + kFreeHeadAt, header.meta.free_head);
   store_u64(p + kEntryCountAt, header.meta.entry_count);
   store_u32(p + kKeyLengthAt, header.key_length);
+  store_u32(p + kRecordLengthAt, header.record_length);
   store_u32(p + kFlagsAt, header.unique ? 1 : 0);
   std::size_t length = std::min<std::size_t>(header.signature.size(), kMaxSignature);
   store_u32(p + kSignatureLengthAt, static_cast<std::uint32_t>(length));
   std::memcpy(p + kSignatureAt, header.signature.data(), length);
-  store_u32(p + kCrcAt, crc32({p, kCrcAt}));
+  store_u32(p + kCrcAt, crc32c({p, kCrcAt}));
   return bytes;
 }
 
 bool decode_key_header(const std::uint8_t* p, std::size_t length, KeyFileHeader& out) {
   if (length < kKeyHeaderSize || std::memcmp(p, kMagic, sizeof kMagic) != 0 ||
-      load_u32(p + kCrcAt) != crc32({p, kCrcAt}) || load_u32(p + kVersionAt) != kFormatVersion ||
+      load_u32(p + kCrcAt) != crc32c({p, kCrcAt}) || load_u32(p + kVersionAt) != kFormatVersion ||
       load_u32(p + kSignatureLengthAt) > kMaxSignature || load_u32(p + kFlagsAt) > 1) {
     return false;
   }
@@ -75,12 +77,14 @@ bool decode_key_header(const std::uint8_t* p, std::size_t length, KeyFileHeader&
   out.meta.free_head = load_u32(p + kFreeHeadAt);
   out.meta.entry_count = load_u64(p + kEntryCountAt);
   out.key_length = static_cast<int>(std::min<std::uint32_t>(load_u32(p + kKeyLengthAt), 1u << 16));
+  out.record_length =
+      static_cast<int>(std::min<std::uint32_t>(load_u32(p + kRecordLengthAt), 1u << 16));
   out.unique = load_u32(p + kFlagsAt) == 1;
   out.signature.assign(reinterpret_cast<const char*>(p + kSignatureAt),
                        load_u32(p + kSignatureLengthAt));
-  int entry_size = out.key_length + 4;
+  int key_size = out.key_length + 4;
   const TreeMeta& m = out.meta;
-  return page_size_fits(out.page_size, entry_size) && m.height >= 1 &&
+  return page_size_fits(out.page_size, key_size, key_size + out.record_length) && m.height >= 1 &&
          m.height <= kMaxTreeHeight && m.root >= 1 && m.root <= m.page_count &&
          m.free_head <= m.page_count;
 }

@@ -27,7 +27,8 @@ struct KeyFileHeader {
   int page_size = 0;
   std::uint64_t stamp = 0;  // the data file's stamp when the key file was last made current
   TreeMeta meta;
-  int key_length = 0;
+  int key_length = 0;     // L
+  int record_length = 0;  // R: every entry carries its record
   bool unique = false;
   std::string signature;  // key_signature() of the key it indexes
 };
@@ -40,6 +41,7 @@ std::uint64_t key_pages_offset(int page_size);
 
 std::vector<std::uint8_t> encode_key_header(const KeyFileHeader& header);
 // false when the bytes are not a sound key file header (magic, version, CRC, sizes).
+// Entries are key_length + 4 + record_length bytes (key_page.h).
 bool decode_key_header(const std::uint8_t* bytes, std::size_t length, KeyFileHeader& out);
 
 }  // namespace talveron::data

@@ -8,11 +8,12 @@
 //   4  4  CRC32 of the page with these four bytes taken as zero
 //   8  4  leaf: the next leaf (0 after the last); branch: child 0; free: the next free page
 //   12 4  zero
-//   16 .. leaf: count entries of E bytes; branch: count pairs (separator of E bytes, child)
+//   16 .. leaf: count entries of E bytes; branch: count pairs (separator of K bytes, child)
 //
-// An entry is the key value (L bytes) followed by the record number in big-endian order, so
-// E = L + 4 and entries compare with memcmp. Separator i of a branch lies between child i and
-// child i+1.
+// An entry is its key, K = L + 4 bytes: the key value (L bytes) and the record number in
+// big-endian order, so that keys compare with memcmp; then the whole record (R bytes), so that
+// reading in key order needs no read of the data file: E = K + R. A separator is a key.
+// Separator i of a branch lies between child i and child i+1.
 
 #include <cstdint>
 #include <cstring>
@@ -29,7 +30,8 @@ enum PageKind : std::uint8_t { kLeafPage = 1, kBranchPage = 2, kFreePage = 3 };
 
 struct PageFormat {
   int page_size = 0;
-  int entry_size = 0;       // E
+  int key_size = 0;         // K: what entries are ordered and found by
+  int entry_size = 0;       // E: the key and the record
   int leaf_capacity = 0;    // entries per leaf
   int branch_capacity = 0;  // separators per branch
   int leaf_min() const { return leaf_capacity / 2; }
@@ -38,12 +40,12 @@ struct PageFormat {
 
 // The page size to use for a requested one: a power of two from 128 to 65536 that gives
 // leaves and branches room for at least three entries each.
-int choose_page_size(int requested, int entry_size);
-bool page_size_fits(int page_size, int entry_size);
-PageFormat page_format(int page_size, int entry_size);
+int choose_page_size(int requested, int key_size, int entry_size);
+bool page_size_fits(int page_size, int key_size, int entry_size);
+PageFormat page_format(int page_size, int key_size, int entry_size);
 
-inline int compare_entries(const std::uint8_t* a, const std::uint8_t* b, int size) {
-  return std::memcmp(a, b, size);
+inline int compare_keys(const std::uint8_t* a, const std::uint8_t* b, const PageFormat& f) {
+  return std::memcmp(a, b, f.key_size);
 }
 
 inline PageKind page_kind(const std::uint8_t* p) { return static_cast<PageKind>(p[0]); }
@@ -71,21 +73,22 @@ inline std::uint8_t* leaf_entry(std::uint8_t* p, const PageFormat& f, int i) {
 inline const std::uint8_t* leaf_entry(const std::uint8_t* p, const PageFormat& f, int i) {
   return p + kPageHeaderSize + i * f.entry_size;
 }
+inline int pair_size(const PageFormat& f) { return f.key_size + 4; }
 inline const std::uint8_t* separator(const std::uint8_t* p, const PageFormat& f, int i) {
-  return p + kPageHeaderSize + i * (f.entry_size + 4);
+  return p + kPageHeaderSize + i * pair_size(f);
 }
 inline std::uint8_t* separator(std::uint8_t* p, const PageFormat& f, int i) {
-  return p + kPageHeaderSize + i * (f.entry_size + 4);
+  return p + kPageHeaderSize + i * pair_size(f);
 }
 inline std::uint32_t child(const std::uint8_t* p, const PageFormat& f, int i) {
-  return i == 0 ? page_link(p) : load_u32(separator(p, f, i - 1) + f.entry_size);
+  return i == 0 ? page_link(p) : load_u32(separator(p, f, i - 1) + f.key_size);
 }
 inline void set_child(std::uint8_t* p, const PageFormat& f, int i, std::uint32_t page) {
   if (i == 0) set_page_link(p, page);
-  else store_u32(separator(p, f, i - 1) + f.entry_size, page);
+  else store_u32(separator(p, f, i - 1) + f.key_size, page);
 }
 
-// First entry index whose entry is >= key (lower) or > key (upper).
+// First entry index whose key is >= key (lower) or > key (upper).
 int leaf_lower_bound(const std::uint8_t* p, const PageFormat& f, const std::uint8_t* key);
 int leaf_upper_bound(const std::uint8_t* p, const PageFormat& f, const std::uint8_t* key);
 // The child whose range holds key: the number of separators <= key.

@@ -1,9 +1,10 @@
 // The B+tree of one key: reading, and committing updates.
 //
 // Invariants (check() tests each one and names it by number):
-//   I1 Order. An entry is (key value, record number), the number big-endian, E bytes in all;
-//      entries order by memcmp, that is by key value as unsigned bytes, then by number. No two
-//      entries are equal, so every entry is unique even when key values repeat.
+//   I1 Order. An entry's key is (key value, record number), the number big-endian; keys order
+//      by memcmp, that is by key value as unsigned bytes, then by number. No two entries have
+//      the same key, so every entry is unique even when key values repeat. The record that
+//      follows the key in each entry plays no part in the order.
 //   I2 Levels. The root is at level height-1; a child of a branch at level k is at level k-1;
 //      leaves, and only leaves, are at level 0. Every descent therefore ends after `height`
 //      pages, whatever the disk holds.
@@ -21,6 +22,7 @@
 // Cursor states. The keyed file keeps, for the key of its current order, two bounds and a
 // spot: NEXT reads the first entry >= lo, PREVIOUS the last entry <= hi.
 //   - unpositioned: no order chosen (no bounds at all);
+//   (lo, hi and the entry E are keys: key value and record number.)
 //   - seek point: lo and hi set by SET (lo = hi = (v, n) for SET with a number; lo = (v, 0),
 //     hi = (v, max) for SET with a value; lo = min, hi = max for SET alone);
 //   - on an entry E: lo = E + 1, hi = E - 1 (the record number stepped), and the spot on E,
@@ -58,7 +60,6 @@ int KeyTree::fetch(std::uint32_t page_no, int level, PageRef& out) {
 }
 
 int KeyTree::find_next(const std::uint8_t* bound, Spot& spot, std::uint8_t* out, bool& found) {
-  const int e_size = format_.entry_size;
   found = false;
   PageRef leaf;
   std::uint32_t leaf_no = 0;
@@ -88,8 +89,8 @@ int KeyTree::find_next(const std::uint8_t* bound, Spot& spot, std::uint8_t* out,
     PageRef next;
     if (int e = fetch(next_no, 0, next)) return e;
     if (page_count(next.data()) == 0) return error::kInvalidKeyFile;  // I6
-    if (count > 0 && compare_entries(leaf_entry(leaf.data(), format_, count - 1),
-                                     leaf_entry(next.data(), format_, 0), e_size) >= 0) {
+    if (count > 0 && compare_keys(leaf_entry(leaf.data(), format_, count - 1),
+                                  leaf_entry(next.data(), format_, 0), format_) >= 0) {
       return error::kInvalidKeyFile;  // I5: the chain must move forward
     }
     leaf = std::move(next);
@@ -97,15 +98,14 @@ int KeyTree::find_next(const std::uint8_t* bound, Spot& spot, std::uint8_t* out,
     index = 0;
   }
   const std::uint8_t* entry = leaf_entry(leaf.data(), format_, index);
-  if (compare_entries(entry, bound, e_size) < 0) return error::kInvalidKeyFile;
-  std::memcpy(out, entry, e_size);
+  if (compare_keys(entry, bound, format_) < 0) return error::kInvalidKeyFile;
+  std::memcpy(out, entry, format_.entry_size);
   spot = {leaf_no, index, version_};
   found = true;
   return error::kNone;
 }
 
 int KeyTree::find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t* out, bool& found) {
-  const int e_size = format_.entry_size;
   found = false;
   PageRef leaf;
   std::uint32_t leaf_no = 0;
@@ -149,8 +149,8 @@ int KeyTree::find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t* out,
     }
   }
   const std::uint8_t* entry = leaf_entry(leaf.data(), format_, index);
-  if (compare_entries(entry, bound, e_size) > 0) return error::kInvalidKeyFile;
-  std::memcpy(out, entry, e_size);
+  if (compare_keys(entry, bound, format_) > 0) return error::kInvalidKeyFile;
+  std::memcpy(out, entry, format_.entry_size);
   spot = {leaf_no, index, version_};
   found = true;
   return error::kNone;

@@ -36,9 +36,10 @@ class KeyTree {
   };
   bool spot_valid(const Spot& spot) const { return spot.version == version_ && spot.leaf != 0; }
 
-  // The first entry >= bound (find_next) or the last entry <= bound (find_prev), copied to out.
-  // When spot is valid it must be on the entry next to bound (bound = that entry + 1 for
-  // find_next, that entry - 1 for find_prev); the read then steps from it instead of searching.
+  // The first entry whose key is >= bound (find_next) or the last one <= bound (find_prev),
+  // copied to out (entry_size bytes). bound is a key (key_size bytes). When spot is valid it
+  // must be on the entry next to bound (bound = its key + 1 for find_next, its key - 1 for
+  // find_prev); the read then steps from it instead of searching.
   // On success spot moves to the entry found. Return a layer code (38 for a damaged page).
   int find_next(const std::uint8_t* bound, Spot& spot, std::uint8_t* out, bool& found);
   int find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t* out, bool& found);
@@ -54,10 +55,10 @@ class KeyTree {
     std::vector<PageRef> pins_;  // unchanged pages read by this update
   };
   Update begin_update() const;
-  // Adds the entry (38 when it is already there). Returns a layer code.
+  // Adds the entry (38 when its key is already there). Returns a layer code.
   int insert(Update& update, const std::uint8_t* entry);
-  // Removes the entry (38 when it is not there). Returns a layer code.
-  int remove(Update& update, const std::uint8_t* entry);
+  // Removes the entry with this key (38 when there is none). Returns a layer code.
+  int remove(Update& update, const std::uint8_t* key);
   void commit(Update& update);
 
   // Writes every changed page. Returns an errno value.

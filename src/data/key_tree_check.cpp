@@ -31,7 +31,6 @@ std::string page_name(std::uint32_t page_no) { return "page " + std::to_string(p
 
 void KeyTree::check(std::vector<std::string>& problems,
                     const std::function<void(const std::uint8_t*)>& each_entry) {
-  const int e_size = format_.entry_size;
   Walk walk{format_, meta_, problems, each_entry, std::vector<bool>(meta_.page_count + 1), {}, {}, 0};
 
   // Depth-first, children in order; lo and hi are the separator bounds of I4 (null: none).
@@ -65,16 +64,16 @@ void KeyTree::check(std::vector<std::string>& problems,
           walk.leaves.push_back(page_no);
           for (int i = 0; i < count; ++i) {
             const std::uint8_t* entry = leaf_entry(p, format_, i);
-            if ((lo && compare_entries(entry, lo, e_size) < 0) ||
-                (hi && compare_entries(entry, hi, e_size) >= 0)) {
+            if ((lo && compare_keys(entry, lo, format_) < 0) ||
+                (hi && compare_keys(entry, hi, format_) >= 0)) {
               walk.problem("I4: an entry of " + page_name(page_no) +
                            " lies outside its separators");
             }
             if (!walk.last_entry.empty() &&
-                compare_entries(walk.last_entry.data(), entry, e_size) >= 0) {
+                compare_keys(walk.last_entry.data(), entry, format_) >= 0) {
               walk.problem("I1: entries out of order in " + page_name(page_no));
             }
-            walk.last_entry.assign(entry, entry + e_size);
+            walk.last_entry.assign(entry, entry + format_.key_size);
             ++walk.entries;
             each_entry(entry);
           }
@@ -82,8 +81,8 @@ void KeyTree::check(std::vector<std::string>& problems,
         }
         for (int i = 0; i < count; ++i) {
           const std::uint8_t* s = separator(p, format_, i);
-          if ((lo && compare_entries(s, lo, e_size) < 0) ||
-              (hi && compare_entries(s, hi, e_size) >= 0)) {
+          if ((lo && compare_keys(s, lo, format_) < 0) ||
+              (hi && compare_keys(s, hi, format_) >= 0)) {
             walk.problem("I4: a separator of " + page_name(page_no) +
                          " lies outside its parent's separators");
           }

@@ -87,8 +87,8 @@ int KeyTree::insert(Update& u, const std::uint8_t* entry) {
   if (int e = descend(u, entry, path, depth, leaf_no, leaf)) return e;
   int count = page_count(leaf);
   int pos = leaf_lower_bound(leaf, format_, entry);
-  if (pos < count && compare_entries(leaf_entry(leaf, format_, pos), entry, e_size) == 0) {
-    return error::kInvalidKeyFile;  // the key file already holds this entry (I1)
+  if (pos < count && compare_keys(leaf_entry(leaf, format_, pos), entry, format_) == 0) {
+    return error::kInvalidKeyFile;  // the key file already holds this key (I1)
   }
   if (count < format_.leaf_capacity) {
     std::uint8_t* w = modify(u, leaf_no, leaf);
@@ -120,7 +120,7 @@ int KeyTree::insert(Update& u, const std::uint8_t* entry) {
   std::uint8_t* root;
   if (int e = allocate(u, root_no, root)) return e;
   set_page_header(root, kBranchPage, static_cast<int>(u.meta_.height), 1, u.meta_.root);
-  std::memcpy(separator(root, format_, 0), separator_up.data(), e_size);
+  std::memcpy(separator(root, format_, 0), separator_up.data(), format_.key_size);
   set_child(root, format_, 1, child_up);
   u.meta_.root = root_no;
   ++u.meta_.height;
@@ -149,7 +149,8 @@ int KeyTree::split_leaf(Update& u, std::uint32_t leaf_no, const std::uint8_t* le
               std::size_t(right) * e_size);
   set_page_header(w, kLeafPage, 0, left, right_no);
   std::memcpy(leaf_entry(w, format_, 0), all.data(), std::size_t(left) * e_size);
-  up_separator.assign(&all[std::size_t(left) * e_size], &all[std::size_t(left + 1) * e_size]);
+  const std::uint8_t* first_right = &all[std::size_t(left) * e_size];
+  up_separator.assign(first_right, first_right + format_.key_size);
   up_child = right_no;
   return error::kNone;
 }
@@ -160,7 +161,7 @@ int KeyTree::split_leaf(Update& u, std::uint32_t leaf_no, const std::uint8_t* le
 int KeyTree::insert_into_branch(Update& u, std::uint32_t page_no, int level, int index,
                                 std::vector<std::uint8_t>& sep, std::uint32_t& new_child,
                                 bool& split) {
-  const int pair = format_.entry_size + 4;
+  const int pair = pair_size(format_);
   const std::uint8_t* page;
   if (int e = read(u, page_no, level, page)) return e;
   int count = page_count(page);
@@ -168,8 +169,8 @@ int KeyTree::insert_into_branch(Update& u, std::uint32_t page_no, int level, int
   std::vector<std::uint8_t> pairs(std::size_t(count + 1) * pair);
   std::memcpy(pairs.data(), separator(page, format_, 0), std::size_t(index) * pair);
   std::uint8_t* added = &pairs[std::size_t(index) * pair];
-  std::memcpy(added, sep.data(), format_.entry_size);
-  store_u32(added + format_.entry_size, new_child);
+  std::memcpy(added, sep.data(), format_.key_size);
+  store_u32(added + format_.key_size, new_child);
   std::memcpy(added + pair, separator(page, format_, index), std::size_t(count - index) * pair);
 
   if (count < format_.branch_capacity) {
@@ -187,11 +188,11 @@ int KeyTree::insert_into_branch(Update& u, std::uint32_t page_no, int level, int
   if (int e = allocate(u, right_no, r)) return e;
   std::uint8_t* w = modify(u, page_no, page);
   const std::uint8_t* middle = &pairs[std::size_t(m) * pair];
-  set_page_header(r, kBranchPage, level, total - m - 1, load_u32(middle + format_.entry_size));
+  set_page_header(r, kBranchPage, level, total - m - 1, load_u32(middle + format_.key_size));
   std::memcpy(separator(r, format_, 0), middle + pair, std::size_t(total - m - 1) * pair);
   set_page_count(w, m);
   std::memcpy(separator(w, format_, 0), pairs.data(), std::size_t(m) * pair);
-  sep.assign(middle, middle + format_.entry_size);
+  sep.assign(middle, middle + format_.key_size);
   new_child = right_no;
   split = true;
   return error::kNone;
@@ -199,16 +200,16 @@ int KeyTree::insert_into_branch(Update& u, std::uint32_t page_no, int level, int
 
 // ---- remove ----
 
-int KeyTree::remove(Update& u, const std::uint8_t* entry) {
+int KeyTree::remove(Update& u, const std::uint8_t* key) {
   const int e_size = format_.entry_size;
   PathStep path[kMaxTreeHeight];
   int depth;
   std::uint32_t leaf_no;
   const std::uint8_t* leaf;
-  if (int e = descend(u, entry, path, depth, leaf_no, leaf)) return e;
+  if (int e = descend(u, key, path, depth, leaf_no, leaf)) return e;
   int count = page_count(leaf);
-  int pos = leaf_lower_bound(leaf, format_, entry);
-  if (pos >= count || compare_entries(leaf_entry(leaf, format_, pos), entry, e_size) != 0) {
+  int pos = leaf_lower_bound(leaf, format_, key);
+  if (pos >= count || compare_keys(leaf_entry(leaf, format_, pos), key, format_) != 0) {
     return error::kInvalidKeyFile;  // the key file lacks an entry the data file implies
   }
   std::uint8_t* w = modify(u, leaf_no, leaf);
@@ -275,15 +276,15 @@ int KeyTree::rebalance_leaves(Update& u, std::uint32_t parent_no, int si, bool& 
   std::memcpy(leaf_entry(rw, format_, 0), &all[std::size_t(new_left) * e_size],
               std::size_t(lc + rc - new_left) * e_size);
   std::uint8_t* pw = modify(u, parent_no, parent);
-  std::memcpy(separator(pw, format_, si), leaf_entry(rw, format_, 0), e_size);
+  std::memcpy(separator(pw, format_, si), leaf_entry(rw, format_, 0), format_.key_size);
   merged = false;
   return error::kNone;
 }
 
 int KeyTree::rebalance_branches(Update& u, std::uint32_t parent_no, int level, int si,
                                 bool& merged) {
-  const int e_size = format_.entry_size;
-  const int pair = e_size + 4;
+  const int k_size = format_.key_size;
+  const int pair = pair_size(format_);
   const std::uint8_t* parent;
   if (int e = read(u, parent_no, level + 1, parent)) return e;
   std::uint32_t left_no = child(parent, format_, si);
@@ -299,8 +300,8 @@ int KeyTree::rebalance_branches(Update& u, std::uint32_t parent_no, int level, i
   std::vector<std::uint8_t> pairs(std::size_t(total) * pair);
   std::memcpy(pairs.data(), separator(left, format_, 0), std::size_t(lc) * pair);
   std::uint8_t* middle = &pairs[std::size_t(lc) * pair];
-  std::memcpy(middle, separator(parent, format_, si), e_size);
-  store_u32(middle + e_size, child(right, format_, 0));
+  std::memcpy(middle, separator(parent, format_, si), k_size);
+  store_u32(middle + k_size, child(right, format_, 0));
   std::memcpy(middle + pair, separator(right, format_, 0), std::size_t(rc) * pair);
 
   std::uint8_t* lw = modify(u, left_no, left);
@@ -318,17 +319,17 @@ int KeyTree::rebalance_branches(Update& u, std::uint32_t parent_no, int level, i
   std::uint8_t* rw = modify(u, right_no, right);
   set_page_header(lw, kBranchPage, level, m, first_child);
   std::memcpy(separator(lw, format_, 0), pairs.data(), std::size_t(m) * pair);
-  set_page_header(rw, kBranchPage, level, total - m - 1, load_u32(up + e_size));
+  set_page_header(rw, kBranchPage, level, total - m - 1, load_u32(up + k_size));
   std::memcpy(separator(rw, format_, 0), up + pair, std::size_t(total - m - 1) * pair);
   std::uint8_t* pw = modify(u, parent_no, parent);
-  std::memcpy(separator(pw, format_, si), up, e_size);
+  std::memcpy(separator(pw, format_, si), up, k_size);
   merged = false;
   return error::kNone;
 }
 
 // Drops separator si and child si+1 of a branch (the right page of a merged pair).
 void KeyTree::remove_pair(Update& u, std::uint32_t parent_no, int level, int si) {
-  const int pair = format_.entry_size + 4;
+  const int pair = pair_size(format_);
   const std::uint8_t* parent;
   read(u, parent_no, level, parent);  // in the update already: cannot fail
   std::uint8_t* pw = modify(u, parent_no, parent);

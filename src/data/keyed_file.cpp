@@ -15,8 +15,8 @@ namespace {
 // CACHE never holds more than this many pages of one key, whatever fraction is asked for.
 constexpr int kMaxCachePages = 16384;
 
-void step_number(std::uint8_t* entry, int entry_size, int delta) {
-  std::uint8_t* number = entry + entry_size - 4;
+void step_number(std::uint8_t* key, int key_size, int delta) {
+  std::uint8_t* number = key + key_size - 4;
   store_be32(number, load_be32(number) + static_cast<std::uint32_t>(delta));
 }
 }  // namespace
@@ -59,19 +59,25 @@ bool KeyedFile::Impl::start_change() {
   return keys_usable || fail(error::kKeyFileMustBeRebuilt);
 }
 
-void KeyedFile::Impl::make_entry(int key, const char* record, std::int32_t number,
-                                 std::uint8_t* out) const {
+void KeyedFile::Impl::make_key(int key, const char* record, std::int32_t number,
+                               std::uint8_t* out) const {
   fold_key_value(decl, key, record, out);
   store_be32(out + key_length(decl, key), static_cast<std::uint32_t>(number));
 }
 
+void KeyedFile::Impl::make_entry(int key, const char* record, std::int32_t number,
+                                 std::uint8_t* out) const {
+  make_key(key, record, number, out);
+  std::memcpy(out + key_size(key), record, decl.record_length);
+}
+
 void KeyedFile::Impl::choose_order(int key) {
   order = key;
-  std::size_t size = entry_size(key);
+  std::size_t size = key_size(key);
   lo.assign(size, 0);
   hi.assign(size, 0xFF);
   at.assign(size, 0);
-  scratch.assign(size, 0);
+  scratch.assign(entry_size(key), 0);
   position = Position::kSeek;
   spot = {};
 }
@@ -89,7 +95,7 @@ void KeyedFile::Impl::place_on_entry(const std::uint8_t* entry, const KeyTree::S
 
 void KeyedFile::Impl::place_on_record(const char* record, std::int32_t number) {
   if (order < 0) return;
-  make_entry(order, record, number, scratch.data());
+  make_key(order, record, number, scratch.data());
   place_on_entry(scratch.data(), KeyTree::Spot{});
 }
 
@@ -114,16 +120,6 @@ void KeyedFile::Impl::reset_position() {
   current = 0;
 }
 
-int KeyedFile::Impl::read_entry_record(int key, const std::uint8_t* entry, char* out) {
-  auto number = static_cast<std::int32_t>(load_be32(entry + key_length(decl, key)));
-  if (number < 1 || number > data.slot_count()) return error::kInvalidKeyFile;
-  SlotState state;
-  if (int e = data.read_slot(number, state, out)) return error_from_errno(e);
-  if (state == SlotState::kDamaged) return error::kInvalidDataFile;
-  if (state != SlotState::kLive) return error::kInvalidKeyFile;
-  return error::kNone;
-}
-
 // One NEXT (forward) or PREVIOUS; with read_record false, the move of SKIP. Returns a layer
 // code; 33 at the end, where the position passes beyond the last (first) entry.
 int KeyedFile::Impl::step(bool forward, bool read_record) {
@@ -138,10 +134,8 @@ int KeyedFile::Impl::step(bool forward, bool read_record) {
     return error::kRecordNotAvailable;
   }
   if (read_record) {
-    // Read into the buffer only once the record is known to be sound: a failed NEXT leaves
-    // the buffer as it was.
-    if (int r = read_entry_record(order, scratch.data(), record_scratch.data())) return r;
-    std::memcpy(buffer.data(), record_scratch.data(), buffer.size());
+    // The entry carries the record: no read of the data file.
+    std::memcpy(buffer.data(), scratch.data() + key_size(order), buffer.size());
     current = static_cast<std::int32_t>(load_be32(scratch.data() + key_length(decl, order)));
   }
   place_on_entry(scratch.data(), moved);
@@ -203,7 +197,7 @@ void KeyedFile::set_at_value(int key) {
 void KeyedFile::set_at_value(int key, std::int32_t record_number) {
   if (!impl_->start_keys(key)) return;
   impl_->choose_order(key);
-  impl_->make_entry(key, impl_->buffer.data(), record_number, impl_->lo.data());
+  impl_->make_key(key, impl_->buffer.data(), record_number, impl_->lo.data());
   impl_->hi = impl_->lo;
 }
 
@@ -278,7 +272,7 @@ void KeyedFile::get_by_key(int key) {
   Impl& m = *impl_;
   if (!m.start_keys(key)) return;
   int length = key_length(m.decl, key);
-  std::vector<std::uint8_t> bound(length + 4, 0), found_entry(length + 4);
+  std::vector<std::uint8_t> bound(m.key_size(key), 0), found_entry(m.entry_size(key));
   fold_key_value(m.decl, key, m.buffer.data(), bound.data());
   KeyTree::Spot probe;
   bool found = false;
@@ -290,11 +284,7 @@ void KeyedFile::get_by_key(int key) {
     m.fail(error::kRecordNotFound);
     return;
   }
-  char* record = m.record_scratch.data();
-  if (int e = m.read_entry_record(key, found_entry.data(), record)) {
-    m.fail(e);
-    return;
-  }
+  const char* record = reinterpret_cast<const char*>(found_entry.data() + m.key_size(key));
   std::memcpy(m.buffer.data(), record, m.buffer.size());
   m.current = static_cast<std::int32_t>(load_be32(found_entry.data() + length));
   if (m.order == key) m.place_on_entry(found_entry.data(), probe);

@@ -54,7 +54,7 @@ struct KeyedFile::Impl {
   // The sequential position (key_tree.cpp, "Cursor states"), for the key `order`.
   int order = -1;
   Position position = Position::kNone;
-  std::vector<std::uint8_t> lo, hi, at;  // NEXT reads >= lo, PREVIOUS <= hi; at: the entry
+  std::vector<std::uint8_t> lo, hi, at;  // keys: NEXT reads >= lo, PREVIOUS <= hi; at: E's
   KeyTree::Spot spot;
   std::int32_t current = 0;
   std::vector<std::uint8_t> scratch;  // one entry, for reads that must not allocate
@@ -67,15 +67,16 @@ struct KeyedFile::Impl {
   bool start_change();     // open, writable, keys usable
   bool fail(int code);     // sets the error; returns false
 
-  int entry_size(int key) const { return key_length(decl, key) + 4; }
+  // A key is the key value and the record number; an entry is the key and the record.
+  int key_size(int key) const { return key_length(decl, key) + 4; }
+  int entry_size(int key) const { return key_size(key) + decl.record_length; }
+  void make_key(int key, const char* record, std::int32_t number, std::uint8_t* out) const;
   void make_entry(int key, const char* record, std::int32_t number, std::uint8_t* out) const;
   void choose_order(int key);
   void place_on_entry(const std::uint8_t* entry, const KeyTree::Spot& at_spot);
   void place_on_record(const char* record, std::int32_t number);
   void place_after_last();
   void place_before_first();
-  // Reads the live record an entry names into out; 38 when the key and the data disagree.
-  int read_entry_record(int key, const std::uint8_t* entry, char* out);
   int step(bool forward, bool read_record);
 
   int open_files();

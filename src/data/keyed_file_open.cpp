@@ -67,7 +67,7 @@ int KeyedFile::Impl::open_keys() {
     KeyFileHeader& h = key.header;
     bool sound = decode_key_header(head, got.value, h) &&
                  h.signature == key_signature(decl, k) && h.key_length == key_length(decl, k) &&
-                 h.unique == decl.keys[k].unique &&
+                 h.record_length == decl.record_length && h.unique == decl.keys[k].unique &&
                  size.value >= key_pages_offset(h.page_size) +
                                    std::uint64_t(h.meta.page_count) * h.page_size;
     if (!sound) {
@@ -78,8 +78,8 @@ int KeyedFile::Impl::open_keys() {
       stale = true;
       continue;
     }
-    key.tree = std::make_unique<KeyTree>(*key.file, page_format(h.page_size, h.key_length + 4),
-                                         h.meta, options.cache_pages);
+    PageFormat format = page_format(h.page_size, key_size(k), entry_size(k));
+    key.tree = std::make_unique<KeyTree>(*key.file, format, h.meta, options.cache_pages);
   }
   if (unusable || stale) {
     drop_keys();

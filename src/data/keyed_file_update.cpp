@@ -33,7 +33,7 @@ int KeyedFile::Impl::check_unique(const char* record, std::int32_t own_number) {
   for (int k = 0; k < static_cast<int>(decl.keys.size()); ++k) {
     if (!decl.keys[k].unique) continue;
     int length = key_length(decl, k);
-    std::vector<std::uint8_t> bound(length + 4, 0), found_entry(length + 4);
+    std::vector<std::uint8_t> bound(key_size(k), 0), found_entry(entry_size(k));
     fold_key_value(decl, k, record, bound.data());
     KeyTree::Spot probe;
     bool found = false;
@@ -101,7 +101,7 @@ int KeyedFile::Impl::put() {
     make_entry(k, old_record.data(), current, old_entry.data());
     make_entry(k, buffer.data(), current, new_entry.data());
     updates.push_back(tree.begin_update());
-    if (old_entry == new_entry) continue;
+    if (old_entry == new_entry) continue;  // the same key and the same record
     if (int e = tree.remove(updates.back(), old_entry.data())) return e;
     if (int e = tree.insert(updates.back(), new_entry.data())) return e;
   }
@@ -131,10 +131,10 @@ int KeyedFile::Impl::remove_current() {
   KeyUpdates updates;
   for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
     KeyTree& tree = *keys[k].tree;
-    std::vector<std::uint8_t> entry(entry_size(k));
-    make_entry(k, old_record.data(), current, entry.data());
+    std::vector<std::uint8_t> old_key(key_size(k));
+    make_key(k, old_record.data(), current, old_key.data());
     updates.push_back(tree.begin_update());
-    if (int e = tree.remove(updates.back(), entry.data())) return e;
+    if (int e = tree.remove(updates.back(), old_key.data())) return e;
   }
   if (int e = begin_change()) return e;
   if (int e = data.write_slot(current, false, nullptr)) {
