@@ -214,5 +214,26 @@ TEST(TerminalSession, KeysWaitWhileTheTerminalIsTooSmall) {
   EXPECT_EQ(end.code, 0);
 }
 
+// The keyboard and the speaker over a real terminal: peek leaves the key waiting, a character
+// without a code page 437 form beeps and is dropped, beep rings the bell only from 100 Hz.
+TEST(TerminalSession, KeyboardAndSpeaker) {
+  PtyProgram pty(
+      [](TerminalPlatform& p) {
+        if (p.wait(0) || p.peek() != 0) ::_exit(70);
+        p.beep(50, 10);  // silence
+        p.beep(440, 16);
+        show_frame(p);
+        if (!p.wait(-1) || p.peek() != 'x' || p.peek() != 'x' || p.read() != 'x') ::_exit(71);
+        if (p.read() != keys::kCtrlEnter) ::_exit(72);
+      },
+      Reporting::kLegacy);
+  pty.read_frames(1);
+  pty.type("\xe2\x82\xacx\x13");  // the euro sign, x, Ctrl+S
+  ProgramEnd end = pty.wait_end();
+  EXPECT_FALSE(end.signalled);
+  EXPECT_EQ(end.code, 0);
+  EXPECT_EQ(pty.terminal().bells(), 2);
+}
+
 }  // namespace
 }  // namespace talveron::terminal
