@@ -65,7 +65,7 @@ bool TerminalPlatform::wait(int timeout_ms) {
   const std::int64_t end = monotonic_ms() + timeout_ms;
   for (;;) {
     handle_notices(true);
-    if (read_input(0)) decode_pending();  // whatever has arrived already
+    read_input(0);  // whatever has arrived already
     decode_pending();
     if (key_ready()) return true;
     std::int64_t now = monotonic_ms();
