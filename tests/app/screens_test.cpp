@@ -9,6 +9,7 @@
 #include "app/stop_window.h"
 #include "platform/scripted/frame_text.h"
 #include "screen/key_codes.h"
+#include "tests/app/expected_screens.h"
 #include "tests/app/program_run.h"
 
 namespace talveron::app::testing {
@@ -19,35 +20,11 @@ using scripted::diff_rows;
 using scripted::diff_text;
 using scripted::row_text;
 
-// A row written as runs: {"═", 78} is 78 double lines.
-std::string runs(std::initializer_list<std::pair<std::string, int>> parts) {
-  std::string row;
-  for (const auto& [glyph, count] : parts) {
-    for (int i = 0; i < count; ++i) row += glyph;
-  }
-  return row;
-}
-
-// Attributes as rectangles painted in order over a base.
-struct Paint {
-  int row, col, rows, cols;
-  std::uint8_t attribute;
-};
-
-std::string diff_paint(const platform::Frame& frame, std::uint8_t base,
-                       const std::vector<Paint>& paints) {
-  std::uint8_t expected[26][81];
-  for (auto& row : expected) {
-    for (auto& cell : row) cell = base;
-  }
-  for (const Paint& p : paints) {
-    for (int r = p.row; r < p.row + p.rows; ++r) {
-      for (int c = p.col; c < p.col + p.cols; ++c) expected[r][c] = p.attribute;
-    }
-  }
+// Every cell's attribute against the map.
+std::string diff_paint(const platform::Frame& frame, const AttributeMap& expected) {
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) {
-      std::string d = diff_attrs(frame, r, c, 1, expected[r][c]);
+      std::string d = diff_attrs(frame, r, c, 1, expected[r - 1][c - 1]);
       if (!d.empty()) return d;
     }
   }
@@ -62,56 +39,9 @@ TEST(MenuScreen, MatchesTheLayoutCellForCell) {
   ASSERT_TRUE(run.run({keys::kEsc, 'x'}).ended_normally);
   const platform::Frame& menu = run.keyboard.at_key.at(0);
 
-  const std::string side = runs({{"║", 1}, {"▓", 78}, {"║", 1}});
-  const std::vector<std::string> rows = {
-      runs({{" ", 64}}) + "1,234,567" + runs({{" ", 7}}),
-      runs({{"╔", 1}, {"═", 78}, {"╗", 1}}),
-      side,
-      runs({{"║", 1}, {"▓", 22}, {"╔", 1}, {"═", 32}, {"╗", 1}, {"▓", 22}, {"║", 1}}),
-      runs({{"║", 1}, {"▓", 22}, {"║", 1}, {" ", 12}}) + "Talveron" +
-          runs({{" ", 12}, {"║", 1}, {"░", 1}, {"▓", 21}, {"║", 1}}),
-      runs({{"║", 1}, {"▓", 22}, {"║", 1}, {" ", 5}}) + "U.S. Zip Code Database" +
-          runs({{" ", 5}, {"║", 1}, {"░", 1}, {"▓", 21}, {"║", 1}}),
-      runs({{"║", 1}, {"▓", 22}, {"║", 1}, {" ", 11}}) + "Version 0.1" +
-          runs({{" ", 10}, {"║", 1}, {"░", 1}, {"▓", 21}, {"║", 1}}),
-      runs({{"║", 1}, {"▓", 22}, {"╚", 1}, {"═", 32}, {"╝", 1}, {"░", 1}, {"▓", 21}, {"║", 1}}),
-      runs({{"║", 1}, {"▓", 23}, {"░", 34}, {"▓", 21}, {"║", 1}}),
-      side,
-      side,
-      runs({{"║", 1}, {"▓", 24}, {"╔", 1}, {"═", 30}, {"╗", 1}, {"▓", 22}, {"║", 1}}),
-      runs({{"║", 1}, {"▓", 24}, {"║", 1}, {" ", 1}}) + "Find Zip Code within a State" +
-          runs({{" ", 1}, {"║", 1}, {"░", 1}, {"▓", 21}, {"║", 1}}),
-      runs({{"║", 1}, {"▓", 24}, {"║", 1}, {" ", 6}}) + "Locate by City Name" +
-          runs({{" ", 5}, {"║", 1}, {"░", 1}, {"▓", 21}, {"║", 1}}),
-      runs({{"║", 1}, {"▓", 24}, {"║", 1}, {" ", 6}}) + "Locate by Zip Code" +
-          runs({{" ", 6}, {"║", 1}, {"░", 1}, {"▓", 21}, {"║", 1}}),
-      runs({{"║", 1}, {"▓", 24}, {"╚", 1}, {"═", 30}, {"╝", 1}, {"░", 1}, {"▓", 21}, {"║", 1}}),
-      runs({{"║", 1}, {"▓", 25}, {"░", 32}, {"▓", 21}, {"║", 1}}),
-      side,
-      side,
-      side,
-      side,
-      runs({{"║", 1}, {"▓", 29}, {"╔", 1}, {"═", 20}, {"╗", 1}, {"▓", 27}, {"║", 1}}),
-      runs({{"║", 1}, {"▓", 29}, {"║", 1}, {" ", 6}}) + "ZIP data" +
-          runs({{" ", 6}, {"║", 1}, {"▓", 27}, {"║", 1}}),
-      runs({{"║", 1}, {"▓", 29}, {"║", 1}, {" ", 1}}) + "npm zipcodes 8.0.0" +
-          runs({{" ", 1}, {"║", 1}, {"▓", 27}, {"║", 1}}),
-      runs({{"╚", 1}, {"═", 29}, {"╩", 1}, {"═", 20}, {"╩", 1}, {"═", 27}, {"╝", 1}}),
-  };
-  EXPECT_EQ(diff_rows(menu, 1, 1, rows), "") << describe(menu);
-
-  // The colour areas in window rows and columns (display row = window row + 1), and the
-  // highlighted first item of the menu.
-  auto w = [](int row, int col, int rows_, int cols, std::uint8_t a) {
-    return Paint{row + 1, col, rows_, cols, a};
-  };
-  EXPECT_EQ(diff_paint(menu, 0x07,
-                       {w(3, 24, 5, 34, 0x1F), w(11, 26, 5, 32, 0x1E), w(1, 2, 1, 78, 0x0E),
-                        w(1, 80, 23, 1, 0x0E), w(24, 2, 1, 79, 0x0E), w(1, 1, 24, 1, 0x0E),
-                        w(23, 33, 1, 19, 0x0A), w(22, 37, 1, 10, 0x0B), w(22, 52, 2, 1, 0x0E),
-                        w(21, 32, 1, 21, 0x0E), w(21, 31, 4, 1, 0x0E), w(12, 28, 1, 28, 0x0F)}),
-            "")
-      << describe(menu);
+  const ExpectedScreen expected = main_menu_screen("1,234,567");
+  EXPECT_EQ(diff_rows(menu, 1, 1, expected.rows), "") << describe(menu);
+  EXPECT_EQ(diff_paint(menu, expected.attributes), "") << describe(menu);
   EXPECT_FALSE(run.log.cursors.back().visible);
 }
 
@@ -124,7 +54,7 @@ TEST(LoadingScreen, ShowsLoadingInLightGreyWithoutBlinking) {
   std::vector<std::string> rows(25, std::string(80, ' '));
   rows[11] = std::string(35, ' ') + "Loading...." + std::string(34, ' ');
   EXPECT_EQ(diff_rows(loading, 1, 1, rows), "") << describe(loading);
-  EXPECT_EQ(diff_paint(loading, 0x07, {}), "") << describe(loading);
+  EXPECT_EQ(diff_paint(loading, paint(0x07, {})), "") << describe(loading);
 }
 
 // The stop window over a menu-like background, called as the update form calls it.
@@ -163,14 +93,14 @@ TEST_P(StopWindowTest, QuotesCutsAndCentresTheMessage) {
                       "║  Press Esc to quit program, Enter to continue  ║"),
             "");
   EXPECT_EQ(diff_text(frame, 16, 16, runs({{"╚", 1}, {"═", 48}, {"╝", 1}})), "");
-  EXPECT_EQ(diff_paint(frame, 0x07, {{10, 16, 7, 50, 0x4F}, {11, 17, 1, 48, 0x4E}}), "")
+  EXPECT_EQ(diff_paint(frame, paint(0x07, {{10, 16, 7, 50, 0x4F}, {11, 17, 1, 48, 0x4E}})), "")
       << describe(frame);
 
   // A key other than Enter beeps; Enter restores the screen and the key code before it.
   EXPECT_EQ(run.scripted.speaker.beeps().size(), 1u);
   EXPECT_EQ(run.ctx->screens.keycode(), keys::kDown);
   run.ctx->screens.flush();
-  EXPECT_EQ(diff_paint(run.log.frames.back(), 0x07, {}), "");
+  EXPECT_EQ(diff_paint(run.log.frames.back(), paint(0x07, {})), "");
   EXPECT_EQ(row_text(run.log.frames.back(), 13), std::string(80, ' '));
 }
 

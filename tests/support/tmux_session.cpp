@@ -1,6 +1,7 @@
 #include "tmux_session.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,13 +53,32 @@ Result run(const std::vector<std::string>& argv, const std::vector<std::string>&
     ::close(pipe_fds[0]);
     return result;
   }
+  // Read until the command has ended and its output is drained. The end of the pipe is not
+  // enough: a tmux server started by the command may keep a copy of the command's standard
+  // output for a while after the command itself has gone.
   char buf[4096];
-  ssize_t n;
-  while ((n = ::read(pipe_fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
-    if (n > 0) result.out.append(buf, static_cast<std::size_t>(n));
-  ::close(pipe_fds[0]);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  bool ended = false;
+  for (;;) {
+    pollfd pfd{pipe_fds[0], POLLIN, 0};
+    const int ready = ::poll(&pfd, 1, ended ? 0 : 20);
+    if (ready > 0) {
+      const ssize_t n = ::read(pipe_fds[0], buf, sizeof buf);
+      if (n > 0) {
+        result.out.append(buf, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n == 0 || errno != EINTR) break;
+      continue;
+    }
+    if (ready < 0 && errno == EINTR) continue;
+    if (ended) break;  // ended and nothing more to read
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+  }
+  ::close(pipe_fds[0]);
+  if (!ended) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;

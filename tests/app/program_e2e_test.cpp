@@ -1,0 +1,149 @@
+// The program in a real terminal (tmux): start-up on the bundled data, the menu cell for cell,
+// the way out through the credits, and the stop window when the ZIP-code file is missing.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tests/app/expected_screens.h"
+#include "tmux_session.h"
+
+namespace talveron::app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every cell's glyph and attribute against the expected screen; the first differences.
+std::string compare(const e2e::ScreenGrid& grid, const ExpectedScreen& expected) {
+  std::string report;
+  int reported = 0;
+  for (int r = 1; r <= 25 && reported < 5; ++r) {
+    const std::vector<std::string> glyphs = e2e::utf8_glyphs(expected.rows[r - 1]);
+    for (int c = 1; c <= 80 && reported < 5; ++c) {
+      const e2e::ScreenCell& cell = grid.at(r, c);
+      const std::string& glyph = glyphs.at(static_cast<std::size_t>(c - 1));
+      const std::uint8_t attr = expected.attributes[r - 1][c - 1];
+      if (cell.glyph != glyph || cell.attr != attr || !cell.pc_colours || cell.bold) {
+        char line[160];
+        std::snprintf(line, sizeof line, "row %d col %d: expected '%s' %02X, got '%s' %02X\n", r,
+                      c, glyph.c_str(), attr, cell.glyph.c_str(), cell.attr);
+        report += line;
+        ++reported;
+      }
+    }
+  }
+  return report;
+}
+
+class ProgramInTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!e2e::tmux_available()) {
+      if (std::getenv("TALVERON_SKIP_TMUX")) GTEST_SKIP() << "tmux is not installed";
+      FAIL() << "tmux is not installed (set TALVERON_SKIP_TMUX=1 to skip the terminal tests)";
+    }
+    std::string pattern = (fs::temp_directory_path() / "talveron-app-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    tmux_.reset();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // The bundled data, imported with the tool as `make run` does.
+  void import_bundled_data() {
+    const std::string tool = e2e::build_program("talveron-db");
+    const std::string sample = std::string(TALVERON_SOURCE_DIR) + "/sample/";
+    for (const auto& [which, file] : {std::pair{"zips", "zipcodes.csv"}, {"states", "states.csv"}}) {
+      const std::string command = "'" + tool + "' -C '" + dir_.string() + "' import " + which +
+                                  " '" + sample + file + "' 2>/dev/null >/dev/null";
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+  }
+
+  void start(std::vector<std::pair<std::string, std::string>> environment = {}) {
+    tmux_ = std::make_unique<e2e::TmuxSession>(
+        e2e::TmuxOptions{.command = {e2e::build_program("talveron")},
+                         .working_directory = dir_.string(),
+                         .environment = std::move(environment)});
+  }
+
+  fs::path dir_;
+  std::unique_ptr<e2e::TmuxSession> tmux_;
+};
+
+TEST_F(ProgramInTerminal, MenuOnTheBundledDataThenOutThroughTheCredits) {
+  import_bundled_data();
+  for (const char* colorterm : {"", "truecolor"}) {
+    SCOPED_TRACE(std::string("COLORTERM=") + colorterm);
+    start({{"COLORTERM", colorterm}});
+    ASSERT_TRUE(tmux_->wait_for_text("Find Zip Code within a State")) << tmux_->last_screen_text();
+    const e2e::ScreenGrid grid = tmux_->capture();
+
+    // Row 1 holds only the free-memory figure at column 65.
+    std::string figure;
+    for (int c = 65; c <= 73; ++c) figure += grid.at(1, c).glyph;
+    EXPECT_EQ(figure.find_first_not_of(" 0123456789,"), std::string::npos) << figure;
+    EXPECT_NE(figure.back(), ' ') << "right-aligned in 9 columns";
+    EXPECT_EQ(compare(grid, main_menu_screen(figure)), "") << tmux_->last_screen_text();
+    EXPECT_FALSE(tmux_->pane_state().cursor_visible);
+
+    tmux_->send_keys({"Escape"});
+    ASSERT_TRUE(tmux_->wait_for_text("T A L V E R O N")) << tmux_->last_screen_text();
+    tmux_->send_keys({"x"});
+    EXPECT_EQ(tmux_->wait_for_exit(), 0);
+    EXPECT_TRUE(tmux_->pane_state().normal_mode());
+  }
+}
+
+TEST_F(ProgramInTerminal, CtrlXLeavesTheMenuAtOnce) {
+  import_bundled_data();
+  start();
+  ASSERT_TRUE(tmux_->wait_for_text("Find Zip Code within a State")) << tmux_->last_screen_text();
+  tmux_->send_keys({"C-x"});  // the key every terminal sends for Ctrl+Esc
+  ASSERT_TRUE(tmux_->wait_for_text("T A L V E R O N")) << tmux_->last_screen_text();
+  tmux_->send_keys({"Enter"});
+  EXPECT_EQ(tmux_->wait_for_exit(), 0);
+}
+
+TEST_F(ProgramInTerminal, MissingZipFileStopsUntilEsc) {
+  start();
+  const std::string message = "'Cannot Create TALVERON.DAT - Error: NO CREATE";
+  ASSERT_TRUE(tmux_->wait_for_text(message)) << tmux_->last_screen_text();
+  // At start-up the forced colour is light grey on black: the window is drawn in it.
+  const auto stop_window = [&](const e2e::ScreenGrid& grid) {
+    ExpectedScreen expected{std::vector<std::string>(25, std::string(80, ' ')),
+                            paint(0x07, {})};
+    expected.rows[9] = runs({{" ", 15}, {"╔", 1}, {"═", 48}, {"╗", 1}, {" ", 15}});
+    expected.rows[10] = runs({{" ", 15}, {"║", 1}, {" ", 11}}) + "Program Stop  Talveron 0.1" +
+                        runs({{" ", 11}, {"║", 1}, {" ", 15}});
+    expected.rows[11] = runs({{" ", 15}, {"╟", 1}, {"─", 48}, {"╢", 1}, {" ", 15}});
+    expected.rows[12] = runs({{" ", 15}, {"║", 1}, {" ", 1}}) + message +
+                        runs({{" ", 1}, {"║", 1}, {" ", 15}});
+    expected.rows[13] = runs({{" ", 15}, {"║", 1}, {" ", 48}, {"║", 1}, {" ", 15}});
+    expected.rows[14] = runs({{" ", 15}, {"║", 1}, {" ", 2}}) +
+                        "Press Esc to quit program, Enter to continue" +
+                        runs({{" ", 2}, {"║", 1}, {" ", 15}});
+    expected.rows[15] = runs({{" ", 15}, {"╚", 1}, {"═", 48}, {"╝", 1}, {" ", 15}});
+    return compare(grid, expected);
+  };
+  EXPECT_EQ(stop_window(tmux_->capture()), "") << tmux_->last_screen_text();
+
+  tmux_->send_keys({"Enter"});  // shows the same window once more
+  EXPECT_FALSE(tmux_->wait_for_exit(300).has_value());
+  EXPECT_EQ(stop_window(tmux_->capture()), "") << tmux_->last_screen_text();
+
+  tmux_->send_keys({"Escape"});
+  EXPECT_EQ(tmux_->wait_for_exit(), 0);
+  EXPECT_TRUE(tmux_->pane_state().normal_mode());
+  EXPECT_FALSE(fs::exists(dir_ / "TALVERON.DAT"));
+  EXPECT_FALSE(fs::exists(dir_ / "STATES.DAT")) << "TALVERON.DAT is opened first";
+}
+
+}  // namespace
+}  // namespace talveron::app::testing
