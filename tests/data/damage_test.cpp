@@ -244,6 +244,14 @@ TEST_F(DamagedFiles, RandomDamageNeverCrashes) {
   }
 }
 
+// The files are checked with CRC-32C (docs/file-format.md); its standard check value.
+TEST(Checksum, IsCrc32c) {
+  const std::string text = "123456789";
+  EXPECT_EQ(crc32c({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}),
+            0xE3069283u);
+  EXPECT_EQ(crc32c({}), 0u);
+}
+
 TEST(LayoutMismatch, NamesTheFileAndTheDifference) {
   static constexpr FieldDecl kShortFields[] = {{"CITY", 0, 16}, {"STATE", 16, 2}, {"ZIP", 18, 5}};
   static constexpr int kCity[] = {0};

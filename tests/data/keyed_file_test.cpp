@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "data/memory_file_system.h"
 #include "tests/data/data_test_support.h"
 
@@ -80,6 +82,197 @@ TEST_F(KeyedFileTest, AddPutDeleteSurviveReopen) {
   file.get(1);
   EXPECT_EQ(error.code(), error::kRecordNotFound);
   EXPECT_EQ(file.check().live_records, 200 - 67);
+}
+
+TEST_F(KeyedFileTest, EmptyFileIsAtBothEnds) {
+  write_file_set(zip_declaration(), fs, {});
+  KeyedFile file(zip_declaration(), fs, error);
+  file.open();
+  EXPECT_TRUE(file.eof());
+  EXPECT_TRUE(file.bof());
+  put_buffer(file, zip_record("AS", "IT", "WAS"));
+  const std::function<void()> sets[] = {
+      [&] { file.set(zip::kCityKey); },
+      [&] { file.set_at_value(zip::kStateKey); },
+      [&] { file.set_at_value(zip::kZipKey, 0); },
+      [&] { file.set_at_value(zip::kZipKey, 7); },
+  };
+  for (const auto& set : sets) {
+    set();
+    ASSERT_EQ(error.code(), 0);
+    EXPECT_TRUE(file.eof());
+    EXPECT_TRUE(file.bof());
+    file.next();
+    EXPECT_EQ(error.code(), error::kRecordNotAvailable);
+    file.previous();
+    EXPECT_EQ(error.code(), error::kRecordNotAvailable);
+    EXPECT_EQ(buffer_of(file), zip_record("AS", "IT", "WAS"));
+    EXPECT_EQ(file.pointer(), 0);
+  }
+}
+
+TEST_F(KeyedFileTest, EqualKeyValuesAreAllKeptAndFound) {
+  write_file_set(zip_declaration(), fs,
+                 {zip_record("Austin", "TX", "78701"), zip_record("AUSTIN", "TX", "78701"),
+                  zip_record("BOSTON", "MA", "02101")});
+  EXPECT_EQ(key_value(zip_declaration(), zip::kCityKey, zip_record("Austin", "tx", "78701")),
+            key_value(zip_declaration(), zip::kCityKey, zip_record("AUSTIN", "TX", "78701")));
+  KeyedFile file(zip_declaration(), fs, error);
+  file.open();
+  // An identical record is added, with a higher number.
+  put_buffer(file, zip_record("AUSTIN", "TX", "78701"));
+  file.add();
+  ASSERT_EQ(error.code(), 0);
+  EXPECT_EQ(file.pointer(), 4);
+  for (std::int32_t n : {1, 2, 4}) {
+    put_buffer(file, zip_record("austin", "tx", "78701"));
+    file.set_at_value(zip::kCityKey, n);
+    file.next();
+    EXPECT_EQ(file.pointer(), n);
+    file.set_at_value(zip::kCityKey, n);
+    file.previous();
+    EXPECT_EQ(file.pointer(), n);
+  }
+  put_buffer(file, zip_record("AUST", "", ""));
+  file.set_at_value(zip::kCityKey);
+  std::vector<std::int32_t> found;
+  for (int i = 0; i < 3; ++i) {
+    file.next();
+    found.push_back(file.pointer());
+  }
+  EXPECT_EQ(found, (std::vector<std::int32_t>{1, 2, 4}));
+  EXPECT_EQ(file.field(zip::kCity), "AUSTIN              ");
+}
+
+TEST_F(KeyedFileTest, GetZeroLeavesAClearedBufferBlank) {
+  write_file_set(zip_declaration(), fs, {zip_record("AUSTIN", "TX", "78701")});
+  KeyedFile file(zip_declaration(), fs, error);
+  file.open();
+  file.get(1);
+  file.clear();
+  file.get(0);
+  EXPECT_EQ(error.code(), error::kRecordNotFound);
+  EXPECT_EQ(error.text(), "RECORD NOT FOUND");
+  EXPECT_EQ(buffer_of(file), std::string(27, ' '));
+}
+
+TEST_F(KeyedFileTest, CreatedStatesFileIsEmptyAndZipFileIsNeverCreated) {
+  KeyedFile states(sta_declaration(), fs, error);
+  states.create();
+  ASSERT_EQ(error.code(), 0);
+  EXPECT_TRUE(states.is_open());
+  states.set_field(sta::kAbb, "TX");
+  states.get_by_key(sta::kAbbKey);
+  EXPECT_EQ(error.code(), error::kRecordNotFound);
+  states.set(sta::kAbbKey);
+  EXPECT_TRUE(states.eof());
+
+  KeyedFile zip(zip_declaration(), fs, error);
+  zip.create();
+  EXPECT_EQ(error.code(), error::kNoCreateAttribute);
+  EXPECT_EQ(error.text(), "NO CREATE ATTRIBUTE");
+  EXPECT_FALSE(zip.is_open());
+  EXPECT_EQ(fs.list(), (std::vector<std::string>{"STATES.ABBKEY", "STATES.DAT"}));
+}
+
+// The cities of one state: SET at the state with the other fields cleared low and number 0
+// is the start of its range; cleared high with the highest number, its end.
+TEST_F(KeyedFileTest, ClearedBufferPositionsAtTheEndsOfOneState) {
+  write_file_set(zip_declaration(), fs,
+                 {zip_record("WACO", "TX", "76701"), zip_record("ABILENE", "TX", "79601"),
+                  zip_record("OGDEN", "UT", "84201"), zip_record("YUMA", "AZ", "85364"),
+                  zip_record("", "TX", ""), zip_record("ZAVALLA", "tx", "75980")});
+  KeyedFile file(zip_declaration(), fs, error);
+  file.open();
+  file.clear(-1);
+  file.set_field(zip::kState, "TX");
+  file.set_at_value(zip::kStateKey, 0);
+  file.next();
+  EXPECT_EQ(file.pointer(), 5);  // the blank city sorts first
+  file.clear(-1);
+  file.set_field(zip::kState, "TX");
+  file.set_at_value(zip::kStateKey, 0);
+  file.previous();
+  EXPECT_EQ(file.pointer(), 4);  // the last record before Texas
+
+  file.clear(+1);
+  file.set_field(zip::kState, "TX");
+  file.set_at_value(zip::kStateKey, INT32_MAX);
+  file.previous();
+  EXPECT_EQ(file.pointer(), 6);
+  EXPECT_FALSE(file.eof());
+  file.next();
+  EXPECT_EQ(file.pointer(), 3);  // the first record after Texas
+}
+
+TEST_F(KeyedFileTest, SkipBackReadsTheSameRecordAgain) {
+  write_file_set(zip_declaration(), fs,
+                 {zip_record("A", "", ""), zip_record("B", "", ""), zip_record("C", "", "")});
+  KeyedFile file(zip_declaration(), fs, error);
+  file.open();
+  file.set(zip::kCityKey);
+  file.next();
+  file.next();
+  file.skip(-1);
+  file.next();
+  EXPECT_EQ(file.pointer(), 2);
+  file.previous();
+  file.skip(-1);
+  file.next();
+  EXPECT_EQ(file.pointer(), 1);
+  file.skip(-5);  // stops before the first, quietly
+  EXPECT_EQ(error.code(), 0);
+  EXPECT_TRUE(file.bof());
+  file.next();
+  EXPECT_EQ(file.pointer(), 1);
+}
+
+TEST_F(KeyedFileTest, CacheRequestsChangeNoResult) {
+  std::vector<std::string> records;
+  for (int i = 0; i < 300; ++i) records.push_back(zip_record("C" + std::to_string(i * 37 % 300), "", ""));
+  write_file_set(zip_declaration(), fs, records, {.page_size = 128, .cache_pages = 2});
+  KeyedFile file(zip_declaration(), fs, error, {.page_size = 128, .cache_pages = 2});
+  file.open();
+  auto read_all = [&] {
+    std::vector<std::int32_t> order;
+    file.set(zip::kCityKey);
+    while (!file.eof()) {
+      file.next();
+      order.push_back(file.pointer());
+    }
+    return order;
+  };
+  std::vector<std::int32_t> plain = read_all();
+  file.cache(zip::kCityKey, 0.25);
+  EXPECT_EQ(error.code(), 0);
+  EXPECT_EQ(read_all(), plain);
+  file.release_cache(zip::kCityKey);
+  EXPECT_EQ(read_all(), plain);
+  EXPECT_EQ(plain.size(), 300u);
+}
+
+TEST_F(KeyedFileTest, ImportReplacesTheFileSetOnlyOnCommit) {
+  write_file_set(zip_declaration(), fs, {zip_record("OLD", "", "")});
+  {
+    FileSetWriter writer(zip_declaration(), fs);
+    ASSERT_EQ(writer.begin(), 0);
+    ASSERT_EQ(writer.append(zip_record("NEW", "", "")), 0);
+    EXPECT_EQ(writer.append("too short"), error::kInvalidDataFile);
+  }  // no commit: the temporaries go, the old files stay
+  EXPECT_EQ(fs.list(), (std::vector<std::string>{"TALVERON.CITYKEY", "TALVERON.DAT",
+                                                 "TALVERON.STATEKEY", "TALVERON.ZIPKEY"}));
+  KeyedFile file(zip_declaration(), fs, error);
+  file.open();
+  file.get(1);
+  EXPECT_EQ(file.field(zip::kCity).substr(0, 3), "OLD");
+  file.close();
+
+  write_file_set(zip_declaration(), fs, {zip_record("NEW", "", ""), zip_record("NEWER", "", "")});
+  file.open();
+  ASSERT_EQ(error.code(), 0);
+  EXPECT_EQ(file.highest_record_number(), 2);
+  file.get(1);
+  EXPECT_EQ(file.field(zip::kCity).substr(0, 3), "NEW");
 }
 
 }  // namespace

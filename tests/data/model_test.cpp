@@ -380,10 +380,16 @@ void run_script(const ModelConfig& config, unsigned seed, int steps) {
       file->open();
       model.reopen();
       what << "reopen";
-    } else {
+    } else if (op < 99) {
       file->build();
       model.error = 0;
       what << "build";
+    } else {
+      int k = pick(keys);
+      if (pick(2)) file->cache(k, 0.25 * pick(5));
+      else file->release_cache(k);
+      model.error = 0;
+      what << "cache " << k;
     }
     log.push_back(what.str());
     if (log.size() > 12) log.erase(log.begin());
