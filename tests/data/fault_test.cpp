@@ -56,15 +56,23 @@ Records read_all(KeyedFile& file) {
   return records;
 }
 
-// One operation under test. run() works on the faulty file system and calls arm() right
-// before the operation; it returns the error code the operation reported. The expected
+// What an operation under test gets: the faulty file system, arm() to call right before the
+// operation, and whether the fault has already happened and was a single failure (after
+// which the session must still see consistent files).
+struct Session {
+  FileSystem& fs;
+  std::function<void()> arm;
+  std::function<bool()> failed_once;
+};
+
+// One operation under test. run() returns the error code the operation reported. The expected
 // records are those before and after a successful operation; absent_before: before the
 // operation there is no data file at all.
 struct Scenario {
   std::string name;
   const FileDecl& decl;
   std::function<void(MemoryFileSystem&)> setup;
-  std::function<int(FileSystem&, const std::function<void()>& arm)> run;
+  std::function<int(const Session&)> run;
   Records before;
   Records after;
   bool absent_before = false;
@@ -76,10 +84,13 @@ bool run_with_fault(const Scenario& s, std::int64_t n, bool crash) {
   MemoryFileSystem mem;
   s.setup(mem);
   FaultyFileSystem faulty(mem);
-  int reported = s.run(faulty, [&] {
-    if (crash) faulty.crash_at_call(n);
-    else faulty.fail_call(n, EIO);
-  });
+  Session session{faulty,
+                  [&] {
+                    if (crash) faulty.crash_at_call(n);
+                    else faulty.fail_call(n, EIO);
+                  },
+                  [&] { return !crash && faulty.fault_happened(); }};
+  int reported = s.run(session);
   bool reached = faulty.fault_happened();
   mem.crash();
 
@@ -113,17 +124,28 @@ void run_fault_loops(const Scenario& s) {
 // An open session on TALVERON.DAT with 40 records, for the operations below.
 void zip_setup(MemoryFileSystem& mem) { testing::write_file_set(zip_declaration(), mem, zip_records(40), kOptions); }
 
-// Runs body on an open file; the faulty file system also sees the close of the destructor.
-int with_open_zip(FileSystem& fs, const std::function<void(KeyedFile&)>& prepare,
-                  const std::function<void()>& arm, const std::function<void(KeyedFile&)>& op) {
+// Runs op on an open file; the faulty file system also sees the close of the destructor.
+// After a single failure the session goes on: what it sees must still be consistent, unless
+// it gave up its keys until BUILD.
+int with_open_zip(const Session& session, const std::function<void(KeyedFile&)>& prepare,
+                  const std::function<void(KeyedFile&)>& op) {
   LastError error;
-  KeyedFile file(zip_declaration(), fs, error, kOptions);
+  KeyedFile file(zip_declaration(), session.fs, error, kOptions);
   file.open();
   if (error.code() != 0) return error.code();
   prepare(file);
-  arm();
+  session.arm();
   op(file);
-  return error.code();
+  int reported = error.code();
+  if (session.failed_once() && file.is_open()) {
+    CheckReport report = file.check();
+    bool gave_up = !report.problems.empty() &&
+                   report.problems[0].find("must be rebuilt") != std::string::npos;
+    if (!gave_up) {
+      for (const std::string& p : report.problems) ADD_FAILURE() << "in the session: " << p;
+    }
+  }
+  return reported;
 }
 
 TEST(FaultTest, Add) {
@@ -131,9 +153,9 @@ TEST(FaultTest, Add) {
   Records after = numbered(zip_records(40));
   after[41] = added;
   run_fault_loops({"ADD", zip_declaration(), zip_setup,
-                   [&](FileSystem& fs, const std::function<void()>& arm) {
+                   [&](const Session& session) {
                      return with_open_zip(
-                         fs, [](KeyedFile&) {}, arm, [&](KeyedFile& f) {
+                         session, [](KeyedFile&) {}, [&](KeyedFile& f) {
                            testing::put_buffer(f, added);
                            f.add();
                          });
@@ -149,16 +171,15 @@ TEST(FaultTest, AddLaterInASession) {
   Records after = before;
   after[47] = testing::zip_record("CITY 3", "TX", "70001");
   run_fault_loops({"ADD after others", zip_declaration(), zip_setup,
-                   [&](FileSystem& fs, const std::function<void()>& arm) {
+                   [&](const Session& session) {
                      return with_open_zip(
-                         fs,
+                         session,
                          [&](KeyedFile& f) {
                            for (int i = 0; i < 6; ++i) {
                              testing::put_buffer(f, before[41 + i]);
                              f.add();
                            }
                          },
-                         arm,
                          [&](KeyedFile& f) {
                            testing::put_buffer(f, after[47]);
                            f.add();
@@ -172,9 +193,9 @@ TEST(FaultTest, Put) {
   Records after = before;
   after[5] = testing::zip_record("RENAMED", "WY", "82001");
   run_fault_loops({"PUT", zip_declaration(), zip_setup,
-                   [&](FileSystem& fs, const std::function<void()>& arm) {
+                   [&](const Session& session) {
                      return with_open_zip(
-                         fs, [](KeyedFile& f) { f.get(5); }, arm,
+                         session, [](KeyedFile& f) { f.get(5); },
                          [&](KeyedFile& f) {
                            testing::put_buffer(f, after[5]);
                            f.put();
@@ -184,13 +205,23 @@ TEST(FaultTest, Put) {
 }
 
 TEST(FaultTest, Delete) {
+  // Earlier deletes of the session leave the pages near their minimum, so that this one
+  // merges or borrows.
   Records before = numbered(zip_records(40));
+  for (std::int32_t n = 10; n <= 30; ++n) before.erase(n);
   Records after = before;
   after.erase(7);
   run_fault_loops({"DELETE", zip_declaration(), zip_setup,
-                   [&](FileSystem& fs, const std::function<void()>& arm) {
+                   [&](const Session& session) {
                      return with_open_zip(
-                         fs, [](KeyedFile& f) { f.get(7); }, arm,
+                         session,
+                         [](KeyedFile& f) {
+                           for (std::int32_t n = 10; n <= 30; ++n) {
+                             f.get(n);
+                             f.delete_record();
+                           }
+                           f.get(7);
+                         },
                          [](KeyedFile& f) { f.delete_record(); });
                    },
                    before, after});
@@ -212,12 +243,12 @@ TEST(FaultTest, AddReusingADeletedNumber) {
          file.get(3);
          file.delete_record();
        },
-       [&](FileSystem& fs, const std::function<void()>& arm) {
+       [&](const Session& session) {
          LastError error;
-         KeyedFile file(sta_declaration(), fs, error, kOptions);
+         KeyedFile file(sta_declaration(), session.fs, error, kOptions);
          file.open();
          if (error.code() != 0) return error.code();
-         arm();
+         session.arm();
          testing::put_buffer(file, after[3]);
          file.add();
          return error.code();
@@ -247,8 +278,8 @@ TEST(FaultTest, CloseAfterManyChanges) {
     }
   };
   run_fault_loops({"close", zip_declaration(), zip_setup,
-                   [&](FileSystem& fs, const std::function<void()>& arm) {
-                     return with_open_zip(fs, changes, arm, [](KeyedFile& f) { f.close(); });
+                   [&](const Session& session) {
+                     return with_open_zip(session, changes, [](KeyedFile& f) { f.close(); });
                    },
                    records, records});
 }
@@ -260,10 +291,10 @@ TEST(FaultTest, Build) {
                      zip_setup(mem);
                      mem.remove("TALVERON.ZIPKEY");
                    },
-                   [](FileSystem& fs, const std::function<void()>& arm) {
+                   [](const Session& session) {
                      LastError error;
-                     KeyedFile file(zip_declaration(), fs, error, kOptions);
-                     arm();
+                     KeyedFile file(zip_declaration(), session.fs, error, kOptions);
+                     session.arm();
                      file.build();  // opens the file first
                      return error.code();
                    },
@@ -272,10 +303,10 @@ TEST(FaultTest, Build) {
 
 TEST(FaultTest, Create) {
   run_fault_loops({"CREATE", sta_declaration(), [](MemoryFileSystem&) {},
-                   [](FileSystem& fs, const std::function<void()>& arm) {
+                   [](const Session& session) {
                      LastError error;
-                     KeyedFile file(sta_declaration(), fs, error, kOptions);
-                     arm();
+                     KeyedFile file(sta_declaration(), session.fs, error, kOptions);
+                     session.arm();
                      file.create();
                      return error.code();
                    },
@@ -289,9 +320,9 @@ TEST(FaultTest, ImportReplacesAFileSet) {
                    [&](MemoryFileSystem& mem) {
                      testing::write_file_set(zip_declaration(), mem, old_records, kOptions);
                    },
-                   [&](FileSystem& fs, const std::function<void()>& arm) {
-                     arm();
-                     FileSetWriter writer(zip_declaration(), fs, kOptions);
+                   [&](const Session& session) {
+                     session.arm();
+                     FileSetWriter writer(zip_declaration(), session.fs, kOptions);
                      int e = writer.begin();
                      for (const std::string& r : new_records) {
                        if (e == 0) e = writer.append(r);
