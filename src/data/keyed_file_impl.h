@@ -13,6 +13,7 @@
 // reports 46 and BUILD makes the keys again from the records.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -89,6 +90,9 @@ struct KeyedFile::Impl {
   int close_files();
   void check(CheckReport& report);
   int check_unique(const char* record, std::int32_t own_number);
+  int read_current(std::vector<char>& record);
+  int write_and_commit(std::int32_t number, const char* record,
+                       std::vector<KeyTree::Update>& updates, const std::function<int()>& undo);
   int add();
   int put();
   int remove_current();

@@ -4,6 +4,7 @@
 // with keys and records that agree; the file is then left dirty for the next OPEN to rebuild.
 
 #include <cstring>
+#include <functional>
 
 #include "data/byte_order.h"
 #include "data/key_build.h"
@@ -11,12 +12,33 @@
 
 namespace talveron::data {
 
-namespace {
+// Reads the current record, which must be live, for PUT and DELETE.
+int KeyedFile::Impl::read_current(std::vector<char>& record) {
+  if (current == 0) return error::kRecordNotAvailable;
+  record.resize(decl.record_length);
+  SlotState state;
+  if (int e = data.read_slot(current, state, record.data())) return error_from_errno(e);
+  if (state == SlotState::kDamaged) return error::kInvalidDataFile;
+  if (state != SlotState::kLive) return error::kRecordNotAvailable;
+  return error::kNone;
+}
 
-// The pending key changes of one operation, one Update per key.
-using KeyUpdates = std::vector<KeyTree::Update>;
-
-}  // namespace
+// Writes and syncs slot `number` (deleted when record is null), then commits the prepared key
+// updates. When the write fails, undo() takes the slot back and the keys stay as they were; if
+// even that fails, the keys are given up until BUILD, since nobody knows what the slot holds.
+int KeyedFile::Impl::write_and_commit(std::int32_t number, const char* record,
+                                      std::vector<KeyTree::Update>& updates,
+                                      const std::function<int()>& undo) {
+  if (int e = begin_change()) return e;
+  if (int e = data.write_slot(number, record != nullptr, record)) {
+    updates.clear();  // they pin pages of the trees that drop_keys may destroy
+    lost_write = true;
+    if (undo() != 0) drop_keys();
+    return error_from_errno(e);
+  }
+  for (std::size_t k = 0; k < updates.size(); ++k) keys[k].tree->commit(updates[k]);
+  return error::kNone;
+}
 
 int KeyedFile::Impl::load_deleted_numbers() {
   if (deleted) return error::kNone;
@@ -61,7 +83,7 @@ int KeyedFile::Impl::add() {
   }
   if (number <= 0) return error::kDiskFull;  // all 2^31 - 1 numbers are taken
 
-  KeyUpdates updates;
+  std::vector<KeyTree::Update> updates;
   for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
     KeyTree& tree = *keys[k].tree;
     std::vector<std::uint8_t> entry(entry_size(k));
@@ -69,16 +91,12 @@ int KeyedFile::Impl::add() {
     updates.push_back(tree.begin_update());
     if (int e = tree.insert(updates.back(), entry.data())) return e;
   }
-  if (int e = begin_change()) return e;
   std::int32_t old_count = data.slot_count();
-  if (int e = data.write_slot(number, true, buffer.data())) {
-    updates.clear();  // they pin pages of the trees that drop_keys may destroy
-    lost_write = true;
-    int undone = reused ? data.write_slot(number, false, nullptr) : data.truncate_slots(old_count);
-    if (undone != 0) drop_keys();  // the slot's state is unknown: only BUILD can tell
-    return error_from_errno(e);
+  if (int e = write_and_commit(number, buffer.data(), updates, [&] {
+        return reused ? data.write_slot(number, false, nullptr) : data.truncate_slots(old_count);
+      })) {
+    return e;
   }
-  for (int k = 0; k < static_cast<int>(keys.size()); ++k) keys[k].tree->commit(updates[k]);
   if (reused) deleted->erase(number);
   current = number;
   place_on_record(buffer.data(), number);
@@ -86,15 +104,11 @@ int KeyedFile::Impl::add() {
 }
 
 int KeyedFile::Impl::put() {
-  if (current == 0) return error::kRecordNotAvailable;
-  std::vector<char> old_record(decl.record_length);
-  SlotState state;
-  if (int e = data.read_slot(current, state, old_record.data())) return error_from_errno(e);
-  if (state == SlotState::kDamaged) return error::kInvalidDataFile;
-  if (state != SlotState::kLive) return error::kRecordNotAvailable;
+  std::vector<char> old_record;
+  if (int e = read_current(old_record)) return e;
   if (int e = check_unique(buffer.data(), current)) return e;
 
-  KeyUpdates updates;
+  std::vector<KeyTree::Update> updates;
   for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
     KeyTree& tree = *keys[k].tree;
     std::vector<std::uint8_t> old_entry(entry_size(k)), new_entry(entry_size(k));
@@ -105,30 +119,22 @@ int KeyedFile::Impl::put() {
     if (int e = tree.remove(updates.back(), old_entry.data())) return e;
     if (int e = tree.insert(updates.back(), new_entry.data())) return e;
   }
-  if (int e = begin_change()) return e;
-  if (int e = data.write_slot(current, true, buffer.data())) {
-    updates.clear();
-    lost_write = true;
-    if (data.write_slot(current, true, old_record.data()) != 0) drop_keys();
-    return error_from_errno(e);
+  if (int e = write_and_commit(current, buffer.data(), updates,
+                               [&] { return data.write_slot(current, true, old_record.data()); })) {
+    return e;
   }
-  for (int k = 0; k < static_cast<int>(keys.size()); ++k) keys[k].tree->commit(updates[k]);
   place_on_record(buffer.data(), current);
   return error::kNone;
 }
 
 int KeyedFile::Impl::remove_current() {
-  if (current == 0) return error::kRecordNotAvailable;
-  std::vector<char> old_record(decl.record_length);
-  SlotState state;
-  if (int e = data.read_slot(current, state, old_record.data())) return error_from_errno(e);
-  if (state == SlotState::kDamaged) return error::kInvalidDataFile;
-  if (state != SlotState::kLive) return error::kRecordNotAvailable;
+  std::vector<char> old_record;
+  if (int e = read_current(old_record)) return e;
   if (decl.reuse_deleted) {
     if (int e = load_deleted_numbers()) return e;
   }
 
-  KeyUpdates updates;
+  std::vector<KeyTree::Update> updates;
   for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
     KeyTree& tree = *keys[k].tree;
     std::vector<std::uint8_t> old_key(key_size(k));
@@ -136,14 +142,10 @@ int KeyedFile::Impl::remove_current() {
     updates.push_back(tree.begin_update());
     if (int e = tree.remove(updates.back(), old_key.data())) return e;
   }
-  if (int e = begin_change()) return e;
-  if (int e = data.write_slot(current, false, nullptr)) {
-    updates.clear();
-    lost_write = true;
-    if (data.write_slot(current, true, old_record.data()) != 0) drop_keys();
-    return error_from_errno(e);
+  if (int e = write_and_commit(current, nullptr, updates,
+                               [&] { return data.write_slot(current, true, old_record.data()); })) {
+    return e;
   }
-  for (int k = 0; k < static_cast<int>(keys.size()); ++k) keys[k].tree->commit(updates[k]);
   if (deleted) deleted->insert(current);
   // A position on the deleted record's entry becomes a seek point where the entry was.
   if (position == Position::kOnEntry &&
