@@ -33,6 +33,14 @@ constexpr std::uint8_t kSlotDeleted = 2;
 constexpr int kBlockSize = 512;  // one sector: random reads copy little
 constexpr int kCachedBlocks = 2048;  // 1 MiB of slots per data file
 constexpr std::size_t kScanChunk = 1 << 20;  // bytes per read while scanning
+constexpr std::int32_t kGrowthSlots = 2048;  // empty slots added at a time: 64 KiB
+
+bool is_empty_slot(const std::uint8_t* slot, int size) {
+  for (int i = 0; i < size; ++i) {
+    if (slot[i] != 0) return false;
+  }
+  return true;
+}
 
 void encode_state(const DataState& state, std::uint8_t* out) {
   store_u64(out, state.stamp);
@@ -130,17 +138,45 @@ int DataFile::open(FileSystem& fs, const std::string& name) {
   if (!size.ok()) return error_from_errno(size.error);
 
   state_ = decode_state(header + kStateAt);
-  slot_count_ = static_cast<std::int32_t>(
+  allocated_ = static_cast<std::int32_t>(
       std::min<std::uint64_t>((size.value - kDataHeaderSize) / slot_size_, INT32_MAX));
   file_ = std::move(file);
   blocks_.clear();
+  if (int e = find_last_used(slot_count_)) {
+    close();
+    return error_from_errno(e);
+  }
   return read_only_ ? error::kFileOpenedReadOnly : error::kNone;
+}
+
+// The last slot that is not empty, read backwards from the end of the file a chunk at a time.
+// Empty slots only ever follow the used ones, so this reads little more than the last chunk.
+int DataFile::find_last_used(std::int32_t& last) {
+  std::size_t per_chunk = kScanChunk / slot_size_;
+  std::vector<std::uint8_t> chunk(per_chunk * slot_size_);
+  for (std::int32_t end = allocated_; end > 0;) {
+    std::int32_t first = std::max<std::int32_t>(0, end - std::int32_t(per_chunk));
+    std::size_t count = std::size_t(end - first);
+    auto got = file_->read_at(kDataHeaderSize + std::uint64_t(first) * slot_size_,
+                              {chunk.data(), count * slot_size_});
+    if (!got.ok()) return got.error;
+    for (std::size_t i = count; i-- > 0;) {
+      if (!is_empty_slot(&chunk[i * slot_size_], slot_size_)) {
+        last = first + std::int32_t(i) + 1;
+        return 0;
+      }
+    }
+    end = first;
+  }
+  last = 0;
+  return 0;
 }
 
 void DataFile::close() {
   file_.reset();
   blocks_.clear();
   slot_count_ = 0;
+  allocated_ = 0;
   state_ = {};
 }
 
@@ -176,27 +212,42 @@ int DataFile::read_slot(std::int32_t number, SlotState& state, char* out) {
   return 0;
 }
 
+void DataFile::note_written(std::uint64_t offset, const std::uint8_t* bytes, std::size_t length) {
+  blocks_.written(offset, bytes, length);
+  std::uint64_t end_slot = std::min<std::uint64_t>((offset + length) / slot_size_, INT32_MAX);
+  allocated_ = std::max(allocated_, static_cast<std::int32_t>(end_slot));
+}
+
 int DataFile::write_slot(std::int32_t number, bool live, const char* record) {
-  std::uint8_t slot[512];
-  encode_slot(decl_, live, record, slot);
-  std::uint64_t offset = std::uint64_t(number - 1) * slot_size_;
-  IoStatus s = file_->write_at(kDataHeaderSize + offset, {slot, std::size_t(slot_size_)});
+  // Beyond the file's end, the slot goes out together with the next step of empty slots.
+  std::int32_t first = std::min(number - 1, allocated_);
+  std::int32_t step_end = allocated_ + std::min(kGrowthSlots, INT32_MAX - allocated_);
+  std::int32_t end = number <= allocated_ ? number : std::max(number, step_end);
+  std::vector<std::uint8_t> bytes(std::size_t(end - first) * slot_size_, 0);
+  encode_slot(decl_, live, record, &bytes[std::size_t(number - 1 - first) * slot_size_]);
+  std::uint64_t offset = std::uint64_t(first) * slot_size_;
+  IoStatus s = file_->write_at(kDataHeaderSize + offset, bytes);
   if (s.ok()) s = file_->sync();
   if (!s.ok()) {
     blocks_.clear();  // the file may or may not hold the new slot now
     return s.error;
   }
-  blocks_.written(offset, slot, slot_size_);
+  note_written(offset, bytes.data(), bytes.size());
   if (number > slot_count_) slot_count_ = number;
   return 0;
 }
 
-int DataFile::truncate_slots(std::int32_t count) {
-  blocks_.clear();
-  IoStatus s = file_->truncate(kDataHeaderSize + std::uint64_t(count) * slot_size_);
+int DataFile::clear_slot(std::int32_t number) {
+  std::vector<std::uint8_t> empty(slot_size_, 0);
+  std::uint64_t offset = std::uint64_t(number - 1) * slot_size_;
+  IoStatus s = file_->write_at(kDataHeaderSize + offset, empty);
   if (s.ok()) s = file_->sync();
-  if (!s.ok()) return s.error;
-  slot_count_ = count;
+  if (!s.ok()) {
+    blocks_.clear();
+    return s.error;
+  }
+  note_written(offset, empty.data(), empty.size());
+  if (number <= slot_count_) slot_count_ = number - 1;
   return 0;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The data file: a 512-byte header, then one fixed-size slot per record number (slot n-1 holds
-// record n). The byte layout is in docs/file-format.md. This class reads and writes the header
-// and the slots; it knows nothing of keys.
+// record n), then empty (all-zero) slots: the file grows by a step of empty slots at a time, so
+// that an ADD overwrites space the file already has and its sync need not commit a new file
+// size. The byte layout is in docs/file-format.md. This class reads and writes the header and
+// the slots; it knows nothing of keys.
 
 #include <cstdint>
 #include <memory>
@@ -63,16 +65,19 @@ class DataFile {
   // Rewrites the state part of the header and syncs. Returns an errno value.
   int write_state(const DataState& state);
 
+  // The highest record number in use: the last slot that is not empty.
   std::int32_t slot_count() const { return slot_count_; }
 
   // Reads slot n (1 <= n <= slot_count) through the block cache. Returns an errno value; the
   // record is copied to out (record_length bytes) when the slot is live.
   int read_slot(std::int32_t number, SlotState& state, char* out);
-  // Writes slot n (n <= slot_count + 1) and syncs. Returns an errno value. On failure the slot
-  // count is unchanged; the caller decides how to roll back.
+  // Writes slot n (n <= slot_count + 1), growing the file when n lies beyond it, and syncs.
+  // Returns an errno value. On failure the slot count is unchanged; the caller decides how to
+  // roll back.
   int write_slot(std::int32_t number, bool live, const char* record);
-  // Cuts the file to count slots and syncs; used to take back a failed append.
-  int truncate_slots(std::int32_t count);
+  // Empties slot n and syncs; used to take back a failed append and to drop a damaged last
+  // slot. Returns an errno value.
+  int clear_slot(std::int32_t number);
 
   // Reads every slot in order with large reads. Live records go to live, deleted numbers to
   // deleted (when given). A damaged last slot (an append cut short by a crash) is left out
@@ -81,6 +86,8 @@ class DataFile {
 
  private:
   SlotState decode_slot(const std::uint8_t* slot, char* out) const;
+  int find_last_used(std::int32_t& last);
+  void note_written(std::uint64_t offset, const std::uint8_t* bytes, std::size_t length);
 
   const FileDecl& decl_;
   int slot_size_;
@@ -88,6 +95,7 @@ class DataFile {
   bool read_only_ = false;
   DataState state_;
   std::int32_t slot_count_ = 0;
+  std::int32_t allocated_ = 0;  // whole slots the file holds, used or empty
   BlockCache blocks_;
 };
 

@@ -149,7 +149,7 @@ int KeyedFile::Impl::build_keys() {
   if (int e = data.scan(records, &deleted_numbers, damaged_tail)) return e;
   if (damaged_tail) {
     // The last slot of an append that a crash cut short; its ADD never reported success.
-    if (int e = data.truncate_slots(data.slot_count() - 1)) {
+    if (int e = data.clear_slot(data.slot_count())) {
       lost_write = true;
       return error_from_errno(e);
     }

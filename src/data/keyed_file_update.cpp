@@ -91,9 +91,8 @@ int KeyedFile::Impl::add() {
     updates.push_back(tree.begin_update());
     if (int e = tree.insert(updates.back(), entry.data())) return e;
   }
-  std::int32_t old_count = data.slot_count();
   if (int e = write_and_commit(number, buffer.data(), updates, [&] {
-        return reused ? data.write_slot(number, false, nullptr) : data.truncate_slots(old_count);
+        return reused ? data.write_slot(number, false, nullptr) : data.clear_slot(number);
       })) {
     return e;
   }
