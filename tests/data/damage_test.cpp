@@ -188,16 +188,21 @@ TEST_F(DamagedFiles, EachFlawGivesItsError) {
   }
 }
 
-TEST_F(DamagedFiles, DamagedRecordSlot) {
+TEST_F(DamagedFiles, DamagedRecordSlots) {
   Bytes b = fs.contents("TALVERON.DAT");
-  b[512 + 32 * 4 + 10] ^= 0x20;  // record 5
+  b[512 + 32 * 4 + 10] ^= 0x20;                               // record 5
+  std::fill(b.begin() + 512 + 32 * 2, b.begin() + 512 + 32 * 3, 0);  // record 3: an empty slot
+  b.resize(b.size() + 32 * 100, 0);  // empty slots at the end are no records
   fs.set_contents("TALVERON.DAT", b);
   LastError error;
   KeyedFile file(zip_declaration(), fs, error, kTiny);
   file.open();
   ASSERT_EQ(error.code(), 0);
-  file.get(5);
-  EXPECT_EQ(error.code(), error::kInvalidDataFile);
+  EXPECT_EQ(file.highest_record_number(), 30);
+  for (std::int32_t n : {3, 5}) {
+    file.get(n);
+    EXPECT_EQ(error.code(), error::kInvalidDataFile) << n;
+  }
   file.get(6);
   EXPECT_EQ(error.code(), 0);
   file.build();
