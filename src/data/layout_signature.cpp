@@ -106,7 +106,10 @@ std::string layout_signature(const FileDecl& decl) {
   }
   for (const KeyDecl& key : decl.keys) {
     text += "key " + std::string(key.name) + (key.unique ? " unique" : " duplicates");
-    for (int field : key.components) text += " " + std::string(decl.fields[field].name);
+    for (int field : key.components) {
+      text += ' ';
+      text += decl.fields[field].name;
+    }
     text += "\n";
   }
   return text;
@@ -117,8 +120,12 @@ std::string key_signature(const FileDecl& decl, int key) {
   std::string text = std::string(k.name) + (k.unique ? " unique" : " duplicates");
   for (int field : k.components) {
     const FieldDecl& f = decl.fields[field];
-    text += " " + std::string(f.name) + " " + std::to_string(f.offset) + " " +
-            std::to_string(f.width);
+    text += ' ';
+    text += f.name;
+    text += ' ';
+    text += std::to_string(f.offset);
+    text += ' ';
+    text += std::to_string(f.width);
   }
   return text;
 }

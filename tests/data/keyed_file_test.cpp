@@ -229,7 +229,11 @@ TEST_F(KeyedFileTest, SkipBackReadsTheSameRecordAgain) {
 
 TEST_F(KeyedFileTest, CacheRequestsChangeNoResult) {
   std::vector<std::string> records;
-  for (int i = 0; i < 300; ++i) records.push_back(zip_record("C" + std::to_string(i * 37 % 300), "", ""));
+  for (int i = 0; i < 300; ++i) {
+    std::string city = "C";
+    city += std::to_string(i * 37 % 300);
+    records.push_back(zip_record(city, "", ""));
+  }
   write_file_set(zip_declaration(), fs, records, {.page_size = 128, .cache_pages = 2});
   KeyedFile file(zip_declaration(), fs, error, {.page_size = 128, .cache_pages = 2});
   file.open();
