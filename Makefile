@@ -32,6 +32,7 @@ run: build
 
 bench: build
 	$(BUILD)/talveron-bench
+	bash bench/import-vs-sqlite.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
