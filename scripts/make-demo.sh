@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fills the demo directory with the bundled ZIP codes and states, once.
+# Fills the demo directory with the bundled ZIP codes and states, once. The import's warnings
+# (city names cut to the field) go to demo/import.log; one line says how many there were.
 set -euo pipefail
 build=$1
 demo=$2
@@ -7,5 +8,8 @@ if [ -f "$demo/TALVERON.DAT" ]; then
   exit 0
 fi
 mkdir -p "$demo"
-"$build/talveron-db" -C "$demo" import zips sample/zipcodes.csv
-"$build/talveron-db" -C "$demo" import states sample/states.csv
+log="$demo/import.log"
+"$build/talveron-db" -C "$demo" import zips sample/zipcodes.csv 2>"$log" || { cat "$log" >&2; exit 1; }
+"$build/talveron-db" -C "$demo" import states sample/states.csv 2>>"$log" || { cat "$log" >&2; exit 1; }
+cuts=$(grep -c 'warning' "$log" || true)
+echo "demo/: the bundled ZIP codes and states imported ($cuts texts cut to their fields, see $log)"
