@@ -47,6 +47,11 @@ std::vector<StateRow> sample_states() {
           {"PR", "Puerto Rico"}, {"TX", "Texas"},        {"UT", "Utah"}};
 }
 
+void write_sample_files(data::MemoryFileSystem& files) {
+  write_zip_file(files, sample_zips());
+  write_state_file(files, sample_states());
+}
+
 ProgramRun::ProgramRun() { ctx.emplace(platform, files); }
 
 Outcome ProgramRun::run(const std::vector<int>& keys) {

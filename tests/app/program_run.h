@@ -31,6 +31,8 @@ void write_zip_file(data::MemoryFileSystem& files, const std::vector<ZipRow>& ro
 void write_state_file(data::MemoryFileSystem& files, const std::vector<StateRow>& rows);
 std::vector<ZipRow> sample_zips();
 std::vector<StateRow> sample_states();
+// Both files from the samples above.
+void write_sample_files(data::MemoryFileSystem& files);
 
 // Every frame handed to the display, in order.
 class FrameLog : public platform::Display {

@@ -33,8 +33,7 @@ std::string diff_paint(const platform::Frame& frame, const AttributeMap& expecte
 
 TEST(MenuScreen, MatchesTheLayoutCellForCell) {
   ProgramRun run;
-  write_zip_file(run.files, sample_zips());
-  write_state_file(run.files, sample_states());
+  write_sample_files(run.files);
   run.scripted.memory.bytes = 1'234'567;
   ASSERT_TRUE(run.run({keys::kEsc, 'x'}).ended_normally);
   const platform::Frame& menu = run.keyboard.at_key.at(0);
@@ -47,8 +46,7 @@ TEST(MenuScreen, MatchesTheLayoutCellForCell) {
 
 TEST(LoadingScreen, ShowsLoadingInLightGreyWithoutBlinking) {
   ProgramRun run;
-  write_zip_file(run.files, sample_zips());
-  write_state_file(run.files, sample_states());
+  write_sample_files(run.files);
   ASSERT_TRUE(run.run({keys::kEsc, 'x'}).ended_normally);
   const platform::Frame& loading = run.log.frames.at(0);
   std::vector<std::string> rows(25, std::string(80, ' '));
@@ -130,16 +128,9 @@ TEST(StopWindow, EscEndsTheProgramWithStatusZeroAndPutsTheScreenBack) {
   }
 }
 
-}  // namespace
-}  // namespace talveron::app::testing
-
-namespace talveron::app::testing {
-namespace {
-
 TEST(CreditsScreen, StaysUpForItsPauseEvenWithAKeyWaitingThenTakesOneKey) {
   ProgramRun run;
-  write_zip_file(run.files, sample_zips());
-  write_state_file(run.files, sample_states());
+  write_sample_files(run.files);
   const std::int64_t start = run.scripted.clock.monotonic_ms();
   ASSERT_TRUE(run.run({keys::kEsc, 'x'}).ended_normally);
   const platform::Frame& credits = run.keyboard.at_key.at(1);

@@ -32,11 +32,6 @@ struct StartupCase {
   std::vector<std::string> files_missing;
 };
 
-void full_set(data::MemoryFileSystem& files) {
-  write_zip_file(files, sample_zips());
-  write_state_file(files, sample_states());
-}
-
 std::vector<std::uint8_t> garbage(std::size_t n) {
   std::vector<std::uint8_t> bytes(n);
   for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
@@ -50,7 +45,7 @@ const std::vector<std::string> kAllFiles = {
 std::vector<StartupCase> startup_cases() {
   using namespace keys;
   return {
-      {"AllFilesPresent", full_set, {kEsc, 'x'}, End::kNormally, "", "", kAllFiles, {}},
+      {"AllFilesPresent", write_sample_files, {kEsc, 'x'}, End::kNormally, "", "", kAllFiles, {}},
       {"StatesFileMissingIsCreatedSilently",
        [](data::MemoryFileSystem& f) { write_zip_file(f, sample_zips()); },
        {kEsc, 'x'}, End::kNormally, "", "", kAllFiles, {}},
@@ -61,33 +56,33 @@ std::vector<StartupCase> startup_cases() {
        {"TALVERON.DAT"}},
       {"ZipKeyFileMissingIsRebuilt",
        [](data::MemoryFileSystem& f) {
-         full_set(f);
+         write_sample_files(f);
          f.remove("TALVERON.CITYKEY");
        },
        {kEsc, 'x'}, End::kNormally, "", "TALVERON.DAT", kAllFiles, {}},
       {"StatesKeyFileMissingIsRebuilt",
        [](data::MemoryFileSystem& f) {
-         full_set(f);
+         write_sample_files(f);
          f.remove("STATES.ABBKEY");
        },
        {kEsc, 'x'}, End::kNormally, "", "STATES.DAT", kAllFiles, {}},
       {"DamagedKeyFileStops",
        [](data::MemoryFileSystem& f) {
-         full_set(f);
+         write_sample_files(f);
          f.set_contents("TALVERON.ZIPKEY", garbage(4096));
        },
        {kCtrlQ}, End::kStopWindow, "'Cannot Open TALVERON.DAT - Error: INVALID KEY", "",
        kAllFiles, {}},
       {"ReadOnlyZipFileStops",
        [](data::MemoryFileSystem& f) {
-         full_set(f);
+         write_sample_files(f);
          f.set_read_only("TALVERON.DAT", true);
        },
        {'y', kEnter, kCtrlEsc}, End::kStopWindow,
        "'Cannot Open TALVERON.DAT - Error: FILE OPENED", "", kAllFiles, {}},
       {"ReadOnlyStatesFileStops",
        [](data::MemoryFileSystem& f) {
-         full_set(f);
+         write_sample_files(f);
          f.set_read_only("STATES.DAT", true);
        },
        {kEsc}, End::kStopWindow, "'Cannot Open STATES.DAT - Error: FILE OPENED R", "",
@@ -185,18 +180,11 @@ TEST(StartupForeignLayout, EndsTheProgramWithAPlainMessage) {
   EXPECT_TRUE(run.keyboard.at_key.empty());
 }
 
-}  // namespace
-}  // namespace talveron::app::testing
-
-namespace talveron::app::testing {
-namespace {
-
 // A crash after an ADD leaves the key files stale; start-up rebuilds them as if they were
 // missing, and the record the ADD reported written is there.
 TEST(StartupAfterCrash, StaleKeysAreRebuiltAndNoRecordIsLost) {
   ProgramRun run;
-  write_zip_file(run.files, sample_zips());
-  write_state_file(run.files, sample_states());
+  write_sample_files(run.files);
   {
     data::FaultyFileSystem faulty(run.files);
     data::LastError error;
