@@ -145,5 +145,15 @@ TEST_F(ProgramInTerminal, MissingZipFileStopsUntilEsc) {
   EXPECT_FALSE(fs::exists(dir_ / "STATES.DAT")) << "TALVERON.DAT is opened first";
 }
 
+TEST_F(ProgramInTerminal, ForeignLayoutEndsWithAPlainMessageAfterTheTerminalIsBack) {
+  import_bundled_data();
+  fs::copy_file(dir_ / "STATES.DAT", dir_ / "TALVERON.DAT", fs::copy_options::overwrite_existing);
+  start();
+  EXPECT_EQ(tmux_->wait_for_exit(), 3);
+  EXPECT_TRUE(tmux_->pane_state().normal_mode());
+  // The message is on the normal screen, where the shell's output goes.
+  EXPECT_TRUE(tmux_->wait_for_text("talveron: TALVERON.DAT: ")) << tmux_->last_screen_text();
+}
+
 }  // namespace
 }  // namespace talveron::app::testing
