@@ -5,8 +5,24 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ make libgtest-dev libsqlite3-dev tmux clang libclang-rt-dev)
 
+# libFuzzer's runtime: the unversioned package where the distribution has it (Debian 12,
+# Ubuntu 24.04), else the one of the default clang (libclang-rt-14-dev on Ubuntu 22.04).
+fuzzer_runtime() {
+  if apt-cache show libclang-rt-dev >/dev/null 2>&1; then
+    echo libclang-rt-dev
+  else
+    local version
+    version=$(apt-cache depends clang 2>/dev/null | sed -n 's/.*Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1)
+    echo "libclang-rt-${version:-14}-dev"
+  fi
+}
+
 if ! command -v dpkg-query >/dev/null 2>&1; then
   exit 0  # not a Debian system: nothing we can check; the build says what it lacks
+fi
+
+if command -v apt-cache >/dev/null 2>&1; then
+  packages[${#packages[@]}-1]=$(fuzzer_runtime)
 fi
 
 missing=()
