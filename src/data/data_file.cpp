@@ -23,8 +23,9 @@ constexpr int kRecordLengthAt = 20;
 constexpr int kSignatureLengthAt = 24;
 constexpr int kSignatureAt = 28;
 constexpr int kFixedCrcAt = 472;  // CRC of bytes 0..471
-constexpr int kStateAt = 480;     // stamp (8), flags (4), CRC of those 12 bytes (4)
-constexpr int kStateSize = 16;
+constexpr int kStateAt = kDataStateOffset;
+// Stamp (8), flags (4), CRC of those 12 bytes (4); slot count (4), CRC of the 20 bytes (4).
+constexpr int kStateSize = 24;
 constexpr int kMaxSignature = kFixedCrcAt - kSignatureAt;
 
 constexpr std::uint8_t kSlotLive = 1;
@@ -46,12 +47,19 @@ void encode_state(const DataState& state, std::uint8_t* out) {
   store_u64(out, state.stamp);
   store_u32(out + 8, state.dirty ? 1 : 0);
   store_u32(out + 12, crc32c({out, 12}));
+  store_u32(out + 16, static_cast<std::uint32_t>(std::max<std::int32_t>(state.slots, 0)));
+  store_u32(out + 20, crc32c({out, 20}));
 }
 
-// A state part that fails its check reads as dirty: the keys are rebuilt, nothing is lost.
+// A state part that fails its check reads as dirty: the keys are rebuilt, nothing is lost. A
+// slot count that fails its own check (or the zeros of an earlier version) is unknown.
 DataState decode_state(const std::uint8_t* in) {
-  if (load_u32(in + 12) != crc32c({in, 12}) || load_u32(in + 8) > 1) return {0, true};
-  return {load_u64(in), load_u32(in + 8) == 1};
+  if (load_u32(in + 12) != crc32c({in, 12}) || load_u32(in + 8) > 1) return {0, true, -1};
+  std::int32_t slots = -1;
+  if (load_u32(in + 20) == crc32c({in, 20}) && load_u32(in + 16) <= INT32_MAX) {
+    slots = static_cast<std::int32_t>(load_u32(in + 16));
+  }
+  return {load_u64(in), load_u32(in + 8) == 1, slots};
 }
 
 }  // namespace
@@ -60,6 +68,18 @@ int slot_size_for(int record_length) {
   int size = 32;
   while (size < record_length + 5) size *= 2;
   return size;
+}
+
+std::string describe_numbers(const std::vector<std::int32_t>& numbers) {
+  constexpr std::size_t kNamed = 10;
+  if (numbers.size() == 1) return "record " + std::to_string(numbers[0]);
+  std::string text = "records ";
+  std::size_t named = numbers.size() <= kNamed ? numbers.size() - 1 : kNamed;
+  for (std::size_t i = 0; i < named; ++i) {
+    text += (i > 0 ? ", " : "") + std::to_string(numbers[i]);
+  }
+  if (named == numbers.size() - 1) return text + " and " + std::to_string(numbers.back());
+  return text + " and " + std::to_string(numbers.size() - named) + " more";
 }
 
 std::uint64_t new_stamp() {
@@ -85,6 +105,12 @@ std::vector<std::uint8_t> encode_data_header(const FileDecl& decl, const DataSta
   return header;
 }
 
+std::vector<std::uint8_t> encode_data_state(const DataState& state) {
+  std::vector<std::uint8_t> bytes(kStateSize, 0);
+  encode_state(state, bytes.data());
+  return bytes;
+}
+
 void encode_slot(const FileDecl& decl, bool live, const char* record, std::uint8_t* slot) {
   int length = decl.record_length;
   std::memset(slot, 0, slot_size_for(length));
@@ -102,11 +128,12 @@ DataFile::DataFile(const FileDecl& decl)
       slot_size_(slot_size_for(decl.record_length)),
       blocks_(kDataHeaderSize, kBlockSize, kCachedBlocks) {}
 
-int DataFile::open(FileSystem& fs, const std::string& name) {
+int DataFile::open(FileSystem& fs, const std::string& name, bool for_reading) {
   close();
-  auto opened = fs.open(name, OpenMode::kReadWrite);
-  read_only_ = false;
-  if (opened.error == EACCES || opened.error == EPERM || opened.error == EROFS) {
+  auto opened = fs.open(name, for_reading ? OpenMode::kReadOnly : OpenMode::kReadWrite);
+  read_only_ = for_reading;
+  if (!for_reading &&
+      (opened.error == EACCES || opened.error == EPERM || opened.error == EROFS)) {
     opened = fs.open(name, OpenMode::kReadOnly);
     read_only_ = opened.ok();
   }
@@ -146,7 +173,7 @@ int DataFile::open(FileSystem& fs, const std::string& name) {
     close();
     return error_from_errno(e);
   }
-  return read_only_ ? error::kFileOpenedReadOnly : error::kNone;
+  return read_only_ && !for_reading ? error::kFileOpenedReadOnly : error::kNone;
 }
 
 // The last slot that is not empty, read backwards from the end of the file a chunk at a time.
@@ -180,7 +207,8 @@ void DataFile::close() {
   state_ = {};
 }
 
-int DataFile::write_state(const DataState& state) {
+int DataFile::write_state(std::uint64_t stamp, bool dirty) {
+  const DataState state{stamp, dirty, slot_count_};
   std::uint8_t bytes[kStateSize] = {};
   encode_state(state, bytes);
   if (IoStatus s = file_->write_at(kStateAt, bytes); !s.ok()) return s.error;
@@ -251,11 +279,13 @@ int DataFile::clear_slot(std::int32_t number) {
   return 0;
 }
 
-int DataFile::scan(LiveRecords& live, std::vector<std::int32_t>* deleted, bool& damaged_tail) {
-  damaged_tail = false;
+int DataFile::scan(LiveRecords& live, std::vector<std::int32_t>& deleted,
+                   std::vector<std::int32_t>& damaged) {
   live.record_length = decl_.record_length;
   live.bytes.clear();
   live.numbers.clear();
+  deleted.clear();
+  damaged.clear();
   live.bytes.reserve(std::size_t(slot_count_) * decl_.record_length);
   live.numbers.reserve(slot_count_);
   std::size_t per_chunk = kScanChunk / slot_size_;
@@ -272,13 +302,12 @@ int DataFile::scan(LiveRecords& live, std::vector<std::int32_t>* deleted, bool& 
                             ? decode_slot(&chunk[i * slot_size_], record.data())
                             : SlotState::kDamaged;
       if (state == SlotState::kDamaged) {
-        if (number != slot_count_) return error::kInvalidDataFile;
-        damaged_tail = true;
+        damaged.push_back(number);
       } else if (state == SlotState::kLive) {
         live.bytes.insert(live.bytes.end(), record.begin(), record.end());
         live.numbers.push_back(number);
-      } else if (deleted) {
-        deleted->push_back(number);
+      } else {
+        deleted.push_back(number);
       }
     }
   }

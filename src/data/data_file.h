@@ -29,6 +29,10 @@ enum class SlotState { kLive, kDeleted, kDamaged };
 struct DataState {
   std::uint64_t stamp = 0;  // changes with every session that writes; key files copy it
   bool dirty = false;       // set before the first change of a session, cleared by close
+  // The highest record number in use when the state was written; -1 when the header does not
+  // say (files of an earlier version). No slot is ever given up, so a file that holds fewer
+  // has lost records at its end.
+  std::int32_t slots = -1;
 };
 
 // The live records of a data file in record-number order, as BUILD and import use them.
@@ -40,11 +44,17 @@ struct LiveRecords {
   const char* record(std::size_t i) const { return bytes.data() + i * record_length; }
 };
 
+// "record 7", "records 7 and 9", "records 7, 9, 12 and 4 more": record numbers in a message.
+std::string describe_numbers(const std::vector<std::int32_t>& numbers);
+
 // A new random stamp.
 std::uint64_t new_stamp();
 
 // The header bytes of a data file with this declaration and state.
 std::vector<std::uint8_t> encode_data_header(const FileDecl& decl, const DataState& state);
+// The part of the header that changes, written at kDataStateOffset in one write.
+inline constexpr int kDataStateOffset = 480;
+std::vector<std::uint8_t> encode_data_state(const DataState& state);
 // A slot: status byte, record, CRC of both, zero padding.
 void encode_slot(const FileDecl& decl, bool live, const char* record, std::uint8_t* slot);
 
@@ -52,18 +62,20 @@ class DataFile {
  public:
   explicit DataFile(const FileDecl& decl);
 
-  // Opens the file for reading and writing, or for reading when writing is refused. Returns an
-  // errno-style outcome as a layer code: 0, 67 (open for reading only), 39 (not a data file of
-  // ours) or the code of the system failure. Throws LayoutMismatch for a foreign layout.
-  int open(FileSystem& fs, const std::string& name);
+  // Opens the file for reading and writing, or for reading when writing is refused or when
+  // for_reading is set. Returns a layer code: 0, 67 (open for reading only, though writing was
+  // wanted), 39 (not a data file of ours) or the code of the system failure. Throws
+  // LayoutMismatch for a foreign layout.
+  int open(FileSystem& fs, const std::string& name, bool for_reading = false);
   void close();
   bool is_open() const { return file_ != nullptr; }
   bool read_only() const { return read_only_; }
   File& file() { return *file_; }
 
   const DataState& state() const { return state_; }
-  // Rewrites the state part of the header and syncs. Returns an errno value.
-  int write_state(const DataState& state);
+  // Rewrites the state part of the header with the stamp and the flag, and the slot count as
+  // it is now, and syncs. Returns an errno value.
+  int write_state(std::uint64_t stamp, bool dirty);
 
   // The highest record number in use: the last slot that is not empty.
   std::int32_t slot_count() const { return slot_count_; }
@@ -79,10 +91,11 @@ class DataFile {
   // slot. Returns an errno value.
   int clear_slot(std::int32_t number);
 
-  // Reads every slot in order with large reads. Live records go to live, deleted numbers to
-  // deleted (when given). A damaged last slot (an append cut short by a crash) is left out
-  // and reported in damaged_tail; a damaged slot anywhere else gives 39. Returns a layer code.
-  int scan(LiveRecords& live, std::vector<std::int32_t>* deleted, bool& damaged_tail);
+  // Reads every slot in order with large reads. Live records go to live, the numbers of
+  // deleted and of damaged slots (anywhere, the last one too) to deleted and damaged. Returns a
+  // layer code: only the file system's failures stop the scan.
+  int scan(LiveRecords& live, std::vector<std::int32_t>& deleted,
+           std::vector<std::int32_t>& damaged);
 
  private:
   SlotState decode_slot(const std::uint8_t* slot, char* out) const;

@@ -17,6 +17,7 @@ constexpr ErrorEntry kErrorTable[] = {
     {error::kPathNotFound, "PATH NOT FOUND"},
     {error::kTooManyOpenFiles, "TOO MANY OPEN FILES"},
     {error::kAccessDenied, "ACCESS DENIED"},
+    {error::kFileInUse, "FILE IN USE"},
     {error::kRecordNotAvailable, "RECORD NOT AVAILABLE"},
     {error::kRecordNotFound, "RECORD NOT FOUND"},
     {error::kFileNotOpen, "FILE NOT OPEN"},
@@ -59,6 +60,8 @@ int error_from_errno(int errno_value) {
     case EPERM:
     case EROFS:
       return error::kAccessDenied;
+    case EWOULDBLOCK:
+      return error::kFileInUse;
     case ENOSPC:
     case EDQUOT:
       return error::kDiskFull;

@@ -14,6 +14,7 @@ inline constexpr int kFileNotFound = 2;          // "FILE NOT FOUND"
 inline constexpr int kPathNotFound = 3;          // "PATH NOT FOUND"
 inline constexpr int kTooManyOpenFiles = 4;      // "TOO MANY OPEN FILES"
 inline constexpr int kAccessDenied = 5;          // "ACCESS DENIED"
+inline constexpr int kFileInUse = 32;            // "FILE IN USE": another process writes the set
 inline constexpr int kRecordNotAvailable = 33;   // "RECORD NOT AVAILABLE"
 inline constexpr int kRecordNotFound = 35;       // "RECORD NOT FOUND"
 inline constexpr int kFileNotOpen = 37;          // "FILE NOT OPEN"
@@ -34,16 +35,27 @@ std::string_view error_text(int code);
 // The layer's code for an errno value from the file system.
 int error_from_errno(int errno_value);
 
-// One for the whole program, shared by all files.
+// One for the whole program, shared by all files. Besides the code, a failure may carry a
+// detail for the tools and for messages after the program has ended: which file, which
+// operation and what the system said ("writing TALVERON.CITYKEY: No space left on device"), or
+// which records a damage concerns. The screens show only the text of the code.
 class LastError {
  public:
-  void clear() { code_ = error::kNone; }
-  void set(int code) { code_ = code; }
+  void clear() {
+    code_ = error::kNone;
+    detail_.clear();
+  }
+  void set(int code, std::string detail = {}) {
+    code_ = code;
+    detail_ = std::move(detail);
+  }
   int code() const { return code_; }
   std::string_view text() const { return error_text(code_); }
+  const std::string& detail() const { return detail_; }
 
  private:
   int code_ = error::kNone;
+  std::string detail_;
 };
 
 // A data file whose record layout or keys differ from the program's declaration. The layer

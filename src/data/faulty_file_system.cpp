@@ -70,6 +70,17 @@ IoStatus FaultyFileSystem::remove(const std::string& name) {
   return inner_.remove(name);
 }
 
+IoResult<std::unique_ptr<FileLock>> FaultyFileSystem::lock(const std::string& name,
+                                                           LockKind kind) {
+  if (int e = state_->next_call()) return {nullptr, e};
+  return inner_.lock(name, kind);
+}
+
+IoResult<std::vector<std::string>> FaultyFileSystem::list_names() {
+  if (int e = state_->next_call()) return {{}, e};
+  return inner_.list_names();
+}
+
 void FaultyFileSystem::fail_call(std::int64_t n, int errno_value) {
   *state_ = State{.calls = 0, .target = n, .error = errno_value};
 }

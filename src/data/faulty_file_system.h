@@ -1,7 +1,7 @@
 #pragma once
 // A file system that wraps another and fails on request, for tests. It counts every call made
 // through it or through the files it opened (open, read_at, write_at, size, truncate, sync,
-// rename, remove) and can
+// rename, remove, lock, list_names) and can
 //   - fail exactly the Nth call from now with a chosen errno (the call does nothing), or
 //   - "crash" at the Nth call: that call and every later one fail with EIO and do nothing, as
 //     if the machine had stopped there. The test then calls MemoryFileSystem::crash() on the
@@ -21,6 +21,8 @@ class FaultyFileSystem : public FileSystem {
   IoResult<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override;
   IoStatus rename(const std::string& from, const std::string& to) override;
   IoStatus remove(const std::string& name) override;
+  IoResult<std::unique_ptr<FileLock>> lock(const std::string& name, LockKind kind) override;
+  IoResult<std::vector<std::string>> list_names() override;
 
   // Call n (1 = the next call) fails with errno_value; the others pass through.
   void fail_call(std::int64_t n, int errno_value);

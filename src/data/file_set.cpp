@@ -1,31 +1,96 @@
 #include "data/file_set.h"
 
+#include <cerrno>
+#include <cstdio>
+
 #include "data/errors.h"
 #include "data/key_build.h"
 #include "data/key_file.h"
 
 namespace talveron::data {
 
-int Temporaries::put_in_place() {
-  while (!names_.empty()) {
-    const std::string& name = names_.front();
-    IoStatus s = fs_.rename(name + kTemporarySuffix, name);
-    if (!s.ok()) return error_from_errno(s.error);
-    names_.erase(names_.begin());
+namespace {
+
+constexpr const char* kTemporarySuffix = ".tmp";
+
+std::string random_tag() {
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(new_stamp()));
+  return digits;
+}
+
+}  // namespace
+
+std::string set_base_name(const FileDecl& decl) {
+  std::string_view name = decl.name;
+  return std::string(name.substr(0, name.find('.')));
+}
+
+std::string lock_file_name(const FileDecl& decl) { return set_base_name(decl) + ".LOCK"; }
+
+std::string journal_file_name(const FileDecl& decl) { return set_base_name(decl) + ".COMMIT"; }
+
+std::vector<std::string> set_file_names(const FileDecl& decl) {
+  std::vector<std::string> names{std::string(decl.name)};
+  for (int k = 0; k < static_cast<int>(decl.keys.size()); ++k) {
+    names.push_back(key_file_name(decl, k));
   }
+  return names;
+}
+
+bool is_set_temporary(const FileDecl& decl, const std::string& name) {
+  const std::string prefix = set_base_name(decl) + ".";
+  const std::string suffix = kTemporarySuffix;
+  return name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) &&
+         name.ends_with(suffix);
+}
+
+std::vector<std::string> find_leftovers(FileSystem& fs, const FileDecl& decl) {
+  std::vector<std::string> leftovers;
+  auto names = fs.list_names();
+  for (const std::string& name : names.value) {
+    if (is_set_temporary(decl, name)) leftovers.push_back(name);
+  }
+  return leftovers;
+}
+
+void remove_leftovers(FileSystem& fs, const FileDecl& decl) {
+  for (const std::string& name : find_leftovers(fs, decl)) fs.remove(name);
+}
+
+Temporaries::Temporaries(FileSystem& fs, const FileDecl& decl)
+    : fs_(fs), decl_(decl), tag_(random_tag()) {}
+
+std::string Temporaries::temporary_of(const std::string& name) const {
+  return name + "." + tag_ + kTemporarySuffix;
+}
+
+std::string Temporaries::scratch_name(const std::string& what) const {
+  return temporary_of(set_base_name(decl_) + "." + what);
+}
+
+int Temporaries::create(const std::string& final_name, std::unique_ptr<File>& file) {
+  const std::string name = temporary_of(final_name);
+  auto opened = fs_.open(name, OpenMode::kCreateExclusive);
+  if (!opened.ok()) return error_from_errno(opened.error);
+  file = std::move(opened.value);
+  files_.push_back({name, final_name});
   return error::kNone;
+}
+
+int Temporaries::commit() {
+  bool committed = false;
+  int code = commit_replacements(fs_, decl_, files_, temporary_of(journal_file_name(decl_)),
+                                 committed);
+  keep_ = committed;
+  return code;
 }
 
 void Temporaries::remove_all() {
-  for (const std::string& name : names_) fs_.remove(name + kTemporarySuffix);
-  names_.clear();
-}
-
-int create_temporary(FileSystem& fs, const std::string& name, std::unique_ptr<File>& file) {
-  auto opened = fs.open(name + kTemporarySuffix, OpenMode::kCreateTruncate);
-  if (!opened.ok()) return error_from_errno(opened.error);
-  file = std::move(opened.value);
-  return error::kNone;
+  if (!keep_) {
+    for (const Replacement& r : files_) fs_.remove(r.temporary);
+  }
+  files_.clear();
 }
 
 int write_key_temporaries(FileSystem& fs, const FileDecl& decl, const LiveRecords& records,
@@ -35,10 +100,8 @@ int write_key_temporaries(FileSystem& fs, const FileDecl& decl, const LiveRecord
     if (decl.keys[key].unique && has_equal_key_values(entries, key_length(decl, key))) {
       return error::kCreatesDuplicateKey;
     }
-    std::string name = key_file_name(decl, key);
     std::unique_ptr<File> file;
-    if (int e = create_temporary(fs, name, file)) return e;
-    temporaries.add(name);
+    if (int e = temporaries.create(key_file_name(decl, key), file)) return e;
     if (int e = write_key_file(*file, new_key_header(decl, key, page_size, stamp), entries)) {
       return error_from_errno(e);
     }

@@ -1,46 +1,68 @@
 #pragma once
-// Writing a set of files beside the ones in use and putting them in place: the steps that
-// BUILD, CREATE and import share. Every file is written under its name plus ".tmp" and synced;
-// the renames that follow are each durable when they return (FileSystem::rename).
+// A file set is a data file with its key files: TALVERON.DAT, TALVERON.STATEKEY, ... Beside
+// them it has a lock file (TALVERON.LOCK, set_lock.h), and while new files are being written, a
+// journal (TALVERON.COMMIT, commit_journal.h) and temporaries. A temporary is named after the
+// file it will replace, a random tag and ".tmp" (TALVERON.CITYKEY.3f9a0c1d2e4b5a69.tmp); it is
+// created exclusively, never through a link, so that two writers can never share one and a
+// leftover can never redirect a write. Leftovers of runs that were killed are removed by the
+// next writer, under the lock.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "data/commit_journal.h"
 #include "data/data_file.h"
 #include "data/declarations.h"
 #include "data/file_system.h"
 
 namespace talveron::data {
 
-inline constexpr const char* kTemporarySuffix = ".tmp";
+std::string set_base_name(const FileDecl& decl);      // "TALVERON"
+std::string lock_file_name(const FileDecl& decl);     // "TALVERON.LOCK"
+std::string journal_file_name(const FileDecl& decl);  // "TALVERON.COMMIT"
+// The data file and every key file of the set.
+std::vector<std::string> set_file_names(const FileDecl& decl);
+// Whether name is a temporary of the set (written by this or any earlier version).
+bool is_set_temporary(const FileDecl& decl, const std::string& name);
 
-// Temporary files written so far, in the order they are to be renamed. The destructor removes
-// whatever has not been put in place.
+// The set's temporaries in the directory: leftovers, when nobody is writing.
+std::vector<std::string> find_leftovers(FileSystem& fs, const FileDecl& decl);
+// Removes them; names that cannot be removed (a directory, say) stay, and check reports them.
+void remove_leftovers(FileSystem& fs, const FileDecl& decl);
+
+// The temporaries of one writer. The destructor removes every one not put in place.
 class Temporaries {
  public:
-  explicit Temporaries(FileSystem& fs) : fs_(fs) {}
+  Temporaries(FileSystem& fs, const FileDecl& decl);
   ~Temporaries() { remove_all(); }
   Temporaries(const Temporaries&) = delete;
   Temporaries& operator=(const Temporaries&) = delete;
 
-  void add(const std::string& final_name) { names_.push_back(final_name); }
-  // Renames each file into place, in order. Returns a layer code; on failure the files not
-  // yet renamed stay temporaries (and are removed).
-  int put_in_place();
-  void remove_all();
+  // Creates the temporary that is to replace final_name at commit(). Returns a layer code.
+  int create(const std::string& final_name, std::unique_ptr<File>& file);
+  // A name for scratch data (sorted runs, say) that is never put in place: the user removes
+  // it, and a leftover of it is removed like any temporary.
+  std::string scratch_name(const std::string& what) const;
+  // Puts every file created here in place as one step (commit_journal.h), in the order of
+  // creation. The files must be complete and synced. Returns a layer code.
+  int commit();
 
  private:
+  void remove_all();
+  std::string temporary_of(const std::string& name) const;
+
   FileSystem& fs_;
-  std::vector<std::string> names_;  // final names
+  const FileDecl& decl_;
+  std::string tag_;
+  std::vector<Replacement> files_;
+  bool keep_ = false;  // committed, or perhaps committed: the files belong to the set now
 };
 
 // Writes every key file of the records as a temporary, current with stamp. 40 when a unique
 // key would get one value twice. Returns a layer code.
 int write_key_temporaries(FileSystem& fs, const FileDecl& decl, const LiveRecords& records,
                           int page_size, std::uint64_t stamp, Temporaries& temporaries);
-
-// Creates a temporary for name and returns the open file, or a layer code.
-int create_temporary(FileSystem& fs, const std::string& name, std::unique_ptr<File>& file);
 
 }  // namespace talveron::data

@@ -1,11 +1,13 @@
-// FileSetWriter: a complete new data file and its key files, written as temporaries and put in
-// place by commit(): key files first, the data file last, so that a crash in between leaves the
-// old data file beside key files whose stamp is not its own (OPEN then says 46).
+// FileSetWriter: a complete new data file and its key files, written as temporaries under the
+// set's lock and put in place by commit() in one step (file_set.h): after a failure or a kill
+// the directory holds the old set or the new one, never a mix.
 
 #include <cstring>
 
 #include "data/file_set.h"
 #include "data/keyed_file.h"
+#include "data/noting_file_system.h"
+#include "data/set_lock.h"
 
 namespace talveron::data {
 
@@ -14,20 +16,20 @@ constexpr std::size_t kAppendChunk = 1 << 20;
 }
 
 struct FileSetWriter::Impl {
-  Impl(const FileDecl& d, FileSystem& f, Options o) : decl(d), fs(f), options(o), keys(f) {}
+  Impl(const FileDecl& d, FileSystem& f, Options o) : decl(d), fs(f), options(o) {}
   ~Impl() {
     data_file.reset();
-    if (data_temporary && !committed) fs.remove(std::string(decl.name) + kTemporarySuffix);
+    temporaries.reset();  // removes them unless they were put in place
   }
 
   int flush_pending();
 
   const FileDecl& decl;
-  FileSystem& fs;
+  NotingFileSystem fs;
   Options options;
-  Temporaries keys;
+  SetLock lock;
+  std::unique_ptr<Temporaries> temporaries;
   std::unique_ptr<File> data_file;
-  bool data_temporary = false;
   bool committed = false;
   int failure = error::kNone;  // the first failure; every later call returns it
   std::uint64_t stamp = 0;
@@ -50,14 +52,18 @@ FileSetWriter::FileSetWriter(const FileDecl& decl, FileSystem& fs, Options optio
 
 FileSetWriter::~FileSetWriter() = default;
 
+std::string FileSetWriter::detail() const { return impl_->fs.note(); }
+
 int FileSetWriter::begin() {
   Impl& m = *impl_;
   if (m.data_file || m.committed) return error::kFileAlreadyOpen;
-  if (int e = create_temporary(m.fs, std::string(m.decl.name), m.data_file)) return e;
-  m.data_temporary = true;
+  if (int e = m.lock.acquire(m.fs, m.decl, SetAccess::kWrite)) return e;
+  if (!m.lock.writable()) return error::kAccessDenied;
+  m.temporaries = std::make_unique<Temporaries>(m.fs, m.decl);
+  if (int e = m.temporaries->create(std::string(m.decl.name), m.data_file)) return e;
   m.stamp = new_stamp();
   m.records.record_length = m.decl.record_length;
-  std::vector<std::uint8_t> header = encode_data_header(m.decl, {m.stamp, false});
+  std::vector<std::uint8_t> header = encode_data_header(m.decl, {m.stamp, false, 0});
   if (IoStatus s = m.data_file->write_at(0, header); !s.ok()) {
     m.failure = error_from_errno(s.error);
   }
@@ -85,18 +91,23 @@ int FileSetWriter::commit() {
   if (!m.data_file) return m.committed ? error::kFileAlreadyOpen : error::kFileNotOpen;
   if (m.failure == error::kNone) m.failure = m.flush_pending();
   if (m.failure == error::kNone) {
-    IoStatus s = m.data_file->sync();
+    // The header's slot count, now that it is known.
+    DataState state{m.stamp, false, static_cast<std::int32_t>(m.records.size())};
+    IoStatus s = m.data_file->write_at(kDataStateOffset, encode_data_state(state));
+    if (s.ok()) s = m.data_file->sync();
     if (!s.ok()) m.failure = error_from_errno(s.error);
   }
   if (m.failure == error::kNone) {
-    m.failure = write_key_temporaries(m.fs, m.decl, m.records, m.options.page_size, m.stamp, m.keys);
+    m.failure = write_key_temporaries(m.fs, m.decl, m.records, m.options.page_size, m.stamp,
+                                      *m.temporaries);
   }
   if (m.failure != error::kNone) return m.failure;
   m.data_file.reset();
-  m.keys.add(std::string(m.decl.name));
-  m.data_temporary = false;  // the Temporaries own it now
-  m.failure = m.keys.put_in_place();
-  if (m.failure == error::kNone) m.committed = true;
+  m.failure = m.temporaries->commit();
+  if (m.failure == error::kNone) {
+    m.committed = true;
+    m.lock.release();
+  }
   return m.failure;
 }
 

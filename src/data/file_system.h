@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace talveron::data {
 
@@ -41,6 +42,17 @@ enum class OpenMode {
   kReadOnly,        // an existing file, for reading
   kReadWrite,       // an existing file, for reading and writing
   kCreateTruncate,  // a new or emptied file, for reading and writing
+  kCreateExclusive, // a new file, for reading and writing: EEXIST when the name is taken by
+                    // anything (a file, a directory, a link, which is never followed)
+};
+
+enum class LockKind { kShared, kExclusive };
+
+// An advisory lock, held until the object is destroyed. Locks of one name conflict between any
+// two holders, in one process or in two: shared with shared never, exclusive with anything.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
 };
 
 // Names are bare file names inside the file system's one directory.
@@ -51,6 +63,12 @@ class FileSystem {
   // Replaces `to` by `from` in one step; the new name survives a crash once this returns.
   virtual IoStatus rename(const std::string& from, const std::string& to) = 0;
   virtual IoStatus remove(const std::string& name) = 0;
+  // Takes the lock on the lock file `name` without waiting, creating the (empty) file when it
+  // is missing and never following a link. EWOULDBLOCK when a holder prevents it; EACCES or
+  // EROFS when the file is missing and the directory refuses to create it.
+  virtual IoResult<std::unique_ptr<FileLock>> lock(const std::string& name, LockKind kind) = 0;
+  // Every name in the directory (files, links and directories alike), sorted.
+  virtual IoResult<std::vector<std::string>> list_names() = 0;
 };
 
 }  // namespace talveron::data

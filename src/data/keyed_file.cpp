@@ -31,12 +31,18 @@ KeyedFile::Impl::Impl(const FileDecl& d, FileSystem& f, LastError& e, Options o)
       data(d) {}
 
 bool KeyedFile::Impl::fail(int code) {
-  last_error.set(code);
+  last_error.set(code, detail.empty() ? fs.note() : detail);
   return false;
 }
 
-bool KeyedFile::Impl::start() {
+void KeyedFile::Impl::clear_error() {
   last_error.clear();
+  fs.reset();
+  detail.clear();
+}
+
+bool KeyedFile::Impl::start() {
+  clear_error();
   return open || fail(error::kFileNotOpen);
 }
 
@@ -312,17 +318,27 @@ std::int32_t KeyedFile::highest_record_number() const {
 
 void KeyedFile::open() {
   Impl& m = *impl_;
-  m.last_error.clear();
+  m.clear_error();
   if (m.open) {
     m.fail(error::kFileAlreadyOpen);
     return;
   }
-  if (int e = m.open_files()) m.fail(e);
+  if (int e = m.open_files(SetAccess::kWrite)) m.fail(e);
+}
+
+void KeyedFile::open_for_reading() {
+  Impl& m = *impl_;
+  m.clear_error();
+  if (m.open) {
+    m.fail(error::kFileAlreadyOpen);
+    return;
+  }
+  if (int e = m.open_files(SetAccess::kRead)) m.fail(e);
 }
 
 void KeyedFile::create() {
   Impl& m = *impl_;
-  m.last_error.clear();
+  m.clear_error();
   if (!m.decl.create_permitted) {
     m.fail(error::kNoCreateAttribute);
     return;
@@ -335,12 +351,12 @@ void KeyedFile::create() {
 }
 
 void KeyedFile::build() {
-  impl_->last_error.clear();
+  impl_->clear_error();
   if (int e = impl_->build_keys()) impl_->fail(e);
 }
 
 void KeyedFile::close() {
-  impl_->last_error.clear();
+  impl_->clear_error();
   if (!impl_->open) return;
   if (int e = impl_->close_files()) impl_->fail(e);
 }

@@ -42,6 +42,7 @@ struct Options {
 struct CheckReport {
   std::vector<std::string> problems;  // empty when everything is consistent
   std::int64_t live_records = 0;
+  std::vector<std::int32_t> damaged;  // numbers of the damaged slots
 };
 
 class KeyedFile {
@@ -58,16 +59,24 @@ class KeyedFile {
 
   // OPEN: 2 no data file; 46 a key file is missing or stale (the file is then open and usable
   // once BUILD has run); 38 a key file is present but unusable; 67 the data file can only be
-  // read (it is then open for reading); 39 the data file is damaged; 51 already open; 3, 4, 5
-  // and the rest from the operating system. Throws LayoutMismatch for a foreign layout.
+  // read (it is then open for reading); 39 the data file is damaged, or holds fewer records
+  // than its header says (records were cut off its end); 32 another process writes the set
+  // (set_lock.h); 51 already open; 3, 4, 5 and the rest from the operating system. Holds the
+  // set's lock for writing until close. Throws LayoutMismatch for a foreign layout.
   void open();
+  // OPEN for reading only, for the tools: the set's shared lock, nothing is ever written, and
+  // no 67. ADD, PUT, DELETE and BUILD then fail with 5.
+  void open_for_reading();
   // CREATE: the data file empty with empty key files, left open. 54 when the declaration does
   // not permit creation.
   void create();
   // BUILD: every key file rebuilt from the records (opening the file first when needed), written
-  // beside the old one and renamed into place. 40 when a unique key would get two equal values.
+  // beside the old ones and put in place in one step. 40 when a unique key would get two equal
+  // values; 39, before anything is changed, when a slot is damaged (BUILD would drop its
+  // record: the error's detail names the records, and repair_file_set restores them).
   void build();
-  // Writes back the key files and marks them current. The destructor does it too.
+  // Writes back the key files and marks them current, and releases the lock. The destructor
+  // does it too.
   void close();
 
   // The record buffer: record_length bytes, all blank at first.
@@ -111,8 +120,9 @@ class KeyedFile {
 };
 
 // Writes a complete new data file with its key files under temporary names, for import, and
-// puts them in place only on commit(); until then the directory is as it was. Each call returns
-// an error code of the table (0 on success).
+// puts them in place only on commit(); until then the directory is as it was. It holds the
+// set's lock for writing from begin() (32 when another process holds it) to the end. Each call
+// returns an error code of the table (0 on success).
 class FileSetWriter {
  public:
   FileSetWriter(const FileDecl& decl, FileSystem& fs, Options options = {});
@@ -122,8 +132,12 @@ class FileSetWriter {
 
   int begin();
   int append(std::string_view record);  // record_length bytes; numbers follow the calls' order
-  // Builds the keys (40 on a unique key with equal values), syncs, renames over any old files.
+  // Builds the keys (40 on a unique key with equal values), syncs, and puts the new files in
+  // place of any old ones in one step.
   int commit();
+  // What the first failure from the file system concerns ("writing TALVERON.DAT.<tag>.tmp: No
+  // space left on device"), blank when there was none.
+  std::string detail() const;
 
  private:
   struct Impl;

@@ -23,6 +23,8 @@
 #include "data/key_file.h"
 #include "data/key_tree.h"
 #include "data/keyed_file.h"
+#include "data/noting_file_system.h"
+#include "data/set_lock.h"
 
 namespace talveron::data {
 
@@ -38,12 +40,14 @@ struct KeyedFile::Impl {
   enum class Position { kNone, kSeek, kOnEntry };
 
   const FileDecl& decl;
-  FileSystem& fs;
+  NotingFileSystem fs;  // every file call, so that a failure can name its file
   LastError& last_error;
   Options options;
   std::vector<char> buffer;
   std::vector<char> record_scratch;  // a record read before it may go to the buffer
 
+  SetLock lock;         // held from OPEN (or CREATE, BUILD) to close
+  std::string detail;   // what a failure concerns, when the file system's note does not say
   DataFile data;
   std::vector<Key> keys;
   bool open = false;
@@ -66,7 +70,8 @@ struct KeyedFile::Impl {
   bool start_keys(int key);  // open, keys usable, key in range
   bool start_ordered();    // open, keys usable, an order chosen
   bool start_change();     // open, writable, keys usable
-  bool fail(int code);     // sets the error; returns false
+  bool fail(int code);     // sets the error with its detail; returns false
+  void clear_error();      // clears the last error and the details of the one before
 
   // A key is the key value and the record number; an entry is the key and the record.
   int key_size(int key) const { return key_length(decl, key) + 4; }
@@ -80,13 +85,14 @@ struct KeyedFile::Impl {
   void place_before_first();
   int step(bool forward, bool read_record);
 
-  int open_files();
-  int open_keys();
+  int open_files(SetAccess access);
+  int open_keys(bool stale);
   void drop_keys();
   void reset_position();
   int begin_change();
   int create_files();
   int build_keys();
+  int refuse_damage(const std::vector<std::int32_t>& damaged);
   int close_files();
   void check(CheckReport& report);
   int check_unique(const char* record, std::int32_t own_number);

@@ -16,24 +16,54 @@ bool is_refusal(int errno_value) {
   return errno_value == EACCES || errno_value == EPERM || errno_value == EROFS;
 }
 
+// check names this many damaged records one by one, then counts the rest.
+constexpr std::size_t kDamageLines = 20;
+
 }  // namespace
 
-// Opens the data file, then every key file. 46 and 38 leave the file open with its keys
-// unusable until BUILD; any other failure leaves it closed.
-int KeyedFile::Impl::open_files() {
-  int code = data.open(fs, std::string(decl.name));
-  if (code != error::kNone && code != error::kFileOpenedReadOnly) return code;
+// Takes the set's lock, opens the data file, then every key file. 46 and 38 leave the file open
+// with its keys unusable until BUILD; any other failure leaves it closed and the lock released.
+int KeyedFile::Impl::open_files(SetAccess access) {
+  if (int e = lock.acquire(fs, decl, access)) {
+    if (e == error::kInvalidDataFile) {
+      detail = journal_file_name(decl) + ", the record of an unfinished commit, is damaged";
+    }
+    return e;
+  }
+  const bool for_reading = access == SetAccess::kRead || !lock.writable();
+  int code = data.open(fs, std::string(decl.name), for_reading);
+  if (code == error::kNone && for_reading && access == SetAccess::kWrite) {
+    code = error::kFileOpenedReadOnly;
+  }
+  if (code != error::kNone && code != error::kFileOpenedReadOnly) {
+    data.close();
+    lock.release();
+    return code;
+  }
+  // Slots are never given up, so a file that holds fewer than its header says was cut short.
+  const DataState& state = data.state();
+  if (state.slots > data.slot_count()) {
+    detail = std::string(decl.name) + " holds records up to number " +
+             std::to_string(data.slot_count()) + ", but its header says " +
+             std::to_string(state.slots) + ": the records after it are missing";
+    data.close();
+    lock.release();
+    return error::kInvalidDataFile;
+  }
   open = true;
   reset_position();
   deleted.reset();
   session_dirty = false;
   lost_write = false;
-  int key_code = open_keys();
-  if (key_code == error::kNone) return data.read_only() ? error::kFileOpenedReadOnly : code;
+  // Records beyond the count of a clean header came after its keys were made current.
+  bool grown = !state.dirty && state.slots >= 0 && state.slots < data.slot_count();
+  int key_code = open_keys(grown);
+  if (key_code == error::kNone) return code;
   if (key_code != error::kKeyFileMustBeRebuilt && key_code != error::kInvalidKeyFile) {
     drop_keys();
     data.close();
     open = false;
+    lock.release();
   }
   return key_code;
 }
@@ -41,10 +71,10 @@ int KeyedFile::Impl::open_files() {
 // 0 when every key file is present, sound and current; else 38 (one is unusable) before 46
 // (one is missing or stale). After a crash (the data file marked dirty) the key files are not
 // even looked at: they may hold anything, and BUILD replaces them.
-int KeyedFile::Impl::open_keys() {
+int KeyedFile::Impl::open_keys(bool stale) {
   drop_keys();
   keys.resize(decl.keys.size());
-  bool stale = data.state().dirty;
+  stale = stale || data.state().dirty;
   bool unusable = false;
   for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
     Key& key = keys[k];
@@ -98,7 +128,7 @@ void KeyedFile::Impl::drop_keys() {
 // Marks the data file dirty, once per session, before its first change.
 int KeyedFile::Impl::begin_change() {
   if (session_dirty) return error::kNone;
-  if (int e = data.write_state({new_stamp(), true})) {
+  if (int e = data.write_state(new_stamp(), true)) {
     lost_write = true;
     return error_from_errno(e);
   }
@@ -106,73 +136,89 @@ int KeyedFile::Impl::begin_change() {
   return error::kNone;
 }
 
+// The data file and its key files, all empty, put in place in one step under the set's lock.
 int KeyedFile::Impl::create_files() {
-  std::uint64_t stamp = new_stamp();
-  Temporaries temporaries(fs);
-  LiveRecords none;
-  none.record_length = decl.record_length;
-  // Keys first, so that the data file, renamed last, never stands beside key files that are
-  // not its own.
-  if (int e = write_key_temporaries(fs, decl, none, options.page_size, stamp, temporaries)) {
-    return e;
+  if (int e = lock.acquire(fs, decl, SetAccess::kWrite)) return e;
+  if (!lock.writable()) {
+    lock.release();
+    return error::kAccessDenied;
   }
-  std::string name(decl.name);
-  std::unique_ptr<File> file;
-  if (int e = create_temporary(fs, name, file)) return e;
-  temporaries.add(name);
-  std::vector<std::uint8_t> header = encode_data_header(decl, {stamp, false});
-  IoStatus s = file->write_at(0, header);
-  if (s.ok()) s = file->sync();
-  if (!s.ok()) return error_from_errno(s.error);
-  file.reset();
-  if (int e = temporaries.put_in_place()) return e;
-  return open_files();
+  int code = [&] {
+    std::uint64_t stamp = new_stamp();
+    Temporaries temporaries(fs, decl);
+    LiveRecords none;
+    none.record_length = decl.record_length;
+    if (int e = write_key_temporaries(fs, decl, none, options.page_size, stamp, temporaries)) {
+      return e;
+    }
+    std::unique_ptr<File> file;
+    if (int e = temporaries.create(std::string(decl.name), file)) return e;
+    std::vector<std::uint8_t> header = encode_data_header(decl, {stamp, false, 0});
+    IoStatus s = file->write_at(0, header);
+    if (s.ok()) s = file->sync();
+    if (!s.ok()) return error_from_errno(s.error);
+    file.reset();
+    return temporaries.commit();
+  }();
+  if (code != error::kNone) {
+    lock.release();
+    return code;
+  }
+  return open_files(SetAccess::kWrite);
 }
 
-// BUILD: marks the data file dirty, reads every slot, writes every key file beside the old
-// one, renames them into place and marks the data file clean. A failure leaves the old key
-// files, removes the temporaries and leaves the data file dirty, so OPEN says 46 again.
+// 39 for damaged slots, naming them: BUILD would leave their records out of every key.
+int KeyedFile::Impl::refuse_damage(const std::vector<std::int32_t>& damaged) {
+  detail = std::string(decl.name) + ": " + describe_numbers(damaged) +
+           (damaged.size() == 1 ? " is damaged" : " are damaged");
+  return error::kInvalidDataFile;
+}
+
+// BUILD: reads every slot, writes every key file beside the old one and puts them all in place
+// in one step (file_set.h); the data file itself is not changed, but for its state, which
+// becomes clean with the keys' stamp. Every record must be readable: a damaged slot stops BUILD
+// before anything is written. A failure leaves the old key files as they were.
 int KeyedFile::Impl::build_keys() {
   if (!open) {
-    int code = open_files();
+    int code = open_files(SetAccess::kWrite);
     if (code != error::kNone && code != error::kKeyFileMustBeRebuilt &&
         code != error::kInvalidKeyFile && code != error::kFileOpenedReadOnly) {
       return code;
     }
   }
   if (data.read_only()) return error::kAccessDenied;
-  drop_keys();
-  if (int e = begin_change()) return e;
   LiveRecords records;
-  std::vector<std::int32_t> deleted_numbers;
-  bool damaged_tail = false;
-  if (int e = data.scan(records, &deleted_numbers, damaged_tail)) return e;
-  if (damaged_tail) {
-    // The last slot of an append that a crash cut short; its ADD never reported success.
-    if (int e = data.clear_slot(data.slot_count())) {
+  std::vector<std::int32_t> deleted_numbers, damaged;
+  if (int e = data.scan(records, deleted_numbers, damaged)) return e;
+  if (!damaged.empty()) return refuse_damage(damaged);
+  // Key files made for a clean data file's stamp are as good as the old ones, so the old and
+  // the new may stand side by side at any moment. A dirty file's keys get a new stamp: they
+  // become current only with the state written after them.
+  const bool dirty = data.state().dirty;
+  const std::uint64_t stamp = dirty ? new_stamp() : data.state().stamp;
+  drop_keys();
+  {
+    Temporaries temporaries(fs, decl);
+    if (int e = write_key_temporaries(fs, decl, records, options.page_size, stamp, temporaries)) {
+      return e;
+    }
+    if (int e = temporaries.commit()) return e;
+  }
+  if (dirty || data.state().slots != data.slot_count()) {
+    if (int e = data.write_state(stamp, false)) {
       lost_write = true;
       return error_from_errno(e);
     }
   }
-  Temporaries temporaries(fs);
-  std::uint64_t stamp = data.state().stamp;
-  if (int e = write_key_temporaries(fs, decl, records, options.page_size, stamp, temporaries)) {
-    return e;
-  }
-  if (int e = temporaries.put_in_place()) return e;
-  if (int e = data.write_state({stamp, false})) {
-    lost_write = true;
-    return error_from_errno(e);
-  }
   session_dirty = false;
   lost_write = false;
-  if (int e = open_keys()) return e;
+  if (int e = open_keys(false)) return e;
   if (decl.reuse_deleted) deleted.emplace(deleted_numbers.begin(), deleted_numbers.end());
   return error::kNone;
 }
 
 // Writes the key files back and marks everything current, unless a write of this session
-// failed: then the data file stays dirty and the next OPEN asks for BUILD.
+// failed: then the data file stays dirty and the next OPEN asks for BUILD. Releases the lock.
 int KeyedFile::Impl::close_files() {
   int code = error::kNone;
   for (Key& key : keys) {
@@ -196,11 +242,12 @@ int KeyedFile::Impl::close_files() {
       }
     }
     if (code == error::kNone) {
-      if (int e = data.write_state({stamp, false})) code = error_from_errno(e);
+      if (int e = data.write_state(stamp, false)) code = error_from_errno(e);
     }
   }
   drop_keys();
   data.close();
+  lock.release();
   open = false;
   reset_position();
   deleted.reset();
@@ -215,13 +262,24 @@ void KeyedFile::Impl::check(CheckReport& report) {
     problems.push_back("the file is not open");
     return;
   }
+  for (const std::string& name : find_leftovers(fs, decl)) {
+    problems.push_back(name + ": left behind by an import, rebuild or repair that did not end");
+  }
   LiveRecords records;
-  bool damaged_tail = false;
-  if (int e = data.scan(records, nullptr, damaged_tail)) {
+  std::vector<std::int32_t> deleted_numbers;
+  if (int e = data.scan(records, deleted_numbers, report.damaged)) {
     problems.push_back(std::string(decl.name) + ": " + std::string(error_text(e)));
     return;
   }
-  if (damaged_tail) problems.push_back(std::string(decl.name) + ": the last slot is damaged");
+  for (std::size_t i = 0; i < report.damaged.size(); ++i) {
+    if (i == kDamageLines && report.damaged.size() > kDamageLines + 1) {
+      problems.push_back(std::string(decl.name) + ": and " +
+                         std::to_string(report.damaged.size() - i) + " more damaged records");
+      break;
+    }
+    problems.push_back(std::string(decl.name) + ": record " +
+                       std::to_string(report.damaged[i]) + " is damaged");
+  }
   report.live_records = static_cast<std::int64_t>(records.size());
   if (!keys_usable) {
     problems.push_back(std::string(decl.name) + ": the key files must be rebuilt");

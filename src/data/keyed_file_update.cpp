@@ -43,9 +43,8 @@ int KeyedFile::Impl::write_and_commit(std::int32_t number, const char* record,
 int KeyedFile::Impl::load_deleted_numbers() {
   if (deleted) return error::kNone;
   LiveRecords records;
-  std::vector<std::int32_t> numbers;
-  bool damaged_tail = false;
-  if (int e = data.scan(records, &numbers, damaged_tail)) return e;
+  std::vector<std::int32_t> numbers, damaged;
+  if (int e = data.scan(records, numbers, damaged)) return e;
   deleted.emplace(numbers.begin(), numbers.end());
   return error::kNone;
 }

@@ -47,12 +47,36 @@ class MemoryFile : public File {
   bool writable_;
 };
 
+class MemoryLock : public FileLock {
+ public:
+  MemoryLock(std::shared_ptr<MemoryFileSystem::LockState> state, LockKind kind)
+      : state_(std::move(state)), kind_(kind) {}
+  ~MemoryLock() override {
+    if (kind_ == LockKind::kShared) {
+      --state_->shared;
+    } else {
+      state_->exclusive = false;
+    }
+  }
+
+ private:
+  std::shared_ptr<MemoryFileSystem::LockState> state_;
+  LockKind kind_;
+};
+
 }  // namespace
 
 IoResult<std::unique_ptr<File>> MemoryFileSystem::open(const std::string& name, OpenMode mode) {
   auto it = files_.find(name);
+  if (mode == OpenMode::kCreateExclusive) {
+    if (it != files_.end()) return {nullptr, EEXIST};
+    if (directory_read_only_) return {nullptr, EACCES};
+    it = files_.emplace(name, std::make_shared<Node>()).first;
+    return {std::make_unique<MemoryFile>(it->second, true), 0};
+  }
   if (mode == OpenMode::kCreateTruncate) {
     if (it == files_.end()) {
+      if (directory_read_only_) return {nullptr, EACCES};
       it = files_.emplace(name, std::make_shared<Node>()).first;
     } else if (it->second->read_only) {
       return {nullptr, EACCES};
@@ -80,6 +104,27 @@ IoStatus MemoryFileSystem::remove(const std::string& name) {
   if (files_.erase(name) == 0) return {ENOENT};
   return {};
 }
+
+IoResult<std::unique_ptr<FileLock>> MemoryFileSystem::lock(const std::string& name,
+                                                           LockKind kind) {
+  if (files_.count(name) == 0) {
+    if (directory_read_only_) return {nullptr, EACCES};
+    files_.emplace(name, std::make_shared<Node>());
+  }
+  std::shared_ptr<LockState>& state = locks_[name];
+  if (!state) state = std::make_shared<LockState>();
+  if (state->exclusive || (kind == LockKind::kExclusive && state->shared > 0)) {
+    return {nullptr, EWOULDBLOCK};
+  }
+  if (kind == LockKind::kShared) {
+    ++state->shared;
+  } else {
+    state->exclusive = true;
+  }
+  return {std::make_unique<MemoryLock>(state, kind), 0};
+}
+
+IoResult<std::vector<std::string>> MemoryFileSystem::list_names() { return {list(), 0}; }
 
 void MemoryFileSystem::crash() {
   for (auto& [name, node] : files_) node->data = node->synced;

@@ -1,7 +1,8 @@
 #pragma once
 // A file system in memory, for tests. Each file keeps the bytes written and the bytes last
 // synced; crash() puts every file back to what was last synced, as a power loss would. Creating,
-// renaming and removing a file are durable at once.
+// renaming and removing a file are durable at once. Locks live in the object, so two holders
+// conflict as two processes would; a crash releases none of them (tests drop their objects).
 
 #include <cstdint>
 #include <map>
@@ -18,6 +19,8 @@ class MemoryFileSystem : public FileSystem {
   IoResult<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override;
   IoStatus rename(const std::string& from, const std::string& to) override;
   IoStatus remove(const std::string& name) override;
+  IoResult<std::unique_ptr<FileLock>> lock(const std::string& name, LockKind kind) override;
+  IoResult<std::vector<std::string>> list_names() override;
 
   // Every file loses what was written since its last sync.
   void crash();
@@ -35,9 +38,18 @@ class MemoryFileSystem : public FileSystem {
     std::vector<std::uint8_t> synced;
     bool read_only = false;
   };
+  // The holders of one lock name.
+  struct LockState {
+    int shared = 0;
+    bool exclusive = false;
+  };
+  // Lock files cannot be created while this is set (a directory that refuses new names).
+  void set_directory_read_only(bool read_only) { directory_read_only_ = read_only; }
 
  private:
   std::map<std::string, std::shared_ptr<Node>> files_;
+  std::map<std::string, std::shared_ptr<LockState>> locks_;
+  bool directory_read_only_ = false;
 };
 
 }  // namespace talveron::data

@@ -1,9 +1,12 @@
 #include "data/posix_file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -71,6 +74,29 @@ class PosixFile : public File {
   int fd_;
 };
 
+class PosixLock : public FileLock {
+ public:
+  explicit PosixLock(int fd) : fd_(fd) {}
+  ~PosixLock() override { ::close(fd_); }  // closing the last descriptor releases the lock
+  PosixLock(const PosixLock&) = delete;
+  PosixLock& operator=(const PosixLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+bool is_bare_name(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+int open_retrying(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 }  // namespace
 
 PosixFileSystem::PosixFileSystem(std::string directory)
@@ -104,9 +130,7 @@ int PosixFileSystem::sync_directory() const {
 IoResult<std::unique_ptr<File>> PosixFileSystem::open(const std::string& name, OpenMode mode) {
   // Names are the layer's own bare file names; anything that would leave the directory is
   // refused.
-  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
-    return {nullptr, EINVAL};
-  }
+  if (!is_bare_name(name)) return {nullptr, EINVAL};
   int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::kReadOnly:
@@ -118,14 +142,14 @@ IoResult<std::unique_ptr<File>> PosixFileSystem::open(const std::string& name, O
     case OpenMode::kCreateTruncate:
       flags |= O_RDWR | O_CREAT | O_TRUNC;
       break;
+    case OpenMode::kCreateExclusive:
+      flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+      break;
   }
-  int fd;
-  do {
-    fd = ::open(path_of(name).c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  int fd = open_retrying(path_of(name), flags);
   if (fd < 0) return {nullptr, explain_missing(errno)};
   auto file = std::make_unique<PosixFile>(fd);
-  if (mode == OpenMode::kCreateTruncate) {
+  if (mode == OpenMode::kCreateTruncate || mode == OpenMode::kCreateExclusive) {
     if (int e = sync_directory(); e != 0) return {nullptr, e};
   }
   return {std::move(file), 0};
@@ -141,6 +165,43 @@ IoStatus PosixFileSystem::rename(const std::string& from, const std::string& to)
 IoStatus PosixFileSystem::remove(const std::string& name) {
   if (::unlink(path_of(name).c_str()) != 0) return {explain_missing(errno)};
   return {sync_directory()};
+}
+
+IoResult<std::unique_ptr<FileLock>> PosixFileSystem::lock(const std::string& name,
+                                                          LockKind kind) {
+  if (!is_bare_name(name)) return {nullptr, EINVAL};
+  // A lock file that may only be read still takes both kinds of lock: flock() asks nothing of
+  // the open mode.
+  int fd = open_retrying(path_of(name), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    int refused = errno;
+    fd = open_retrying(path_of(name), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) errno = refused;
+  }
+  if (fd < 0) return {nullptr, explain_missing(errno)};
+  auto held = std::make_unique<PosixLock>(fd);
+  int operation = (kind == LockKind::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  while (::flock(fd, operation) != 0) {
+    if (errno == EINTR) continue;
+    return {nullptr, errno == EAGAIN ? EWOULDBLOCK : errno};
+  }
+  return {std::move(held), 0};
+}
+
+IoResult<std::vector<std::string>> PosixFileSystem::list_names() {
+  DIR* dir = ::opendir(directory_.c_str());
+  if (dir == nullptr) return {{}, explain_missing(errno)};
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  int error = errno;
+  ::closedir(dir);
+  if (error != 0) return {{}, error};
+  std::sort(names.begin(), names.end());
+  return {std::move(names), 0};
 }
 
 }  // namespace talveron::data

@@ -1,7 +1,8 @@
 #pragma once
 // The real file system: bare names inside one directory. Opened files close on exec; sync is
 // fdatasync; rename, remove and the creation of a file also sync the directory, so that the
-// change of name survives a crash once the call returns.
+// change of name survives a crash once the call returns. Locks are flock() locks on their own
+// open file, so they conflict between two holders in one process as between two processes.
 
 #include <string>
 
@@ -16,6 +17,8 @@ class PosixFileSystem : public FileSystem {
   IoResult<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override;
   IoStatus rename(const std::string& from, const std::string& to) override;
   IoStatus remove(const std::string& name) override;
+  IoResult<std::unique_ptr<FileLock>> lock(const std::string& name, LockKind kind) override;
+  IoResult<std::vector<std::string>> list_names() override;
 
  private:
   std::string path_of(const std::string& name) const;

@@ -212,7 +212,10 @@ TEST_F(DamagedFiles, DamagedRecordSlots) {
 // Random damage: bytes flipped anywhere in one file, with the page or header checks sometimes
 // made to match again so that the structural checks meet the damage too.
 TEST_F(DamagedFiles, RandomDamageNeverCrashes) {
-  const std::vector<std::string> names = fs.list();
+  std::vector<std::string> names;
+  for (const std::string& name : fs.list()) {
+    if (!fs.contents(name).empty()) names.push_back(name);  // not the empty lock file
+  }
   std::mt19937 rng(7);
   for (int round = 0; round < 300; ++round) {
     MemoryFileSystem copy;

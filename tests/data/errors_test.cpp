@@ -34,6 +34,7 @@ TEST(ErrorTable, TextsOfEveryCode) {
       {3, "PATH NOT FOUND"},
       {4, "TOO MANY OPEN FILES"},
       {5, "ACCESS DENIED"},
+      {32, "FILE IN USE"},
       {33, "RECORD NOT AVAILABLE"},
       {35, "RECORD NOT FOUND"},
       {37, "FILE NOT OPEN"},
@@ -60,7 +61,7 @@ TEST(ErrorTable, SystemErrorsMapToCodes) {
   const std::pair<int, int> rows[] = {
       {0, 0},       {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4},  {EACCES, 5},
       {EPERM, 5},   {EROFS, 5},  {ENOSPC, 70}, {EDQUOT, 70}, {EIO, 72},   {EINVAL, 72},
-      {EISDIR, 72}, {EBADF, 72},
+      {EISDIR, 72}, {EBADF, 72}, {EWOULDBLOCK, 32},
   };
   for (auto [errno_value, code] : rows) EXPECT_EQ(error_from_errno(errno_value), code) << errno_value;
 }
@@ -341,6 +342,7 @@ TEST_F(LayerErrors, UniqueKeyRefusesEqualValues) {
   states.put();
   EXPECT_EQ(error.code(), 0);
   testing::expect_sound(states);
+  states.close();  // one writer at a time
 
   FileSetWriter writer(sta_declaration(), fs);
   ASSERT_EQ(writer.begin(), 0);
@@ -367,8 +369,9 @@ TEST_F(LayerErrors, BuildWithEqualUniqueValues) {
   states.build();
   EXPECT_EQ(error.code(), error::kCreatesDuplicateKey);
   EXPECT_EQ(fs.contents("STATES.ABBKEY"), old_key);
-  EXPECT_EQ(fs.list(), (std::vector<std::string>{"STATES.ABBKEY", "STATES.DAT", "TALVERON.CITYKEY",
-                                                 "TALVERON.DAT", "TALVERON.STATEKEY",
+  EXPECT_EQ(fs.list(), (std::vector<std::string>{"STATES.ABBKEY", "STATES.DAT", "STATES.LOCK",
+                                                 "TALVERON.CITYKEY", "TALVERON.DAT",
+                                                 "TALVERON.LOCK", "TALVERON.STATEKEY",
                                                  "TALVERON.ZIPKEY"}));
   states.close();
   states.open();

@@ -172,7 +172,7 @@ TEST_F(KeyedFileTest, CreatedStatesFileIsEmptyAndZipFileIsNeverCreated) {
   EXPECT_EQ(error.code(), error::kNoCreateAttribute);
   EXPECT_EQ(error.text(), "NO CREATE ATTRIBUTE");
   EXPECT_FALSE(zip.is_open());
-  EXPECT_EQ(fs.list(), (std::vector<std::string>{"STATES.ABBKEY", "STATES.DAT"}));
+  EXPECT_EQ(fs.list(), (std::vector<std::string>{"STATES.ABBKEY", "STATES.DAT", "STATES.LOCK"}));
 }
 
 // The cities of one state: SET at the state with the other fields cleared low and number 0
@@ -264,7 +264,8 @@ TEST_F(KeyedFileTest, ImportReplacesTheFileSetOnlyOnCommit) {
     EXPECT_EQ(writer.append("too short"), error::kInvalidDataFile);
   }  // no commit: the temporaries go, the old files stay
   EXPECT_EQ(fs.list(), (std::vector<std::string>{"TALVERON.CITYKEY", "TALVERON.DAT",
-                                                 "TALVERON.STATEKEY", "TALVERON.ZIPKEY"}));
+                                                 "TALVERON.LOCK", "TALVERON.STATEKEY",
+                                                 "TALVERON.ZIPKEY"}));
   KeyedFile file(zip_declaration(), fs, error);
   file.open();
   file.get(1);

@@ -1,0 +1,74 @@
+#include "data/set_lock.h"
+
+#include <cerrno>
+
+#include "data/commit_journal.h"
+#include "data/errors.h"
+#include "data/file_set.h"
+
+namespace talveron::data {
+
+namespace {
+
+bool is_refusal(int errno_value) {
+  return errno_value == EACCES || errno_value == EPERM || errno_value == EROFS;
+}
+
+}  // namespace
+
+// refused: the lock file cannot be made, so no lock can be had at all.
+int SetLock::take(FileSystem& fs, const FileDecl& decl, LockKind kind, bool& refused) {
+  refused = false;
+  auto locked = fs.lock(lock_file_name(decl), kind);
+  if (locked.ok()) {
+    lock_ = std::move(locked.value);
+    return error::kNone;
+  }
+  if (is_refusal(locked.error)) {
+    refused = true;
+    return error::kNone;
+  }
+  return error_from_errno(locked.error);  // EWOULDBLOCK gives 32
+}
+
+int SetLock::acquire(FileSystem& fs, const FileDecl& decl, SetAccess access) {
+  if (held_) return error::kNone;
+  bool refused = false;
+  bool damaged = false;
+  if (access == SetAccess::kWrite) {
+    if (int e = take(fs, decl, LockKind::kExclusive, refused)) return e;
+    if (!refused) {
+      if (int e = finish_commit(fs, decl, damaged)) {
+        release();
+        return e;
+      }
+      remove_leftovers(fs, decl);
+    }
+    held_ = true;
+    writable_ = !refused;
+    return error::kNone;
+  }
+  if (int e = take(fs, decl, LockKind::kShared, refused)) return e;
+  if (!refused && has_journal(fs, decl)) {
+    // A writer was killed after its commit point: finish its work before reading.
+    lock_.reset();
+    if (int e = take(fs, decl, LockKind::kExclusive, refused)) return e;
+    if (int e = finish_commit(fs, decl, damaged)) {
+      release();
+      return e;
+    }
+    lock_.reset();
+    if (int e = take(fs, decl, LockKind::kShared, refused)) return e;
+  }
+  held_ = true;
+  writable_ = false;
+  return error::kNone;
+}
+
+void SetLock::release() {
+  lock_.reset();
+  held_ = false;
+  writable_ = false;
+}
+
+}  // namespace talveron::data
