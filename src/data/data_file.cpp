@@ -70,18 +70,6 @@ int slot_size_for(int record_length) {
   return size;
 }
 
-std::string describe_numbers(const std::vector<std::int32_t>& numbers) {
-  constexpr std::size_t kNamed = 10;
-  if (numbers.size() == 1) return "record " + std::to_string(numbers[0]);
-  std::string text = "records ";
-  std::size_t named = numbers.size() <= kNamed ? numbers.size() - 1 : kNamed;
-  for (std::size_t i = 0; i < named; ++i) {
-    text += (i > 0 ? ", " : "") + std::to_string(numbers[i]);
-  }
-  if (named == numbers.size() - 1) return text + " and " + std::to_string(numbers.back());
-  return text + " and " + std::to_string(numbers.size() - named) + " more";
-}
-
 std::uint64_t new_stamp() {
   std::random_device device;
   std::uint64_t stamp = 0;

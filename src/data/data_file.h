@@ -44,9 +44,6 @@ struct LiveRecords {
   const char* record(std::size_t i) const { return bytes.data() + i * record_length; }
 };
 
-// "record 7", "records 7 and 9", "records 7, 9, 12 and 4 more": record numbers in a message.
-std::string describe_numbers(const std::vector<std::int32_t>& numbers);
-
 // A new random stamp.
 std::uint64_t new_stamp();
 

@@ -42,6 +42,18 @@ std::string_view error_text(int code) {
   return "UNKNOWN ERROR";
 }
 
+std::string describe_numbers(const std::vector<std::int32_t>& numbers) {
+  constexpr std::size_t kNamed = 10;
+  if (numbers.size() == 1) return "record " + std::to_string(numbers[0]);
+  std::string text = "records ";
+  std::size_t named = numbers.size() <= kNamed ? numbers.size() - 1 : kNamed;
+  for (std::size_t i = 0; i < named; ++i) {
+    text += (i > 0 ? ", " : "") + std::to_string(numbers[i]);
+  }
+  if (named == numbers.size() - 1) return text + " and " + std::to_string(numbers.back());
+  return text + " and " + std::to_string(numbers.size() - named) + " more";
+}
+
 // EROFS maps to 5 here: a write refused by a read-only disk is a denied access. OPEN treats
 // EROFS and EACCES on its own, by opening the file for reading and reporting 67. ENOTDIR is
 // also what the file systems report when their directory itself is missing.

@@ -2,9 +2,11 @@
 // The error table of the keyed files and the one "last error" that every file operation clears
 // first and sets when it fails.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talveron::data {
 
@@ -31,6 +33,9 @@ inline constexpr int kIoError = 72;              // "INPUT/OUTPUT ERROR"
 
 // The text for an error code: blank for 0, "UNKNOWN ERROR" for codes the table lacks.
 std::string_view error_text(int code);
+
+// "record 7", "records 7 and 9", "records 7, 9, 12 and 4 more": record numbers in a message.
+std::string describe_numbers(const std::vector<std::int32_t>& numbers);
 
 // The layer's code for an errno value from the file system.
 int error_from_errno(int errno_value);

@@ -93,7 +93,7 @@ void Temporaries::remove_all() {
   files_.clear();
 }
 
-int write_key_temporaries(FileSystem& fs, const FileDecl& decl, const LiveRecords& records,
+int write_key_temporaries(const FileDecl& decl, const LiveRecords& records,
                           int page_size, std::uint64_t stamp, Temporaries& temporaries) {
   for (int key = 0; key < static_cast<int>(decl.keys.size()); ++key) {
     SortedEntries entries = sort_entries(decl, key, records);

@@ -62,7 +62,7 @@ class Temporaries {
 
 // Writes every key file of the records as a temporary, current with stamp. 40 when a unique
 // key would get one value twice. Returns a layer code.
-int write_key_temporaries(FileSystem& fs, const FileDecl& decl, const LiveRecords& records,
+int write_key_temporaries(const FileDecl& decl, const LiveRecords& records,
                           int page_size, std::uint64_t stamp, Temporaries& temporaries);
 
 }  // namespace talveron::data

@@ -98,7 +98,7 @@ int FileSetWriter::commit() {
     if (!s.ok()) m.failure = error_from_errno(s.error);
   }
   if (m.failure == error::kNone) {
-    m.failure = write_key_temporaries(m.fs, m.decl, m.records, m.options.page_size, m.stamp,
+    m.failure = write_key_temporaries(m.decl, m.records, m.options.page_size, m.stamp,
                                       *m.temporaries);
   }
   if (m.failure != error::kNone) return m.failure;

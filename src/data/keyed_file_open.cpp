@@ -43,7 +43,7 @@ int KeyedFile::Impl::open_files(SetAccess access) {
   // Slots are never given up, so a file that holds fewer than its header says was cut short.
   const DataState& state = data.state();
   if (state.slots > data.slot_count()) {
-    detail = std::string(decl.name) + " holds records up to number " +
+    detail = "the data file holds records up to number " +
              std::to_string(data.slot_count()) + ", but its header says " +
              std::to_string(state.slots) + ": the records after it are missing";
     data.close();
@@ -148,7 +148,7 @@ int KeyedFile::Impl::create_files() {
     Temporaries temporaries(fs, decl);
     LiveRecords none;
     none.record_length = decl.record_length;
-    if (int e = write_key_temporaries(fs, decl, none, options.page_size, stamp, temporaries)) {
+    if (int e = write_key_temporaries(decl, none, options.page_size, stamp, temporaries)) {
       return e;
     }
     std::unique_ptr<File> file;
@@ -169,8 +169,7 @@ int KeyedFile::Impl::create_files() {
 
 // 39 for damaged slots, naming them: BUILD would leave their records out of every key.
 int KeyedFile::Impl::refuse_damage(const std::vector<std::int32_t>& damaged) {
-  detail = std::string(decl.name) + ": " + describe_numbers(damaged) +
-           (damaged.size() == 1 ? " is damaged" : " are damaged");
+  detail = describe_numbers(damaged) + (damaged.size() == 1 ? " is damaged" : " are damaged");
   return error::kInvalidDataFile;
 }
 
@@ -199,7 +198,7 @@ int KeyedFile::Impl::build_keys() {
   drop_keys();
   {
     Temporaries temporaries(fs, decl);
-    if (int e = write_key_temporaries(fs, decl, records, options.page_size, stamp, temporaries)) {
+    if (int e = write_key_temporaries(decl, records, options.page_size, stamp, temporaries)) {
       return e;
     }
     if (int e = temporaries.commit()) return e;
@@ -268,21 +267,20 @@ void KeyedFile::Impl::check(CheckReport& report) {
   LiveRecords records;
   std::vector<std::int32_t> deleted_numbers;
   if (int e = data.scan(records, deleted_numbers, report.damaged)) {
-    problems.push_back(std::string(decl.name) + ": " + std::string(error_text(e)));
+    problems.push_back(std::string(error_text(e)));
     return;
   }
   for (std::size_t i = 0; i < report.damaged.size(); ++i) {
     if (i == kDamageLines && report.damaged.size() > kDamageLines + 1) {
-      problems.push_back(std::string(decl.name) + ": and " +
-                         std::to_string(report.damaged.size() - i) + " more damaged records");
+      problems.push_back("and " + std::to_string(report.damaged.size() - i) +
+                         " more damaged records");
       break;
     }
-    problems.push_back(std::string(decl.name) + ": record " +
-                       std::to_string(report.damaged[i]) + " is damaged");
+    problems.push_back("record " + std::to_string(report.damaged[i]) + " is damaged");
   }
   report.live_records = static_cast<std::int64_t>(records.size());
   if (!keys_usable) {
-    problems.push_back(std::string(decl.name) + ": the key files must be rebuilt");
+    problems.push_back("the key files must be rebuilt");
     return;
   }
   for (int k = 0; k < static_cast<int>(keys.size()); ++k) {

@@ -44,6 +44,8 @@ int run_command(const CommandLine& command, std::ostream& out, std::ostream& err
       return check_files(fs, out, err, progress) ? 0 : kFailed;
     case Action::kRebuild:
       return rebuild_files(fs, out, err, progress) ? 0 : kFailed;
+    case Action::kRepair:
+      return repair_files(fs, out, err, progress) ? 0 : kFailed;
     case Action::kHelp:
       break;
   }

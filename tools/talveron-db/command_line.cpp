@@ -87,8 +87,10 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
     command.action = verb == "import" ? Action::kImport : Action::kExport;
     return parse_transfer(command, args, i);
   }
-  if (verb == "check" || verb == "rebuild") {
-    command.action = verb == "check" ? Action::kCheck : Action::kRebuild;
+  if (verb == "check" || verb == "rebuild" || verb == "repair") {
+    command.action = verb == "check"     ? Action::kCheck
+                     : verb == "rebuild" ? Action::kRebuild
+                                         : Action::kRepair;
     if (i != args.size()) return wrong("unexpected '" + args[i] + "'");
     return ParseResult{command, {}};
   }

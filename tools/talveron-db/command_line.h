@@ -6,6 +6,7 @@
 //   talveron-db [-C DIR] export states
 //   talveron-db [-C DIR] check
 //   talveron-db [-C DIR] rebuild
+//   talveron-db [-C DIR] repair
 
 #include <optional>
 #include <string>
@@ -14,7 +15,7 @@
 
 namespace talveron::dbtool {
 
-enum class Action { kImport, kExport, kCheck, kRebuild, kHelp };
+enum class Action { kImport, kExport, kCheck, kRebuild, kRepair, kHelp };
 enum class Which { kZips, kStates };
 // The order of an export: record numbers, or one of the ZIP keys.
 enum class ExportOrder { kRecordNumber, kCity, kState, kZip };
@@ -42,6 +43,7 @@ inline constexpr std::string_view kUsage =
     "       talveron-db [-C DIR] export zips [--by city|state|zip]\n"
     "       talveron-db [-C DIR] export states\n"
     "       talveron-db [-C DIR] check\n"
-    "       talveron-db [-C DIR] rebuild\n";
+    "       talveron-db [-C DIR] rebuild\n"
+    "       talveron-db [-C DIR] repair\n";
 
 }  // namespace talveron::dbtool

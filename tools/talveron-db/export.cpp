@@ -6,6 +6,7 @@
 #include "data/errors.h"
 #include "data/keyed_file.h"
 #include "tools/talveron-db/csv_writer.h"
+#include "tools/talveron-db/failure_text.h"
 #include "tools/talveron-db/text_conversion.h"
 #include "tools/talveron-db/tool_error.h"
 
@@ -61,19 +62,19 @@ void export_file(data::FileSystem& fs, const FileColumns& columns, ExportOrder o
   const std::string name(columns.decl.name);
   data::LastError last_error;
   data::KeyedFile file(columns.decl, fs, last_error);
-  file.open();
+  file.open_for_reading();
   const int opened = last_error.code();
   const bool by_key = order != ExportOrder::kRecordNumber;
   if (by_key && (opened == data::error::kKeyFileMustBeRebuilt || opened == data::error::kInvalidKeyFile)) {
     throw ToolError("the key files of " + name + " must be rebuilt before an export --by: run talveron-db rebuild");
   }
-  if (!file.is_open()) {
-    throw ToolError(name + ": " + std::string(data::error_text(opened)));
-  }
+  if (!file.is_open()) throw ToolError(name + ": " + what_failed(last_error));
 
   CsvOutput csv(out, columns);
   auto fail = [&](const std::string& what) {
-    std::string hint = last_error.code() == data::error::kInvalidKeyFile ? " (run talveron-db rebuild)" : "";
+    std::string hint;
+    if (last_error.code() == data::error::kInvalidKeyFile) hint = " (run talveron-db rebuild)";
+    if (last_error.code() == data::error::kInvalidDataFile) hint = " (run talveron-db repair)";
     throw ToolError(name + ": " + what + ": " + std::string(last_error.text()) + hint);
   };
   if (!by_key) {

@@ -4,21 +4,15 @@
 
 #include "data/errors.h"
 #include "data/keyed_file.h"
+#include "data/repair.h"
+#include "tools/talveron-db/failure_text.h"
 
 namespace talveron::dbtool {
 namespace {
 
-std::string what_open_found(int code) {
-  switch (code) {
-    case data::error::kFileNotFound:
-      return "the file is missing";
-    case data::error::kKeyFileMustBeRebuilt:
-      return "a key file is missing or stale (run talveron-db rebuild)";
-    case data::error::kInvalidKeyFile:
-      return "a key file is not usable (run talveron-db rebuild)";
-    default:
-      return std::string(data::error_text(code));
-  }
+std::string what_went_wrong(const data::LastError& error) {
+  if (error.code() == data::error::kFileNotFound) return "the file is missing";
+  return what_failed(error);
 }
 
 // One file: what OPEN reports, then what the consistency check finds.
@@ -32,14 +26,13 @@ bool check_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream& o
   data::LastError last_error;
   data::KeyedFile file(decl, fs, last_error);
   try {
-    file.open();
+    file.open_for_reading();
   } catch (const data::LayoutMismatch& e) {
     problem(std::string("not a file of this layout: ") + e.what());
     return false;
   }
-  const int opened = last_error.code();
-  bool consistent = opened == data::error::kNone || opened == data::error::kFileOpenedReadOnly;
-  if (!consistent) problem(what_open_found(opened));
+  bool consistent = last_error.code() == data::error::kNone;
+  if (!consistent) problem(what_went_wrong(last_error));
   if (!file.is_open()) return false;
 
   data::CheckReport report = file.check();
@@ -66,11 +59,65 @@ bool rebuild_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream&
     return false;
   }
   if (last_error.code() != data::error::kNone) {
-    err << "talveron-db: " << name << ": " << what_open_found(last_error.code()) << '\n';
+    std::string what = what_went_wrong(last_error);
+    const std::string& detail = last_error.detail();
+    if (last_error.code() == data::error::kInvalidDataFile &&
+        (detail.ends_with(" is damaged") || detail.ends_with(" are damaged"))) {
+      const bool several = last_error.detail().starts_with("records ");
+      what = last_error.detail() + ": a rebuild would leave " + (several ? "them" : "it") +
+             " out of the keys, so nothing was changed (run talveron-db repair, which restores " +
+             (several ? "them" : "it") + " from the key files)";
+    }
+    err << "talveron-db: " << name << ": " << what << '\n';
     return false;
   }
   out << name << ": key files rebuilt\n";
   return true;
+}
+
+bool repair_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream& out,
+                std::ostream& err, Progress& progress) {
+  const std::string name(decl.name);
+  data::RepairReport report;
+  std::string detail;
+  int code = data::error::kNone;
+  try {
+    code = data::repair_file_set(fs, decl, report, detail);
+    progress.erase();
+  } catch (const data::LayoutMismatch& e) {
+    progress.erase();
+    err << "talveron-db: " << name << ": not a file of this layout: " << e.what() << '\n';
+    return false;
+  }
+  for (const std::string& note : report.notes) out << name << ": " << note << '\n';
+  if (code != data::error::kNone) {
+    data::LastError failure;
+    failure.set(code, detail);
+    err << "talveron-db: " << name << ": " << what_went_wrong(failure) << '\n';
+    return false;
+  }
+  constexpr std::size_t kRestoredLines = 20;
+  for (std::size_t i = 0; i < report.restored.size(); ++i) {
+    if (i == kRestoredLines && report.restored.size() > kRestoredLines + 1) {
+      out << name << ": and " << report.restored.size() - i << " more records restored\n";
+      break;
+    }
+    out << name << ": " << report.restored[i] << '\n';
+  }
+  if (!report.unknown.empty()) {
+    out << name << ": " << data::describe_numbers(report.unknown)
+        << (report.unknown.size() == 1 ? " is" : " are")
+        << " in no copy past the end of the data file (deleted before, or lost); "
+           "kept as deleted\n";
+  }
+  if (!report.lost.empty()) {
+    err << "talveron-db: " << name << ": " << data::describe_numbers(report.lost)
+        << (report.lost.size() == 1 ? " is" : " are")
+        << " damaged and in no key file: lost (kept as deleted)\n";
+  }
+  out << name << ": repaired: " << report.records << " records, " << report.restored.size()
+      << " restored from the key files, " << report.lost.size() << " lost\n";
+  return report.lost.empty();
 }
 
 }  // namespace
@@ -83,6 +130,16 @@ bool check_files(data::FileSystem& fs, std::ostream& out, std::ostream& err, Pro
   }
   progress.erase();
   return consistent;
+}
+
+bool repair_files(data::FileSystem& fs, std::ostream& out, std::ostream& err, Progress& progress) {
+  bool repaired = true;
+  for (const data::FileDecl* decl : {&data::zip_declaration(), &data::sta_declaration()}) {
+    progress.step("repairing " + std::string(decl->name));
+    repaired = repair_one(*decl, fs, out, err, progress) && repaired;
+  }
+  progress.erase();
+  return repaired;
 }
 
 bool rebuild_files(data::FileSystem& fs, std::ostream& out, std::ostream& err, Progress& progress) {

@@ -1,6 +1,7 @@
 #pragma once
-// `check` and `rebuild`: both data files and every key file, verified against the records or
-// made anew from them.
+// `check`, `rebuild` and `repair`: both data files and every key file, verified against the
+// records, made anew from them, or put back together from whichever copy of each record is
+// intact.
 
 #include <ostream>
 
@@ -16,5 +17,9 @@ bool check_files(data::FileSystem& fs, std::ostream& out, std::ostream& err, Pro
 // Rebuilds every key file of both data files. True when all were rebuilt; each failure is a
 // line on err.
 bool rebuild_files(data::FileSystem& fs, std::ostream& out, std::ostream& err, Progress& progress);
+
+// Repairs both files. Each record restored from a key file is a line on out, each one that no
+// copy holds a line on err. True when both files were repaired and no record was lost.
+bool repair_files(data::FileSystem& fs, std::ostream& out, std::ostream& err, Progress& progress);
 
 }  // namespace talveron::dbtool

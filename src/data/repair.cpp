@@ -1,0 +1,270 @@
+#include "data/repair.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "data/byte_order.h"
+#include "data/commit_journal.h"
+#include "data/data_file.h"
+#include "data/errors.h"
+#include "data/file_set.h"
+#include "data/key_build.h"
+#include "data/key_file.h"
+#include "data/key_page.h"
+#include "data/layout_signature.h"
+#include "data/noting_file_system.h"
+#include "data/set_lock.h"
+
+namespace talveron::data {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 1 << 20;
+
+// A record found in key entries, and the key files that hold it in that form.
+struct Copy {
+  std::string record;
+  std::vector<std::string> sources;
+  bool current = false;  // one of them was current with the data file
+};
+
+// The copies of the records that the data file cannot give, by record number.
+using Copies = std::map<std::int32_t, std::vector<Copy>>;
+
+// What the data file holds.
+struct DataView {
+  bool present = false;
+  DataState state;
+  std::int32_t slot_count = 0;
+  LiveRecords live;
+  std::vector<std::int32_t> deleted, damaged;
+};
+
+void add_copy(Copies& copies, std::int32_t number, std::string record, const std::string& source,
+              bool current) {
+  std::vector<Copy>& versions = copies[number];
+  for (Copy& c : versions) {
+    if (c.record == record) {
+      c.sources.push_back(source);
+      c.current = c.current || current;
+      return;
+    }
+  }
+  versions.push_back({std::move(record), {source}, current});
+}
+
+// Reads every sound leaf page of key file k, whatever its tree looks like, and keeps the
+// entries of the records the data file cannot give (wanted): those whose record and key value
+// agree, for the entry itself may have been written by a crashed session.
+void collect_key_copies(FileSystem& fs, const FileDecl& decl, int k, const DataView& data,
+                        const std::set<std::int32_t>& damaged, Copies& copies,
+                        std::vector<std::string>& notes) {
+  const std::string name = key_file_name(decl, k);
+  auto opened = fs.open(name, OpenMode::kReadOnly);
+  if (!opened.ok()) {
+    if (opened.error != ENOENT) notes.push_back(name + ": cannot be read, not used as a copy");
+    return;
+  }
+  File& file = *opened.value;
+  std::uint8_t head[kKeyHeaderSize];
+  auto got = file.read_at(0, head);
+  KeyFileHeader h;
+  const int length = key_length(decl, k);
+  if (!got.ok() || !decode_key_header(head, got.value, h) || h.key_length != length ||
+      h.record_length != decl.record_length || h.signature != key_signature(decl, k)) {
+    notes.push_back(name + ": its header is damaged, its entries are not used");
+    return;
+  }
+  const bool current = data.present && !data.state.dirty && h.stamp == data.state.stamp;
+  const PageFormat f = page_format(h.page_size, length + 4, length + 4 + decl.record_length);
+  auto size = file.size();
+  if (!size.ok()) return;
+  const std::uint64_t first = key_pages_offset(f.page_size);
+  const std::size_t per_chunk = std::max<std::size_t>(1, kReadChunk / f.page_size);
+  std::vector<std::uint8_t> chunk(per_chunk * f.page_size);
+  std::vector<std::uint8_t> folded(length);
+  int damaged_pages = 0;
+  for (std::uint64_t at = first; at + f.page_size <= size.value;) {
+    auto read = file.read_at(at, chunk);
+    if (!read.ok() || read.value < std::size_t(f.page_size)) break;
+    std::size_t pages = read.value / f.page_size;
+    for (std::size_t p = 0; p < pages; ++p) {
+      const std::uint8_t* page = &chunk[p * f.page_size];
+      if (!page_is_sound(page, f)) {
+        ++damaged_pages;
+        continue;
+      }
+      if (page_kind(page) != kLeafPage) continue;
+      for (int i = 0; i < page_count(page); ++i) {
+        const std::uint8_t* entry = leaf_entry(page, f, i);
+        auto number = static_cast<std::int32_t>(load_be32(entry + length));
+        if (number <= 0 || (number <= data.slot_count && damaged.count(number) == 0)) continue;
+        const char* record = reinterpret_cast<const char*>(entry + f.key_size);
+        fold_key_value(decl, k, record, folded.data());
+        if (std::memcmp(folded.data(), entry, length) != 0) continue;
+        add_copy(copies, number, std::string(record, decl.record_length), name, current);
+      }
+    }
+    at += pages * f.page_size;
+  }
+  if (damaged_pages > 0) {
+    notes.push_back(name + ": " + std::to_string(damaged_pages) +
+                    (damaged_pages == 1 ? " page is" : " pages are") + " damaged");
+  }
+}
+
+// The copy to restore: one current with the data file before others, then the one that most
+// key files hold.
+const Copy& best_copy(const std::vector<Copy>& versions) {
+  return *std::max_element(versions.begin(), versions.end(), [](const Copy& a, const Copy& b) {
+    if (a.current != b.current) return !a.current;
+    return a.sources.size() < b.sources.size();
+  });
+}
+
+std::string sources_text(const Copy& copy) {
+  std::string text;
+  for (std::size_t i = 0; i < copy.sources.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == copy.sources.size() ? " and " : ", ") + copy.sources[i];
+  }
+  return text;
+}
+
+int read_data(FileSystem& fs, const FileDecl& decl, DataView& view,
+              std::vector<std::string>& notes) {
+  DataFile data(decl);
+  int code = data.open(fs, std::string(decl.name));
+  if (code == error::kFileOpenedReadOnly) return error::kAccessDenied;
+  if (code == error::kFileNotFound) {
+    notes.push_back(std::string(decl.name) + ": missing; its records come from the key files");
+    return error::kNone;
+  }
+  if (code == error::kInvalidDataFile) {
+    notes.push_back(std::string(decl.name) +
+                    ": not readable as a data file; its records come from the key files");
+    return error::kNone;
+  }
+  if (code != error::kNone) return code;
+  view.present = true;
+  view.state = data.state();
+  view.slot_count = data.slot_count();
+  return data.scan(view.live, view.deleted, view.damaged);
+}
+
+// Where slot n of the repaired set comes from.
+enum class Source { kData, kDeleted, kCopy, kNone };
+
+}  // namespace
+
+int repair_file_set(FileSystem& outer_fs, const FileDecl& decl, RepairReport& report,
+                    std::string& detail, Options options) {
+  report = {};
+  detail.clear();
+  NotingFileSystem fs(outer_fs);
+  SetLock lock;
+  int code = lock.acquire(fs, decl, SetAccess::kWrite);
+  if (code == error::kInvalidDataFile) {
+    // A damaged journal: the commit it recorded is given up, and its temporaries go as
+    // leftovers. Whatever was renamed already is read below like any other file.
+    fs.remove(journal_file_name(decl));
+    report.notes.push_back(journal_file_name(decl) + ": damaged; the commit it recorded was undone");
+    code = lock.acquire(fs, decl, SetAccess::kWrite);
+  }
+  if (code == error::kNone && !lock.writable()) code = error::kAccessDenied;
+  if (code != error::kNone) {
+    detail = fs.note();
+    return code;
+  }
+
+  DataView data;
+  if ((code = read_data(fs, decl, data, report.notes)) != error::kNone) {
+    detail = fs.note();
+    return code;
+  }
+  if (data.present && data.state.slots > data.slot_count) {
+    report.notes.push_back(std::string(decl.name) + ": holds records up to number " +
+                           std::to_string(data.slot_count) + ", its header says " +
+                           std::to_string(data.state.slots));
+  }
+  const std::set<std::int32_t> damaged(data.damaged.begin(), data.damaged.end());
+  Copies copies;
+  for (int k = 0; k < static_cast<int>(decl.keys.size()); ++k) {
+    collect_key_copies(fs, decl, k, data, damaged, copies, report.notes);
+  }
+  std::int32_t highest = std::max(data.slot_count, std::max(data.state.slots, 0));
+  if (!copies.empty()) highest = std::max(highest, copies.rbegin()->first);
+  if (!data.present && copies.empty()) {
+    detail = std::string(decl.name) + ": no copy of any record was found";
+    return error::kFileNotFound;
+  }
+
+  // The repaired records, slot by slot.
+  std::vector<Source> sources(std::size_t(highest) + 1, Source::kNone);
+  for (std::int32_t n : data.deleted) sources[n] = Source::kDeleted;
+  for (std::int32_t n : data.live.numbers) sources[n] = Source::kData;
+  LiveRecords records;
+  records.record_length = decl.record_length;
+  std::size_t next_live = 0;
+  for (std::int32_t n = 1; n <= highest; ++n) {
+    if (sources[n] == Source::kData) {
+      const char* r = data.live.record(next_live++);
+      records.bytes.insert(records.bytes.end(), r, r + decl.record_length);
+      records.numbers.push_back(n);
+      continue;
+    }
+    if (sources[n] == Source::kDeleted) continue;
+    auto found = copies.find(n);
+    if (found != copies.end()) {
+      const Copy& copy = best_copy(found->second);
+      records.bytes.insert(records.bytes.end(), copy.record.begin(), copy.record.end());
+      records.numbers.push_back(n);
+      std::string line = "record " + std::to_string(n) + " restored from " + sources_text(copy);
+      if (found->second.size() > 1) line += " (the key files held other versions too)";
+      report.restored.push_back(line);
+    } else {
+      (n <= data.slot_count ? report.lost : report.unknown).push_back(n);
+    }
+  }
+  report.records = static_cast<std::int64_t>(records.size());
+
+  // The new set: every slot as decided, deleted where no record could be had, so that record
+  // numbers stay as they were.
+  const std::uint64_t stamp = new_stamp();
+  Temporaries temporaries(fs, decl);
+  code = [&] {
+    std::unique_ptr<File> file;
+    if (int e = temporaries.create(std::string(decl.name), file)) return e;
+    std::vector<std::uint8_t> bytes = encode_data_header(decl, {stamp, false, highest});
+    const int slot = slot_size_for(decl.record_length);
+    std::uint64_t offset = 0;
+    std::size_t next = 0;
+    for (std::int32_t n = 1; n <= highest; ++n) {
+      std::size_t at = bytes.size();
+      bytes.resize(at + slot);
+      bool live = next < records.size() && records.numbers[next] == n;
+      encode_slot(decl, live, live ? records.record(next) : nullptr, &bytes[at]);
+      if (live) ++next;
+      if (bytes.size() >= kReadChunk || n == highest) {
+        if (IoStatus s = file->write_at(offset, bytes); !s.ok()) return error_from_errno(s.error);
+        offset += bytes.size();
+        bytes.clear();
+      }
+    }
+    if (!bytes.empty()) {
+      if (IoStatus s = file->write_at(offset, bytes); !s.ok()) return error_from_errno(s.error);
+    }
+    if (IoStatus s = file->sync(); !s.ok()) return error_from_errno(s.error);
+    file.reset();
+    if (int e = write_key_temporaries(decl, records, options.page_size, stamp, temporaries)) {
+      return e;
+    }
+    return temporaries.commit();
+  }();
+  if (code != error::kNone) detail = fs.note();
+  return code;
+}
+
+}  // namespace talveron::data

@@ -1,0 +1,26 @@
+#include "tools/talveron-db/failure_text.h"
+
+namespace talveron::dbtool {
+
+// What a failure of the keyed files means, for the user: the code's text with its detail, and
+// what to do about it where that is known.
+std::string what_failed(const data::LastError& error) {
+  const std::string& detail = error.detail();
+  switch (error.code()) {
+    case data::error::kFileInUse:
+      return "in use by another process (Talveron or talveron-db); try again when it has ended";
+    case data::error::kKeyFileMustBeRebuilt:
+      return "a key file is missing or stale (run talveron-db rebuild)";
+    case data::error::kInvalidKeyFile:
+      return "a key file is not usable (run talveron-db rebuild)";
+    case data::error::kInvalidDataFile:
+      if (!detail.empty()) return detail + " (run talveron-db repair)";
+      break;
+    default:
+      break;
+  }
+  std::string text(error.text());
+  return detail.empty() ? text : text + " (" + detail + ")";
+}
+
+}  // namespace talveron::dbtool
