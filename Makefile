@@ -3,7 +3,7 @@ BUILD := build
 FUZZ_BUILD := $(BUILD)/fuzz
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build test fuzz run bench clean
+.PHONY: all deps build test fuzz run bench bench-scale clean
 
 all: build
 
@@ -33,6 +33,10 @@ run: build
 bench: build
 	$(BUILD)/talveron-bench
 	bash bench/import-vs-sqlite.sh $(BUILD)
+
+# Time and peak memory of talveron-db's bulk commands at 2 and 10 million records.
+bench-scale: build
+	bash bench/bulk-at-scale.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

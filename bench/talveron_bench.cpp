@@ -6,6 +6,15 @@
 // Prints one line per case and size: case=NAME n=N ours_ns=X sqlite_ns=Y ratio=R, where X and
 // Y are the median time of one operation and R = X / Y. The files live in a fresh directory
 // under $TMPDIR, or under the build directory when TMPDIR is not set (on disk, not in memory).
+//
+// After add_durable comes the physical limit of a durable add on that disk:
+//
+//   case=write_sync_floor n=N floor_ns=F ours_ratio=X/F sqlite_ratio=Y/F
+//
+// F is the median time of one pwrite of a record slot's size (32 bytes) plus fdatasync, at
+// growing offsets within a file of already written zeros in the same directory; X and Y are
+// add_durable's. The floor takes its turn with each pair of adds, so a change in the disk's
+// state weighs on all three alike. A ratio of 1 would mean an ADD costs one synced write.
 
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -24,6 +33,8 @@
 #include "bench/bench_records.h"
 #include "bench/ours_side.h"
 #include "bench/sqlite_side.h"
+#include "bench/sync_floor.h"
+#include "data/data_file.h"
 
 namespace talveron::bench {
 namespace {
@@ -31,7 +42,7 @@ namespace {
 constexpr std::uint64_t kSeed = 0x7a1e5;
 constexpr int kLookups = 4000;       // distinct random inputs of the read cases
 constexpr int kReadRounds = 7;       // rounds of kLookups operations; the median round counts
-constexpr int kAdds = 200;           // durable adds per side
+constexpr int kAdds = 200;           // durable adds per side, and as many floor writes
 constexpr int kBuilds = 3;           // key builds per side
 
 using Clock = std::chrono::steady_clock;
@@ -74,6 +85,12 @@ double median_ns(int count, const std::function<double(int)>& timed) {
 void report(const char* name, std::int64_t n, double ours, double sqlite) {
   std::printf("case=%s n=%lld ours_ns=%.0f sqlite_ns=%.0f ratio=%.2f\n", name,
               static_cast<long long>(n), ours, sqlite, ours / sqlite);
+  std::fflush(stdout);
+}
+
+void report_floor(std::int64_t n, double floor_ns, double ours, double sqlite) {
+  std::printf("case=write_sync_floor n=%lld floor_ns=%.0f ours_ratio=%.2f sqlite_ratio=%.2f\n",
+              static_cast<long long>(n), floor_ns, ours / floor_ns, sqlite / floor_ns);
   std::fflush(stdout);
 }
 
@@ -134,13 +151,17 @@ void run_size(const Records& sample, std::int64_t n, const std::string& director
          }));
 
   // Adds wait for the disk, whose speed drifts with everything else the machine does: the two
-  // sides take turns, so that a drift weighs on both alike.
-  std::vector<double> ours_adds, sqlite_adds;
+  // sides and the floor take turns, so that a drift weighs on all of them alike.
+  const int slot_size = data::slot_size_for(data::zip_declaration().record_length);
+  SyncFloor sync_floor(directory + "/sync-floor", kAdds, static_cast<std::size_t>(slot_size));
+  std::vector<double> ours_adds, sqlite_adds, floor_writes;
   for (const std::string& record : inputs.added) {
     ours_adds.push_back(time_ns([&] { ours.add(record); }));
     sqlite_adds.push_back(time_ns([&] { sqlite.add(record); }));
+    floor_writes.push_back(sync_floor.write_next());
   }
   report("add_durable", n, median(ours_adds), median(sqlite_adds));
+  report_floor(n, median(floor_writes), median(ours_adds), median(sqlite_adds));
 
   report("build_keys", n, median_ns(kBuilds, [&](int) { return time_ns([&] { ours.build_keys(); }); }),
          median_ns(kBuilds, [&](int) {
