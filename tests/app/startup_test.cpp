@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,14 @@ std::vector<StartupCase> startup_cases() {
        },
        {'y', kEnter, kCtrlEsc}, End::kStopWindow,
        "'Cannot Open TALVERON.DAT - Error: FILE OPENED", "", kAllFiles, {}},
+      {"ZipFileInUseStops",
+       // Another process writes the set: it holds the lock for as long as this test runs.
+       [held = std::make_shared<std::unique_ptr<data::FileLock>>()](data::MemoryFileSystem& f) {
+         write_sample_files(f);
+         *held = f.lock("TALVERON.LOCK", data::LockKind::kExclusive).value;
+       },
+       {kEsc}, End::kStopWindow, "'Cannot Open TALVERON.DAT - Error: FILE IN USE", "",
+       kAllFiles, {}},
       {"ReadOnlyStatesFileStops",
        [](data::MemoryFileSystem& f) {
          write_sample_files(f);
