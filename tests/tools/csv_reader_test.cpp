@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace talveron::dbtool {
@@ -45,6 +49,8 @@ TEST(CsvReader, ReadsRowsAsTheStandardDescribes) {
       {"quoted field then CRLF", "\"a\"\r\n\"b\"", {{1, {"a"}}, {2, {"b"}}}},
       {"blanks are data", " a , b \n", {{1, {" a ", " b "}}}},
       {"lone CR is data", "a\rb,c\n", {{1, {"a\rb", "c"}}}},
+      {"lone CR before a comma is data", "a\r,b\r\n", {{1, {"a\r", "b"}}}},
+      {"lone CR at the end is data", "a\r", {{1, {"a\r"}}}},
       {"empty lines are skipped but counted", "a\n\n\r\nb\n\n", {{1, {"a"}}, {4, {"b"}}}},
       {"control characters are data", "\x01\t,\x7F\n", {{1, {"\x01\t", "\x7F"}}}},
       {"empty text", "", {}},
@@ -74,6 +80,98 @@ TEST(CsvReader, MalformedTextNamesTheLineWhereItsRowStarts) {
       EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
     }
   }
+}
+
+// What a reader makes of a text: each row with the bytes consumed after it, then the error, if
+// any, with its line.
+struct Outcome {
+  std::vector<std::pair<Row, std::int64_t>> rows;
+  std::string error;
+  int error_line = 0;
+  bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* os) {
+  for (const auto& [row, consumed] : outcome.rows) {
+    PrintTo(row, os);
+    *os << " (" << consumed << " bytes)\n";
+  }
+  if (!outcome.error.empty()) {
+    *os << "error on line " << outcome.error_line << ": " << outcome.error;
+  }
+}
+
+Outcome read_outcome(CsvReader& reader) {
+  Outcome outcome;
+  CsvRow row;
+  try {
+    while (reader.next(row)) {
+      Row read{row.line, {row.fields.begin(), row.fields.end()}};
+      outcome.rows.push_back({read, reader.consumed()});
+    }
+  } catch (const CsvError& e) {
+    outcome.error = e.what();
+    outcome.error_line = e.line();
+  }
+  return outcome;
+}
+
+// Hands out the text in pieces of at most piece bytes, however much the reader asks for.
+CsvSource pieces_of(const std::string& text, std::size_t piece) {
+  return [&text, piece, pos = std::size_t{0}](char* buffer, std::size_t size) mutable {
+    std::size_t n = std::min({size, piece, text.size() - pos});
+    text.copy(buffer, n, pos);
+    pos += n;
+    return n;
+  };
+}
+
+// Rows, quoted fields, CRLFs, doubled quotes and the byte-order mark cut at every place by tiny
+// chunks, and by a source that returns less than a chunk: the rows, lines, bytes consumed and
+// errors are those of the whole text at once.
+TEST(CsvReader, ChunkBoundariesChangeNothing) {
+  const std::string long_field(300, 'x');
+  const std::string texts[] = {
+      "\xEF\xBB\xBF" "city,state\r\nAustin,TX\r\n",
+      "\xEF\xBB\xBF",
+      "\xEF\xBB",
+      "a,\xEF\xBB\xBF\n\xEF\xBB\xBF,b\n",  // a mark after the start is data
+      "\"say \"\"hi\"\"\",\"\"\"\"\n\"\"\"\",\"\"\n",
+      "\"x\r\ny\r\nz\",\"1\n2\"\r\nnext,\"\"\r\n\r\n\nlast\r\n",
+      "a\r\n\r\n\n\r\nb\r\nc",
+      "a\rb,c\r\r\n\r,\r",
+      "a,b\n\"" + long_field + "\"\"" + long_field + "\",\"" + long_field + "\n" + long_field +
+          "\"\n" + long_field + ",z\n",
+      "a,b\n\"open,b\r\nmore\r\n",
+      "a,b\n1,x\"y\n",
+      "a,b\n\"x\r\nz\"y,1\n",
+      "a\n\n\"x\"\r1\n",
+      "a\n\"x\"\r",
+  };
+  for (const std::string& text : texts) {
+    CsvReader whole(text);
+    const Outcome expected = read_outcome(whole);
+    for (std::size_t chunk = 1; chunk <= 7; ++chunk) {
+      CsvReader chunked(pieces_of(text, chunk), chunk);
+      EXPECT_EQ(read_outcome(chunked), expected) << "chunks of " << chunk << " bytes: " << text;
+    }
+    CsvReader short_reads(pieces_of(text, 2), 5);
+    EXPECT_EQ(read_outcome(short_reads), expected) << "reads of 2 bytes: " << text;
+  }
+}
+
+TEST(CsvReader, FailureOfTheSourcePassesThrough) {
+  CsvReader reader(
+      [calls = 0](char* buffer, std::size_t) mutable -> std::size_t {
+        if (++calls > 1) throw std::runtime_error("the disk is gone");
+        std::string("a,b\nc").copy(buffer, 5);
+        return 5;
+      },
+      5);
+  CsvRow row;
+  ASSERT_TRUE(reader.next(row));
+  EXPECT_EQ(row.fields, (std::vector<std::string_view>{"a", "b"}));
+  EXPECT_THROW(reader.next(row), std::runtime_error);
 }
 
 }  // namespace

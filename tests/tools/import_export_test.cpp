@@ -164,6 +164,42 @@ TEST_F(ImportExport, FailedImportLeavesTheDirectoryExactlyAsItWas) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "talveron-db: " + path("none.csv") + ": No such file or directory\n");
   EXPECT_EQ(snapshot(), before);
+
+  RunResult unreadable = run({"import", "zips", dir_, "--replace"});
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_EQ(unreadable.err, "talveron-db: reading " + dir_ + ": Is a directory\n");
+  EXPECT_EQ(snapshot(), before);
+}
+
+// A 10 MB field is legal CSV: it is read and cut like any other, and the messages quote only
+// its first 40 characters, never splitting a character.
+TEST_F(ImportExport, MessagesQuoteAHugeValueOnlyInPart) {
+  std::string enye = "\xC3\xB1";  // n with tilde, two bytes of UTF-8
+  std::string huge;
+  for (int i = 0; i < 5'000'000; ++i) huge += enye;
+  auto repeated = [](const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+
+  write_file("zips.csv", "city,state,zip\nAustin,TX,78701\n" + huge + ",TX,78702\n");
+  RunResult imported = run({"import", "zips", path("zips.csv")});
+  ASSERT_EQ(imported.status, 0) << imported.err.substr(0, 200);
+  EXPECT_EQ(imported.err, "talveron-db: " + path("zips.csv") + " line 3: warning: city '" +
+                              repeated(enye, 40) + "...' cut to 20 characters ('" +
+                              repeated(enye, 20) + "')\n");
+  EXPECT_EQ(run({"export", "zips"}).out,
+            "city,state,zip\nAustin,TX,78701\n" + repeated(enye, 20) + ",TX,78702\n");
+
+  write_file("states.csv", "abb,name\nAK,Alaska\nak" + huge + ",Alaska again\n");
+  RunResult duplicate = run({"import", "states", path("states.csv")});
+  EXPECT_EQ(duplicate.status, 1);
+  const std::string start = "talveron-db: " + path("states.csv") + " line 3: ";
+  EXPECT_EQ(duplicate.err, start + "warning: abb 'ak" + repeated(enye, 38) +
+                               "...' cut to 2 characters ('ak')\n" + start + "abb 'ak" +
+                               repeated(enye, 38) +
+                               "...' is already on line 2 (upper and lower case count as equal)\n");
 }
 
 TEST_F(ImportExport, ExportNeedsTheDataFile) {

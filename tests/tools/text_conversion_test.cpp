@@ -40,6 +40,21 @@ TEST(TextConversion, StoredFieldToUtf8DropsTrailingBlanksOnly) {
   EXPECT_EQ(cp437_field_to_utf8("Ca\xA4on\x01"), "Ca\xC3\xB1on\xE2\x98\xBA");
 }
 
+TEST(TextConversion, ExcerptCutsBetweenCharacters) {
+  struct Case {
+    std::string utf8;
+    std::string excerpt;  // of at most 3 characters
+  } cases[] = {
+      {"", ""},
+      {"abc", "abc"},
+      {"abcd", "abc..."},
+      {"a\xC3\xB1\xE2\x82\xAC", "a\xC3\xB1\xE2\x82\xAC"},             // 3 characters in 6 bytes
+      {"a\xC3\xB1\xE2\x82\xAC!", "a\xC3\xB1\xE2\x82\xAC..."},
+      {"ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "ab\xF0\x9F\x98\x80..."},  // 4-byte characters
+  };
+  for (const auto& c : cases) EXPECT_EQ(excerpt(c.utf8, 3), c.excerpt) << c.utf8;
+}
+
 TEST(TextConversion, EveryByteRoundTrips) {
   for (int b = 1; b < 256; ++b) {
     if (b == ' ') continue;

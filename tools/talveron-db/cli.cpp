@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <new>
 
 #include "data/errors.h"
 #include "data/posix_file_system.h"
@@ -76,6 +77,16 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   } catch (const data::LayoutMismatch& e) {
     progress.erase();
     err << "talveron-db: the file's layout is not this program's: " << e.what() << '\n';
+  } catch (const std::bad_alloc&) {
+    // Caught here, once the stack has unwound: every file the command had open is closed and
+    // every temporary file removed, and the memory it held is free again for the message.
+    progress.erase();
+    err << "talveron-db: out of memory while ";
+    if (progress.label().empty()) {
+      err << "starting\n";
+    } else {
+      err << progress.label() << '\n';
+    }
   }
   return kFailed;
 }

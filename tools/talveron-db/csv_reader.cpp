@@ -1,5 +1,6 @@
 #include "tools/talveron-db/csv_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -10,83 +11,132 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-CsvReader::CsvReader(std::string text) : text_(std::move(text)) {
-  if (std::string_view(text_).starts_with(kByteOrderMark)) pos_ = kByteOrderMark.size();
+CsvReader::CsvReader(CsvSource source, std::size_t chunk_size)
+    : source_(std::move(source)), chunk_size_(std::max<std::size_t>(chunk_size, 1)) {}
+
+CsvReader::CsvReader(std::string text)
+    : chunk_size_(kChunkSize), source_done_(true), buffer_(std::move(text)) {}
+
+// Appends chunks from the source until buffer_[index] exists; false when the text ends first.
+bool CsvReader::read_to(std::size_t index) {
+  while (index >= buffer_.size()) {
+    if (source_done_) return false;
+    const std::size_t old_size = buffer_.size();
+    buffer_.resize(old_size + chunk_size_);
+    std::size_t got = 0;
+    try {
+      got = std::min(source_(buffer_.data() + old_size, chunk_size_), chunk_size_);
+    } catch (...) {
+      buffer_.resize(old_size);
+      throw;
+    }
+    buffer_.resize(old_size + got);
+    source_done_ = got == 0;
+  }
+  return true;
 }
 
-bool CsvReader::at_row_end() const {
-  return pos_ == text_.size() || text_[pos_] == '\n' ||
-         (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n');
+// Between rows nothing refers to the buffer, so the consumed bytes can go. Dropping them only
+// once they are at least half of it moves fewer bytes than were consumed since the last drop.
+void CsvReader::drop_consumed() {
+  if (pos_ == 0 || pos_ * 2 < buffer_.size()) return;
+  buffer_.erase(0, pos_);
+  base_ += static_cast<std::int64_t>(pos_);
+  pos_ = 0;
+}
+
+bool CsvReader::at_row_end() {
+  if (!available(pos_)) return true;
+  const char c = buffer_[pos_];
+  return c == '\n' || (c == '\r' && available(pos_ + 1) && buffer_[pos_ + 1] == '\n');
+}
+
+// Requires at_row_end() with a byte at pos_.
+void CsvReader::skip_row_end() {
+  pos_ += buffer_[pos_] == '\r' ? 2 : 1;
+  ++line_;
 }
 
 bool CsvReader::next(CsvRow& row) {
   row.fields.clear();
-  // Empty lines carry no row.
-  while (pos_ < text_.size() && at_row_end()) {
-    pos_ += text_[pos_] == '\r' ? 2 : 1;
-    ++line_;
+  spans_.clear();
+  drop_consumed();
+  if (!started_) {
+    started_ = true;
+    if (available(kByteOrderMark.size() - 1) &&
+        std::string_view(buffer_).starts_with(kByteOrderMark)) {
+      pos_ = kByteOrderMark.size();
+    }
   }
-  if (pos_ == text_.size()) return false;
+  // Empty lines carry no row.
+  while (available(pos_) && at_row_end()) skip_row_end();
+  if (!available(pos_)) return false;
 
   row.line = line_;
   for (;;) {
-    bool quoted = text_[pos_] == '"';
-    row.fields.push_back(quoted ? quoted_field(row.line) : unquoted_field(row.line));
-    if (pos_ == text_.size()) return true;
-    if (text_[pos_] == ',') {
+    const bool quoted = available(pos_) && buffer_[pos_] == '"';
+    spans_.push_back(quoted ? quoted_field(row.line) : unquoted_field(row.line));
+    if (!available(pos_)) break;
+    if (buffer_[pos_] == ',') {
       ++pos_;
       continue;
     }
     // Only a quoted field can stop anywhere but at a comma or a line end.
     if (!at_row_end()) throw CsvError(row.line, "text after the closing quote of a field");
-    pos_ += text_[pos_] == '\r' ? 2 : 1;
-    ++line_;
-    return true;
+    skip_row_end();
+    break;
   }
+  // The buffer no longer grows during this row, so the fields can point into it.
+  for (const FieldSpan& span : spans_) {
+    row.fields.emplace_back(buffer_.data() + span.start, span.size);
+  }
+  return true;
 }
 
 // A field in quotes, from the opening quote to the closing one; "" stands for one quote. The
 // unescaped text is moved to the front of the field's own bytes.
-std::string_view CsvReader::quoted_field(int row_line) {
-  char* data = text_.data();
+CsvReader::FieldSpan CsvReader::quoted_field(int row_line) {
   std::size_t out = ++pos_;  // past the opening quote
-  std::size_t start = out;
+  const std::size_t start = out;
   for (;;) {
-    const void* found = std::memchr(data + pos_, '"', text_.size() - pos_);
-    std::size_t quote = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data)
-                              : text_.size();
-    for (std::size_t i = pos_; i < quote; ++i) line_ += data[i] == '\n';
-    if (!found) throw CsvError(row_line, "a quoted field is not closed before the end of the file");
-    if (out != pos_) std::memmove(data + out, data + pos_, quote - pos_);
-    out += quote - pos_;
-    pos_ = quote + 1;
-    if (pos_ < text_.size() && data[pos_] == '"') {  // a doubled quote
-      data[out++] = '"';
+    const std::size_t quote = buffer_.find('"', pos_);
+    const std::size_t stop = quote == std::string::npos ? buffer_.size() : quote;
+    line_ += static_cast<int>(std::count(buffer_.data() + pos_, buffer_.data() + stop, '\n'));
+    if (out != pos_) std::memmove(buffer_.data() + out, buffer_.data() + pos_, stop - pos_);
+    out += stop - pos_;
+    pos_ = stop;
+    if (quote == std::string::npos) {
+      if (!read_to(pos_)) {
+        throw CsvError(row_line, "a quoted field is not closed before the end of the file");
+      }
+      continue;
+    }
+    ++pos_;  // past the quote
+    if (available(pos_) && buffer_[pos_] == '"') {  // a doubled quote
+      buffer_[out++] = '"';
       ++pos_;
       continue;
     }
-    return std::string_view(data + start, out - start);
+    return {start, out - start};
   }
 }
 
 // A field without quotes, up to the next comma or line end. A CR is part of the field unless LF
 // follows it.
-std::string_view CsvReader::unquoted_field(int row_line) {
-  const char* data = text_.data();
-  std::size_t start = pos_;
-  std::size_t end = text_.size();
-  while (pos_ < end) {
-    char c = data[pos_];
+CsvReader::FieldSpan CsvReader::unquoted_field(int row_line) {
+  const std::size_t start = pos_;
+  while (available(pos_)) {
+    const char c = buffer_[pos_];
     if (c == ',' || c == '\n') break;
     if (c == '"') throw CsvError(row_line, "a quote inside a field that does not start with one");
     ++pos_;
   }
   std::size_t stop = pos_;
-  if (pos_ < end && stop > start && data[stop - 1] == '\r') {
+  if (available(pos_) && buffer_[pos_] == '\n' && stop > start && buffer_[stop - 1] == '\r') {
     --stop;
     --pos_;  // the CR of a CRLF belongs to the line end
   }
-  return std::string_view(data + start, stop - start);
+  return {start, stop - start};
 }
 
 }  // namespace talveron::dbtool

@@ -3,8 +3,14 @@
 // fields in double quotes may hold commas, line breaks and doubled quotes. A UTF-8 byte-order
 // mark at the start is skipped, and so are empty lines. The reader does not interpret the bytes
 // of a field; the caller converts them.
+//
+// The text comes from a source in chunks, so the reader holds the current row and about one
+// chunk, never the whole text: a row of any length can be read, and memory grows with that row
+// only.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,28 +31,53 @@ class CsvError : public std::runtime_error {
 
 struct CsvRow {
   int line = 0;  // the file's line on which the row starts, counting from 1
-  std::vector<std::string_view> fields;  // valid as long as the reader lives
+  std::vector<std::string_view> fields;  // valid until the reader's next call of next()
 };
+
+// Where the text comes from: copies up to size bytes into buffer and returns how many; 0 only
+// at the end of the text. It reports a failure by throwing, which next() passes on.
+using CsvSource = std::function<std::size_t(char* buffer, std::size_t size)>;
 
 class CsvReader {
  public:
-  // Takes the whole text; quoted fields are unescaped in place.
+  static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+
+  // Reads the text from source, chunk_size (at least 1) bytes at a time.
+  explicit CsvReader(CsvSource source, std::size_t chunk_size = kChunkSize);
+  // Reads a text that is already in memory.
   explicit CsvReader(std::string text);
 
   // Reads the next row into row; false when the text is used up. Throws CsvError.
   bool next(CsvRow& row);
 
-  std::size_t consumed() const { return pos_; }
-  std::size_t size() const { return text_.size(); }
+  // Bytes of the text read up to the end of the last row returned.
+  std::int64_t consumed() const { return base_ + static_cast<std::int64_t>(pos_); }
 
  private:
-  std::string_view quoted_field(int row_line);
-  std::string_view unquoted_field(int row_line);
-  bool at_row_end() const;
+  // A field as a place in buffer_, which may move while the row is read.
+  struct FieldSpan {
+    std::size_t start;
+    std::size_t size;
+  };
 
-  std::string text_;
+  bool available(std::size_t index) { return index < buffer_.size() || read_to(index); }
+  bool read_to(std::size_t index);
+  void drop_consumed();
+  bool at_row_end();
+  void skip_row_end();
+  FieldSpan quoted_field(int row_line);
+  FieldSpan unquoted_field(int row_line);
+
+  CsvSource source_;
+  std::size_t chunk_size_;
+  bool source_done_ = false;
+  bool started_ = false;
+  // The text from byte base_ on; everything before pos_ is consumed.
+  std::string buffer_;
+  std::int64_t base_ = 0;
   std::size_t pos_ = 0;
   int line_ = 1;
+  std::vector<FieldSpan> spans_;
 };
 
 }  // namespace talveron::dbtool

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -20,27 +22,38 @@
 namespace talveron::dbtool {
 namespace {
 
-std::string read_whole_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw ToolError(path + ": " + std::strerror(errno));
-  std::string text;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) text.reserve(static_cast<std::size_t>(info.st_size));
-  char block[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd, block, sizeof block);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      ::close(fd);
-      throw ToolError(path + ": " + std::strerror(saved));
-    }
-    text.append(block, static_cast<std::size_t>(n));
+constexpr std::size_t kQuotedCharacters = 40;
+
+// The CSV file, read in chunks; a failure is a ToolError that names the file.
+class CsvFile {
+ public:
+  explicit CsvFile(std::string path)
+      : path_(std::move(path)), fd_(::open(path_.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0) throw ToolError(path_ + ": " + std::strerror(errno));
   }
-  ::close(fd);
-  return text;
-}
+  ~CsvFile() { ::close(fd_); }
+  CsvFile(const CsvFile&) = delete;
+  CsvFile& operator=(const CsvFile&) = delete;
+
+  // 0 when the size cannot be told (a pipe, for example).
+  std::int64_t size() const {
+    struct stat info {};
+    return ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : 0;
+  }
+
+  // What CsvSource asks for: up to size bytes, 0 at the end of the file.
+  std::size_t read(char* buffer, std::size_t size) {
+    for (;;) {
+      ssize_t n = ::read(fd_, buffer, size);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) throw ToolError("reading " + path_ + ": " + std::strerror(errno));
+    }
+  }
+
+ private:
+  std::string path_;
+  int fd_;
+};
 
 std::string trimmed_lower(std::string_view text) {
   std::size_t begin = text.find_first_not_of(" \t");
@@ -81,7 +94,9 @@ std::vector<std::size_t> find_columns(const CsvRow& header, const FileColumns& c
   return index;
 }
 
-// Remembers the rows' values of the unique keys, to name both lines of a duplicate.
+// Remembers the rows' values of the unique keys, to name both lines of a duplicate. The one
+// unique key of the layouts, the 2-byte abbreviation of STATES.DAT, has at most 65,536 values,
+// so these maps stay small however long the CSV file is.
 class UniqueKeys {
  public:
   explicit UniqueKeys(const data::FileDecl& decl) : decl_(decl) {
@@ -104,73 +119,119 @@ class UniqueKeys {
   std::vector<std::pair<int, std::unordered_map<std::string, int>>> seen_;
 };
 
+// "FILE.csv line N", where a message about a row starts.
+std::string at_line(std::string_view csv_name, int line) {
+  return std::string(csv_name) + " line " + std::to_string(line);
+}
+
+// A value from the input as a message quotes it: cut to a length that fits a line.
 std::string quoted(std::string_view text) {
   std::string out = "'";
-  out += text;
+  out += excerpt(text, kQuotedCharacters);
   out += '\'';
   return out;
 }
 
+// Turns rows into records of the file's layout, one at a time: the fields the header names,
+// converted to code page 437 and cut to their width, and the unique keys checked.
+class RecordMaker {
+ public:
+  // The header's fields must hold the file's columns. Throws ToolError.
+  RecordMaker(const CsvRow& header, std::string_view csv_name, const FileColumns& columns,
+              std::ostream& warnings, Progress& progress)
+      : csv_name_(csv_name),
+        columns_(columns),
+        warnings_(warnings),
+        progress_(progress),
+        index_(find_columns(header, columns, csv_name)),
+        header_fields_(header.fields.size()),
+        unique_(columns.decl) {}
+
+  // The row's record, valid until the next call. Throws ToolError.
+  std::string_view make(const CsvRow& row) {
+    if (row.fields.size() != header_fields_) {
+      throw ToolError(at_line(csv_name_, row.line) + ": " + std::to_string(row.fields.size()) +
+                      " fields where the header has " + std::to_string(header_fields_));
+    }
+    record_.assign(static_cast<std::size_t>(columns_.decl.record_length), ' ');
+    for (std::size_t c = 0; c < columns_.columns.size(); ++c) store(row, c);
+    if (std::optional<int> first = unique_.add(record_, row.line)) {
+      const Column& key_column = columns_.columns[0];
+      throw ToolError(at_line(csv_name_, row.line) + ": " + std::string(key_column.header) + " " +
+                      quoted(row.fields[index_[0]]) + " is already on line " +
+                      std::to_string(*first) + " (upper and lower case count as equal)");
+    }
+    return record_;
+  }
+
+ private:
+  // Column c of the row into its field of record_.
+  void store(const CsvRow& row, std::size_t c) {
+    const Column& column = columns_.columns[c];
+    const std::string_view value = row.fields[index_[c]];
+    if (std::optional<std::string> problem = utf8_to_cp437(value, text_)) {
+      throw ToolError(at_line(csv_name_, row.line) + ": " + std::string(column.header) + ": " +
+                      *problem);
+    }
+    const data::FieldDecl& field = columns_.decl.fields[static_cast<std::size_t>(column.field)];
+    const auto width = static_cast<std::size_t>(field.width);
+    if (text_.size() > width) {
+      // Trailing blanks beyond the field are what the padding holds anyway.
+      if (text_.find_first_not_of(' ', width) != std::string::npos) {
+        progress_.erase();
+        warnings_ << "talveron-db: " << at_line(csv_name_, row.line)
+                  << ": warning: " << column.header << ' ' << quoted(value) << " cut to " << width
+                  << " characters ("
+                  << quoted(cp437_field_to_utf8(std::string_view(text_).substr(0, width))) << ")\n";
+      }
+      text_.resize(width);
+    }
+    std::memcpy(record_.data() + field.offset, text_.data(), text_.size());
+  }
+
+  std::string_view csv_name_;
+  const FileColumns& columns_;
+  std::ostream& warnings_;
+  Progress& progress_;
+  std::vector<std::size_t> index_;  // for each column, the index of its field in every row
+  std::size_t header_fields_;
+  UniqueKeys unique_;
+  std::string record_;
+  std::string text_;  // a field in code page 437
+};
+
+// Reads the header and then each row from reader, handing each row's record to take as soon as
+// it is made, in the order of the rows, and telling progress the bytes consumed. Returns the
+// number of records. Throws ToolError (and whatever take throws).
+std::int64_t read_rows(CsvReader& reader, std::string_view csv_name, const FileColumns& columns,
+                       std::ostream& warnings, Progress& progress,
+                       const std::function<void(std::string_view record)>& take) {
+  try {
+    CsvRow row;
+    if (!reader.next(row)) throw ToolError(std::string(csv_name) + " is empty: it needs a header row");
+    RecordMaker maker(row, csv_name, columns, warnings, progress);
+    std::int64_t count = 0;
+    while (reader.next(row)) {
+      take(maker.make(row));
+      ++count;
+      progress.update(reader.consumed());
+    }
+    return count;
+  } catch (const CsvError& e) {
+    throw ToolError(at_line(csv_name, e.line()) + ": " + e.what());
+  }
+}
+
 }  // namespace
 
-RecordSet read_records(std::string csv_text, std::string_view csv_name,
-                       const FileColumns& columns, std::ostream& warnings, Progress& progress) {
-  const data::FileDecl& decl = columns.decl;
-  const auto length = static_cast<std::size_t>(decl.record_length);
+RecordSet read_records(std::string csv_text, std::string_view csv_name, const FileColumns& columns,
+                       std::ostream& warnings, Progress& progress) {
+  progress.step("reading " + std::string(csv_name), static_cast<std::int64_t>(csv_text.size()));
   CsvReader reader(std::move(csv_text));
-  progress.step("reading " + std::string(csv_name), static_cast<std::int64_t>(reader.size()));
-  auto where = [&](int line) { return std::string(csv_name) + " line " + std::to_string(line); };
-
-  CsvRow row;
-  try {
-    if (!reader.next(row)) throw ToolError(std::string(csv_name) + " is empty: it needs a header row");
-    const std::vector<std::size_t> index = find_columns(row, columns, csv_name);
-    const std::size_t header_fields = row.fields.size();
-
-    RecordSet records;
-    UniqueKeys unique(decl);
-    std::string text;
-    while (reader.next(row)) {
-      if (row.fields.size() != header_fields) {
-        throw ToolError(where(row.line) + ": " + std::to_string(row.fields.size()) +
-                        " fields where the header has " + std::to_string(header_fields));
-      }
-      std::size_t offset = records.bytes.size();
-      records.bytes.resize(offset + length, ' ');
-      char* record = records.bytes.data() + offset;
-      for (std::size_t c = 0; c < columns.columns.size(); ++c) {
-        const Column& column = columns.columns[c];
-        std::string_view value = row.fields[index[c]];
-        if (std::optional<std::string> problem = utf8_to_cp437(value, text)) {
-          throw ToolError(where(row.line) + ": " + std::string(column.header) + ": " + *problem);
-        }
-        const data::FieldDecl& field = decl.fields[static_cast<std::size_t>(column.field)];
-        const auto width = static_cast<std::size_t>(field.width);
-        if (text.size() > width) {
-          // Trailing blanks beyond the field are what the padding holds anyway.
-          if (text.find_first_not_of(' ', width) != std::string::npos) {
-            progress.erase();
-            warnings << "talveron-db: " << where(row.line) << ": warning: " << column.header << ' '
-                     << quoted(value) << " cut to " << width << " characters ("
-                     << quoted(cp437_field_to_utf8(std::string_view(text).substr(0, width)))
-                     << ")\n";
-          }
-          text.resize(width);
-        }
-        std::memcpy(record + field.offset, text.data(), text.size());
-      }
-      if (std::optional<int> first = unique.add({record, length}, row.line)) {
-        throw ToolError(where(row.line) + ": " + std::string(columns.columns[0].header) + " " +
-                        quoted(row.fields[index[0]]) + " is already on line " +
-                        std::to_string(*first) + " (upper and lower case count as equal)");
-      }
-      ++records.count;
-      progress.update(static_cast<std::int64_t>(reader.consumed()));
-    }
-    return records;
-  } catch (const CsvError& e) {
-    throw ToolError(where(e.line()) + ": " + e.what());
-  }
+  RecordSet records;
+  records.count = read_rows(reader, csv_name, columns, warnings, progress,
+                            [&](std::string_view record) { records.bytes += record; });
+  return records;
 }
 
 void import_file(data::FileSystem& fs, const FileColumns& columns, const std::string& csv_path,
@@ -183,26 +244,24 @@ void import_file(data::FileSystem& fs, const FileColumns& columns, const std::st
       throw ToolError(name + " already exists (use --replace to overwrite it)");
     }
   }
-
-  RecordSet records = read_records(read_whole_file(csv_path), csv_path, columns, warnings, progress);
+  CsvFile file(csv_path);
+  progress.step("importing " + csv_path, file.size());
 
   auto check = [&](int code) {
     if (code != data::error::kNone) {
       throw ToolError("writing " + name + ": " + std::string(data::error_text(code)));
     }
   };
-  data::FileSetWriter writer(decl, fs);
+  data::FileSetWriter writer(decl, fs);  // until commit() succeeds, the directory is as it was
   check(writer.begin());
-  progress.step("writing " + name, records.count);
-  const auto length = static_cast<std::size_t>(decl.record_length);
-  for (std::int64_t i = 0; i < records.count; ++i) {
-    check(writer.append(std::string_view(records.bytes).substr(static_cast<std::size_t>(i) * length, length)));
-    progress.update(i);
-  }
+  CsvReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+  const std::int64_t count =
+      read_rows(reader, csv_path, columns, warnings, progress,
+                [&](std::string_view record) { check(writer.append(record)); });
   progress.step("building the keys of " + name);
   check(writer.commit());
   progress.erase();
-  out << name << ": " << records.count << " records imported\n";
+  out << name << ": " << count << " records imported\n";
 }
 
 }  // namespace talveron::dbtool

@@ -31,6 +31,8 @@ class Progress {
   void update(std::int64_t done) {
     if (terminal_ != nullptr && ++calls_since_look_ >= kCallsBetweenLooks) look(done);
   }
+  // The label of the current step, also when the bar is not enabled: what the command was doing.
+  const std::string& label() const { return label_; }
   // Erases the bar, when one is shown, before other output or at the end; the next update draws
   // it again.
   void erase();

@@ -12,6 +12,18 @@ std::string code_point_name(char32_t ch) {
   return name;
 }
 
+std::string excerpt(std::string_view utf8, std::size_t max_characters) {
+  // A character starts at every byte that is not a continuation byte (10xxxxxx).
+  auto starts_character = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+  std::size_t characters = 0;
+  for (std::size_t pos = 0; pos < utf8.size(); ++pos) {
+    if (!starts_character(utf8[pos])) continue;
+    if (characters == max_characters) return std::string(utf8.substr(0, pos)) + "...";
+    ++characters;
+  }
+  return std::string(utf8);
+}
+
 std::optional<std::string> utf8_to_cp437(std::string_view utf8, std::string& out) {
   out.clear();
   std::size_t pos = 0;
