@@ -16,6 +16,7 @@
 #include "data/errors.h"
 #include "data/keyed_file.h"
 #include "tools/talveron-db/csv_reader.h"
+#include "tools/talveron-db/failure_text.h"
 #include "tools/talveron-db/text_conversion.h"
 #include "tools/talveron-db/tool_error.h"
 
@@ -238,6 +239,15 @@ void import_file(data::FileSystem& fs, const FileColumns& columns, const std::st
                  bool replace, std::ostream& out, std::ostream& warnings, Progress& progress) {
   const data::FileDecl& decl = columns.decl;
   const std::string name(decl.name);
+  data::FileSetWriter writer(decl, fs);  // until commit() succeeds, the directory is as it was
+  auto check = [&](int code) {
+    if (code == data::error::kNone) return;
+    data::LastError failure;
+    failure.set(code, writer.detail());
+    if (code == data::error::kFileInUse) throw ToolError(name + ": " + what_failed(failure));
+    throw ToolError("writing " + name + ": " + what_failed(failure));
+  };
+  check(writer.begin());  // takes the set's lock: nobody else writes it until the end
   if (!replace) {
     auto existing = fs.open(name, data::OpenMode::kReadOnly);
     if (existing.error != ENOENT) {
@@ -247,13 +257,6 @@ void import_file(data::FileSystem& fs, const FileColumns& columns, const std::st
   CsvFile file(csv_path);
   progress.step("importing " + csv_path, file.size());
 
-  auto check = [&](int code) {
-    if (code != data::error::kNone) {
-      throw ToolError("writing " + name + ": " + std::string(data::error_text(code)));
-    }
-  };
-  data::FileSetWriter writer(decl, fs);  // until commit() succeeds, the directory is as it was
-  check(writer.begin());
   CsvReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
   const std::int64_t count =
       read_rows(reader, csv_path, columns, warnings, progress,
