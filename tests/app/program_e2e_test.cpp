@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -143,6 +145,38 @@ TEST_F(ProgramInTerminal, MissingZipFileStopsUntilEsc) {
   EXPECT_TRUE(tmux_->pane_state().normal_mode());
   EXPECT_FALSE(fs::exists(dir_ / "TALVERON.DAT"));
   EXPECT_FALSE(fs::exists(dir_ / "STATES.DAT")) << "TALVERON.DAT is opened first";
+}
+
+// The running program holds its files: talveron-db may neither import over them nor rebuild
+// them until it has ended; a second program shows FILE IN USE in its stop window.
+TEST_F(ProgramInTerminal, ARunningProgramKeepsOtherWritersOut) {
+  import_bundled_data();
+  start();
+  ASSERT_TRUE(tmux_->wait_for_text("Find Zip Code within a State")) << tmux_->last_screen_text();
+  // Built by appending: g++ 12 warns falsely on long chains of + in release builds.
+  std::string tool = "'";
+  tool.append(e2e::build_program("talveron-db")).append("' -C '").append(dir_.string());
+  tool.append("' ");
+  std::string import = tool;
+  import.append("import states '").append(TALVERON_SOURCE_DIR).append("/sample/states.csv' --replace");
+  for (const std::string& command : {import, tool + "rebuild", tool + "check"}) {
+    const std::string quiet = command + " >/dev/null 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(quiet.c_str())), 1) << command;
+  }
+
+  e2e::TmuxSession second(e2e::TmuxOptions{.command = {e2e::build_program("talveron")},
+                                           .working_directory = dir_.string()});
+  EXPECT_TRUE(second.wait_for_text("'Cannot Open TALVERON.DAT - Error: FILE IN USE"))
+      << second.last_screen_text();
+  second.send_keys({"Escape"});
+  EXPECT_EQ(second.wait_for_exit(), 0);
+
+  tmux_->send_keys({"C-x"});
+  ASSERT_TRUE(tmux_->wait_for_text("T A L V E R O N")) << tmux_->last_screen_text();
+  tmux_->send_keys({"Enter"});
+  EXPECT_EQ(tmux_->wait_for_exit(), 0);
+  const std::string check = tool + "check >/dev/null 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0) << "no rebuild needed after a clean end";
 }
 
 TEST_F(ProgramInTerminal, ForeignLayoutEndsWithAPlainMessageAfterTheTerminalIsBack) {
