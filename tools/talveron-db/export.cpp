@@ -72,10 +72,7 @@ void export_file(data::FileSystem& fs, const FileColumns& columns, ExportOrder o
 
   CsvOutput csv(out, columns);
   auto fail = [&](const std::string& what) {
-    std::string hint;
-    if (last_error.code() == data::error::kInvalidKeyFile) hint = " (run talveron-db rebuild)";
-    if (last_error.code() == data::error::kInvalidDataFile) hint = " (run talveron-db repair)";
-    throw ToolError(name + ": " + what + ": " + std::string(last_error.text()) + hint);
+    throw ToolError(name + ": " + what + ": " + what_failed(last_error));
   };
   if (!by_key) {
     const std::int32_t highest = file.highest_record_number();

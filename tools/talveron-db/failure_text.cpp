@@ -14,8 +14,7 @@ std::string what_failed(const data::LastError& error) {
     case data::error::kInvalidKeyFile:
       return "a key file is not usable (run talveron-db rebuild)";
     case data::error::kInvalidDataFile:
-      if (!detail.empty()) return detail + " (run talveron-db repair)";
-      break;
+      return (detail.empty() ? "INVALID DATA FILE" : detail) + " (run talveron-db repair)";
     default:
       break;
   }
