@@ -6,6 +6,7 @@
 // the slots; it knows nothing of keys.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,14 +32,10 @@ struct DataState {
   bool dirty = false;       // set before the first change of a session, cleared by close
 };
 
-// The live records of a data file in record-number order, as BUILD and import use them.
-struct LiveRecords {
-  int record_length = 0;
-  std::vector<char> bytes;              // record i at i * record_length
-  std::vector<std::int32_t> numbers;    // ascending
-  std::size_t size() const { return numbers.size(); }
-  const char* record(std::size_t i) const { return bytes.data() + i * record_length; }
-};
+// What DataFile::scan() passes for each slot: its number, its state and, for a live slot, the
+// record (record_length bytes, valid during the call; null otherwise). Returns a layer code:
+// anything but 0 ends the scan with it.
+using SlotVisitor = std::function<int(std::int32_t number, SlotState state, const char* record)>;
 
 // A new random stamp.
 std::uint64_t new_stamp();
@@ -79,10 +76,10 @@ class DataFile {
   // slot. Returns an errno value.
   int clear_slot(std::int32_t number);
 
-  // Reads every slot in order with large reads. Live records go to live, deleted numbers to
-  // deleted (when given). A damaged last slot (an append cut short by a crash) is left out
-  // and reported in damaged_tail; a damaged slot anywhere else gives 39. Returns a layer code.
-  int scan(LiveRecords& live, std::vector<std::int32_t>* deleted, bool& damaged_tail);
+  // Reads every slot in order, 1 MiB at a time, and passes each to visit. A damaged slot other
+  // than the last gives 39 (and is not visited); a damaged last slot (an append cut short by a
+  // crash) is visited as kDamaged. Returns a layer code.
+  int scan(const SlotVisitor& visit);
 
  private:
   SlotState decode_slot(const std::uint8_t* slot, char* out) const;

@@ -1,7 +1,6 @@
 #include "data/file_set.h"
 
 #include "data/errors.h"
-#include "data/key_build.h"
 #include "data/key_file.h"
 
 namespace talveron::data {
@@ -28,19 +27,15 @@ int create_temporary(FileSystem& fs, const std::string& name, std::unique_ptr<Fi
   return error::kNone;
 }
 
-int write_key_temporaries(FileSystem& fs, const FileDecl& decl, const LiveRecords& records,
+int write_key_temporaries(FileSystem& fs, const FileDecl& decl, KeySetBuilder& keys,
                           int page_size, std::uint64_t stamp, Temporaries& temporaries) {
   for (int key = 0; key < static_cast<int>(decl.keys.size()); ++key) {
-    SortedEntries entries = sort_entries(decl, key, records);
-    if (decl.keys[key].unique && has_equal_key_values(entries, key_length(decl, key))) {
-      return error::kCreatesDuplicateKey;
-    }
     std::string name = key_file_name(decl, key);
     std::unique_ptr<File> file;
     if (int e = create_temporary(fs, name, file)) return e;
     temporaries.add(name);
-    if (int e = write_key_file(*file, new_key_header(decl, key, page_size, stamp), entries)) {
-      return error_from_errno(e);
+    if (int e = keys.write_key_file(key, *file, new_key_header(decl, key, page_size, stamp))) {
+      return e;
     }
   }
   return error::kNone;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "data/data_file.h"
 #include "data/declarations.h"
 #include "data/file_system.h"
+#include "data/key_build.h"
 
 namespace talveron::data {
 
@@ -35,9 +35,9 @@ class Temporaries {
   std::vector<std::string> names_;  // final names
 };
 
-// Writes every key file of the records as a temporary, current with stamp. 40 when a unique
-// key would get one value twice. Returns a layer code.
-int write_key_temporaries(FileSystem& fs, const FileDecl& decl, const LiveRecords& records,
+// Writes every key file of the records given to keys as a temporary, current with stamp. 40
+// when a unique key would get one value twice. Returns a layer code.
+int write_key_temporaries(FileSystem& fs, const FileDecl& decl, KeySetBuilder& keys,
                           int page_size, std::uint64_t stamp, Temporaries& temporaries);
 
 // Creates a temporary for name and returns the open file, or a layer code.

@@ -1,7 +1,6 @@
 // KeyedFile: OPEN, CREATE, BUILD, close and check.
 
 #include <cerrno>
-#include <cstring>
 
 #include "data/file_set.h"
 #include "data/key_build.h"
@@ -109,8 +108,7 @@ int KeyedFile::Impl::begin_change() {
 int KeyedFile::Impl::create_files() {
   std::uint64_t stamp = new_stamp();
   Temporaries temporaries(fs);
-  LiveRecords none;
-  none.record_length = decl.record_length;
+  KeySetBuilder none(fs, decl, options.sort_memory);
   // Keys first, so that the data file, renamed last, never stands beside key files that are
   // not its own.
   if (int e = write_key_temporaries(fs, decl, none, options.page_size, stamp, temporaries)) {
@@ -143,10 +141,17 @@ int KeyedFile::Impl::build_keys() {
   if (data.read_only()) return error::kAccessDenied;
   drop_keys();
   if (int e = begin_change()) return e;
-  LiveRecords records;
-  std::vector<std::int32_t> deleted_numbers;
+  KeySetBuilder new_keys(fs, decl, options.sort_memory);
+  std::vector<std::int32_t> deleted_numbers;  // kept only where ADD reuses them
   bool damaged_tail = false;
-  if (int e = data.scan(records, &deleted_numbers, damaged_tail)) return e;
+  if (int e = data.scan([&](std::int32_t number, SlotState state, const char* record) {
+        if (state == SlotState::kLive) return new_keys.add(record, number);
+        if (state == SlotState::kDamaged) damaged_tail = true;
+        if (state == SlotState::kDeleted && decl.reuse_deleted) deleted_numbers.push_back(number);
+        return error::kNone;
+      })) {
+    return e;
+  }
   if (damaged_tail) {
     // The last slot of an append that a crash cut short; its ADD never reported success.
     if (int e = data.clear_slot(data.slot_count())) {
@@ -156,7 +161,7 @@ int KeyedFile::Impl::build_keys() {
   }
   Temporaries temporaries(fs);
   std::uint64_t stamp = data.state().stamp;
-  if (int e = write_key_temporaries(fs, decl, records, options.page_size, stamp, temporaries)) {
+  if (int e = write_key_temporaries(fs, decl, new_keys, options.page_size, stamp, temporaries)) {
     return e;
   }
   if (int e = temporaries.put_in_place()) return e;
@@ -215,40 +220,43 @@ void KeyedFile::Impl::check(CheckReport& report) {
     problems.push_back("the file is not open");
     return;
   }
-  LiveRecords records;
+  KeySetBuilder expected(fs, decl, options.sort_memory);
+  std::int64_t live = 0;
   bool damaged_tail = false;
-  if (int e = data.scan(records, nullptr, damaged_tail)) {
+  if (int e = data.scan([&](std::int32_t number, SlotState state, const char* record) {
+        if (state == SlotState::kDamaged) damaged_tail = true;
+        if (state != SlotState::kLive) return error::kNone;
+        ++live;
+        // Without usable keys there is nothing to compare the entries with.
+        return keys_usable ? expected.add(record, number) : error::kNone;
+      })) {
     problems.push_back(std::string(decl.name) + ": " + std::string(error_text(e)));
     return;
   }
   if (damaged_tail) problems.push_back(std::string(decl.name) + ": the last slot is damaged");
-  report.live_records = static_cast<std::int64_t>(records.size());
+  report.live_records = live;
   if (!keys_usable) {
     problems.push_back(std::string(decl.name) + ": the key files must be rebuilt");
     return;
   }
   for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
     std::string name = key_file_name(decl, k);
-    SortedEntries expected = sort_entries(decl, k, records);
-    if (decl.keys[k].unique && has_equal_key_values(expected, key_length(decl, k))) {
+    std::vector<std::string> tree_problems;
+    KeyComparison found;
+    int e = expected.compare_key(k, *keys[k].tree, tree_problems, found);
+    if (found.equal_key_values) {
       problems.push_back(name + ": two records share a value of this unique key");
     }
-    std::vector<std::string> tree_problems;
-    std::size_t seen = 0;
-    bool differs = false;
-    keys[k].tree->check(tree_problems, [&](const std::uint8_t* entry) {
-      if (!differs && (seen >= expected.size() ||
-                       std::memcmp(entry, expected.at(seen), expected.entry_size) != 0)) {
-        differs = true;
-        problems.push_back(name + ": entry " + std::to_string(seen + 1) +
-                           " does not match the records");
-      }
-      ++seen;
-    });
+    if (found.first_difference != 0) {
+      problems.push_back(name + ": entry " + std::to_string(found.first_difference) +
+                         " does not match the records");
+    }
     for (const std::string& p : tree_problems) problems.push_back(name + ": " + p);
-    if (!differs && seen != expected.size()) {
-      problems.push_back(name + ": holds " + std::to_string(seen) + " entries, the records make " +
-                         std::to_string(expected.size()));
+    if (e != error::kNone) {
+      problems.push_back(name + ": " + std::string(error_text(e)));
+    } else if (found.first_difference == 0 && found.tree_entries != found.record_entries) {
+      problems.push_back(name + ": holds " + std::to_string(found.tree_entries) +
+                         " entries, the records make " + std::to_string(found.record_entries));
     }
   }
 }
