@@ -267,18 +267,9 @@ int DataFile::clear_slot(std::int32_t number) {
   return 0;
 }
 
-int DataFile::scan(LiveRecords& live, std::vector<std::int32_t>& deleted,
-                   std::vector<std::int32_t>& damaged) {
-  live.record_length = decl_.record_length;
-  live.bytes.clear();
-  live.numbers.clear();
-  deleted.clear();
-  damaged.clear();
-  live.bytes.reserve(std::size_t(slot_count_) * decl_.record_length);
-  live.numbers.reserve(slot_count_);
+int DataFile::scan(const SlotVisitor& visit) {
   std::size_t per_chunk = kScanChunk / slot_size_;
   std::vector<std::uint8_t> chunk(per_chunk * slot_size_);
-  std::vector<char> record(decl_.record_length);
   for (std::int32_t first = 1; first <= slot_count_; first += std::int32_t(per_chunk)) {
     std::size_t count = std::min<std::size_t>(per_chunk, slot_count_ - first + 1);
     std::uint64_t offset = kDataHeaderSize + std::uint64_t(first - 1) * slot_size_;
@@ -286,17 +277,12 @@ int DataFile::scan(LiveRecords& live, std::vector<std::int32_t>& deleted,
     if (!got.ok()) return error_from_errno(got.error);
     for (std::size_t i = 0; i < count; ++i) {
       std::int32_t number = first + std::int32_t(i);
-      SlotState state = (i + 1) * slot_size_ <= got.value
-                            ? decode_slot(&chunk[i * slot_size_], record.data())
-                            : SlotState::kDamaged;
-      if (state == SlotState::kDamaged) {
-        damaged.push_back(number);
-      } else if (state == SlotState::kLive) {
-        live.bytes.insert(live.bytes.end(), record.begin(), record.end());
-        live.numbers.push_back(number);
-      } else {
-        deleted.push_back(number);
-      }
+      const std::uint8_t* slot = &chunk[i * slot_size_];
+      SlotState state =
+          (i + 1) * slot_size_ <= got.value ? decode_slot(slot, nullptr) : SlotState::kDamaged;
+      const char* record =
+          state == SlotState::kLive ? reinterpret_cast<const char*>(slot + 1) : nullptr;
+      if (int e = visit(number, state, record)) return e;
     }
   }
   return error::kNone;

@@ -6,6 +6,7 @@
 // the slots; it knows nothing of keys.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,14 +36,10 @@ struct DataState {
   std::int32_t slots = -1;
 };
 
-// The live records of a data file in record-number order, as BUILD and import use them.
-struct LiveRecords {
-  int record_length = 0;
-  std::vector<char> bytes;              // record i at i * record_length
-  std::vector<std::int32_t> numbers;    // ascending
-  std::size_t size() const { return numbers.size(); }
-  const char* record(std::size_t i) const { return bytes.data() + i * record_length; }
-};
+// What DataFile::scan() passes for each slot: its number, its state and, for a live slot, the
+// record (record_length bytes, valid during the call; null otherwise). Returns a layer code:
+// anything but 0 ends the scan with it.
+using SlotVisitor = std::function<int(std::int32_t number, SlotState state, const char* record)>;
 
 // A new random stamp.
 std::uint64_t new_stamp();
@@ -88,11 +85,9 @@ class DataFile {
   // slot. Returns an errno value.
   int clear_slot(std::int32_t number);
 
-  // Reads every slot in order with large reads. Live records go to live, the numbers of
-  // deleted and of damaged slots (anywhere, the last one too) to deleted and damaged. Returns a
-  // layer code: only the file system's failures stop the scan.
-  int scan(LiveRecords& live, std::vector<std::int32_t>& deleted,
-           std::vector<std::int32_t>& damaged);
+  // Reads every slot in order, 1 MiB at a time, and passes each to visit, damaged ones too.
+  // Returns a layer code: the visitor's, or the file system's.
+  int scan(const SlotVisitor& visit);
 
  private:
   SlotState decode_slot(const std::uint8_t* slot, char* out) const;

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "data/errors.h"
-#include "data/key_build.h"
 #include "data/key_file.h"
 
 namespace talveron::data {
@@ -45,6 +44,8 @@ bool is_set_temporary(const FileDecl& decl, const std::string& name) {
          name.ends_with(suffix);
 }
 
+std::string unique_scratch_suffix() { return "." + random_tag() + ".run" + kTemporarySuffix; }
+
 std::vector<std::string> find_leftovers(FileSystem& fs, const FileDecl& decl) {
   std::vector<std::string> leftovers;
   auto names = fs.list_names();
@@ -65,9 +66,7 @@ std::string Temporaries::temporary_of(const std::string& name) const {
   return name + "." + tag_ + kTemporarySuffix;
 }
 
-std::string Temporaries::scratch_name(const std::string& what) const {
-  return temporary_of(set_base_name(decl_) + "." + what);
-}
+
 
 int Temporaries::create(const std::string& final_name, std::unique_ptr<File>& file) {
   const std::string name = temporary_of(final_name);
@@ -93,17 +92,13 @@ void Temporaries::remove_all() {
   files_.clear();
 }
 
-int write_key_temporaries(const FileDecl& decl, const LiveRecords& records,
-                          int page_size, std::uint64_t stamp, Temporaries& temporaries) {
+int write_key_temporaries(const FileDecl& decl, KeySetBuilder& keys, int page_size,
+                          std::uint64_t stamp, Temporaries& temporaries) {
   for (int key = 0; key < static_cast<int>(decl.keys.size()); ++key) {
-    SortedEntries entries = sort_entries(decl, key, records);
-    if (decl.keys[key].unique && has_equal_key_values(entries, key_length(decl, key))) {
-      return error::kCreatesDuplicateKey;
-    }
     std::unique_ptr<File> file;
     if (int e = temporaries.create(key_file_name(decl, key), file)) return e;
-    if (int e = write_key_file(*file, new_key_header(decl, key, page_size, stamp), entries)) {
-      return error_from_errno(e);
+    if (int e = keys.write_key_file(key, *file, new_key_header(decl, key, page_size, stamp))) {
+      return e;
     }
   }
   return error::kNone;

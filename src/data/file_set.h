@@ -16,6 +16,7 @@
 #include "data/data_file.h"
 #include "data/declarations.h"
 #include "data/file_system.h"
+#include "data/key_build.h"
 
 namespace talveron::data {
 
@@ -26,6 +27,10 @@ std::string journal_file_name(const FileDecl& decl);  // "TALVERON.COMMIT"
 std::vector<std::string> set_file_names(const FileDecl& decl);
 // Whether name is a temporary of the set (written by this or any earlier version).
 bool is_set_temporary(const FileDecl& decl, const std::string& name);
+
+// What to add to a key file's name for scratch data (sorted runs), new for every call:
+// ".<16 hex>.run.tmp". Its user removes it; a leftover is removed like any temporary.
+std::string unique_scratch_suffix();
 
 // The set's temporaries in the directory: leftovers, when nobody is writing.
 std::vector<std::string> find_leftovers(FileSystem& fs, const FileDecl& decl);
@@ -42,9 +47,6 @@ class Temporaries {
 
   // Creates the temporary that is to replace final_name at commit(). Returns a layer code.
   int create(const std::string& final_name, std::unique_ptr<File>& file);
-  // A name for scratch data (sorted runs, say) that is never put in place: the user removes
-  // it, and a leftover of it is removed like any temporary.
-  std::string scratch_name(const std::string& what) const;
   // Puts every file created here in place as one step (commit_journal.h), in the order of
   // creation. The files must be complete and synced. Returns a layer code.
   int commit();
@@ -60,9 +62,9 @@ class Temporaries {
   bool keep_ = false;  // committed, or perhaps committed: the files belong to the set now
 };
 
-// Writes every key file of the records as a temporary, current with stamp. 40 when a unique
-// key would get one value twice. Returns a layer code.
-int write_key_temporaries(const FileDecl& decl, const LiveRecords& records,
-                          int page_size, std::uint64_t stamp, Temporaries& temporaries);
+// Writes every key file of the records given to keys as a temporary, current with stamp. 40
+// when a unique key would get one value twice. Returns a layer code.
+int write_key_temporaries(const FileDecl& decl, KeySetBuilder& keys, int page_size,
+                          std::uint64_t stamp, Temporaries& temporaries);
 
 }  // namespace talveron::data

@@ -3,8 +3,11 @@
 // the directory holds the old set or the new one, never a mix.
 
 #include <cstring>
+#include <optional>
 
+#include "data/data_file.h"
 #include "data/file_set.h"
+#include "data/key_build.h"
 #include "data/keyed_file.h"
 #include "data/noting_file_system.h"
 #include "data/set_lock.h"
@@ -33,7 +36,8 @@ struct FileSetWriter::Impl {
   bool committed = false;
   int failure = error::kNone;  // the first failure; every later call returns it
   std::uint64_t stamp = 0;
-  LiveRecords records;
+  std::optional<KeySetBuilder> key_entries;  // every record appended, for the key files
+  std::int32_t appended = 0;
   std::vector<std::uint8_t> pending;  // encoded slots not yet written
   std::uint64_t write_offset = kDataHeaderSize;
 };
@@ -62,7 +66,7 @@ int FileSetWriter::begin() {
   m.temporaries = std::make_unique<Temporaries>(m.fs, m.decl);
   if (int e = m.temporaries->create(std::string(m.decl.name), m.data_file)) return e;
   m.stamp = new_stamp();
-  m.records.record_length = m.decl.record_length;
+  m.key_entries.emplace(m.fs, m.decl, m.options.sort_memory, unique_scratch_suffix());
   std::vector<std::uint8_t> header = encode_data_header(m.decl, {m.stamp, false, 0});
   if (IoStatus s = m.data_file->write_at(0, header); !s.ok()) {
     m.failure = error_from_errno(s.error);
@@ -76,12 +80,13 @@ int FileSetWriter::append(std::string_view record) {
   if (!m.data_file) return error::kFileNotOpen;
   if (m.failure != error::kNone) return m.failure;
   if (record.size() != std::size_t(m.decl.record_length)) return error::kInvalidDataFile;
-  if (m.records.size() >= 0x7FFFFFFF) return error::kDiskFull;
+  if (m.appended == 0x7FFFFFFF) return error::kDiskFull;
+  m.failure = m.key_entries->add(record.data(), m.appended + 1);
+  if (m.failure != error::kNone) return m.failure;
+  ++m.appended;
   std::size_t at = m.pending.size();
   m.pending.resize(at + slot_size_for(m.decl.record_length));
   encode_slot(m.decl, true, record.data(), &m.pending[at]);
-  m.records.bytes.insert(m.records.bytes.end(), record.begin(), record.end());
-  m.records.numbers.push_back(static_cast<std::int32_t>(m.records.numbers.size() + 1));
   if (m.pending.size() >= kAppendChunk) m.failure = m.flush_pending();
   return m.failure;
 }
@@ -92,17 +97,18 @@ int FileSetWriter::commit() {
   if (m.failure == error::kNone) m.failure = m.flush_pending();
   if (m.failure == error::kNone) {
     // The header's slot count, now that it is known.
-    DataState state{m.stamp, false, static_cast<std::int32_t>(m.records.size())};
+    DataState state{m.stamp, false, m.appended};
     IoStatus s = m.data_file->write_at(kDataStateOffset, encode_data_state(state));
     if (s.ok()) s = m.data_file->sync();
     if (!s.ok()) m.failure = error_from_errno(s.error);
   }
   if (m.failure == error::kNone) {
-    m.failure = write_key_temporaries(m.decl, m.records, m.options.page_size, m.stamp,
+    m.failure = write_key_temporaries(m.decl, *m.key_entries, m.options.page_size, m.stamp,
                                       *m.temporaries);
   }
   if (m.failure != error::kNone) return m.failure;
   m.data_file.reset();
+  m.key_entries.reset();
   m.failure = m.temporaries->commit();
   if (m.failure == error::kNone) {
     m.committed = true;

@@ -1,63 +1,34 @@
 #include "data/key_build.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "data/byte_order.h"
-#include "data/key_page.h"
+#include "data/errors.h"
 #include "data/layout_signature.h"
 
 namespace talveron::data {
 
 namespace {
 
-constexpr std::size_t kWriteChunk = 1 << 20;
+constexpr std::size_t kWriteChunk = 1 << 20;  // leaves go out this many bytes at a time
 
-// Appends pages to a file in large writes.
-class SequentialWriter {
- public:
-  SequentialWriter(File& file, std::uint64_t offset) : file_(file), offset_(offset) {
-    buffer_.reserve(kWriteChunk);
-  }
-  int append(const std::uint8_t* bytes, std::size_t length) {
-    buffer_.insert(buffer_.end(), bytes, bytes + length);
-    return buffer_.size() >= kWriteChunk ? flush() : 0;
-  }
-  int flush() {
-    if (buffer_.empty()) return 0;
-    IoStatus s = file_.write_at(offset_, buffer_);
-    if (!s.ok()) return s.error;
-    offset_ += buffer_.size();
-    buffer_.clear();
-    return 0;
-  }
-
- private:
-  File& file_;
-  std::uint64_t offset_;
-  std::vector<std::uint8_t> buffer_;
-};
-
-// How many items each page of a level gets: full pages, except that the last two share
-// their items when the last would fall below the minimum (I6).
-std::vector<int> spread(std::size_t items, int capacity, int minimum) {
-  std::size_t pages = std::max<std::size_t>(1, (items + capacity - 1) / capacity);
-  std::vector<int> counts(pages, capacity);
-  int last = static_cast<int>(items - (pages - 1) * capacity);
-  counts.back() = last;
-  if (pages >= 2 && last < minimum) {
+// How many items page i of a level gets, the level holding `items` in `pages` pages: full
+// pages, except that the last two share their items when the last would fall below the
+// minimum (I6).
+int items_in_page(std::uint64_t items, std::uint32_t pages, int capacity, int minimum,
+                  std::uint32_t i) {
+  if (pages == 1) return static_cast<int>(items);
+  int last = static_cast<int>(items - std::uint64_t(pages - 1) * capacity);
+  if (last < minimum) {
     int both = capacity + last;
-    counts[pages - 2] = (both + 1) / 2;
-    counts[pages - 1] = both - (both + 1) / 2;
+    if (i == pages - 2) return (both + 1) / 2;
+    if (i == pages - 1) return both - (both + 1) / 2;
+  } else if (i == pages - 1) {
+    return last;
   }
-  return counts;
-}
-
-// Eight bytes of a key from offset at as a big-endian number, zeros past its end.
-std::uint64_t word_of(const std::uint8_t* key, int key_size, int at) {
-  std::uint64_t word = 0;
-  for (int i = at; i < at + 8; ++i) word = word << 8 | (i < key_size ? key[i] : 0);
-  return word;
+  return capacity;
 }
 
 }  // namespace
@@ -72,53 +43,6 @@ void fold_key_value(const FileDecl& decl, int key, const char* record, std::uint
   }
 }
 
-SortedEntries sort_entries(const FileDecl& decl, int key, const LiveRecords& records) {
-  SortedEntries entries;
-  int length = key_length(decl, key);
-  entries.key_size = length + 4;
-  entries.entry_size = entries.key_size + decl.record_length;
-  const int k_size = entries.key_size;
-  const int e_size = entries.entry_size;
-  std::size_t n = records.size();
-  entries.bytes.resize(n * e_size);
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint8_t* entry = &entries.bytes[i * e_size];
-    fold_key_value(decl, key, records.record(i), entry);
-    store_be32(entry + length, static_cast<std::uint32_t>(records.numbers[i]));
-    std::memcpy(entry + k_size, records.record(i), decl.record_length);
-  }
-  // Sort (first sixteen key bytes, index) items: most comparisons end on the integers, and the
-  // rest of the key breaks ties. Keys are distinct (I1), so the order is total.
-  struct Item {
-    std::uint64_t high;
-    std::uint64_t low;
-    std::uint32_t index;
-  };
-  std::vector<Item> items(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t* k = &entries.bytes[i * e_size];
-    items[i] = {word_of(k, k_size, 0), word_of(k, k_size, 8), static_cast<std::uint32_t>(i)};
-  }
-  const std::uint8_t* base = entries.bytes.data();
-  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    if (k_size <= 16) return false;
-    return std::memcmp(base + std::size_t(a.index) * e_size + 16,
-                       base + std::size_t(b.index) * e_size + 16, k_size - 16) < 0;
-  });
-  entries.order.resize(n);
-  for (std::size_t i = 0; i < n; ++i) entries.order[i] = items[i].index;
-  return entries;
-}
-
-bool has_equal_key_values(const SortedEntries& entries, int key_length) {
-  for (std::size_t i = 1; i < entries.size(); ++i) {
-    if (std::memcmp(entries.at(i - 1), entries.at(i), key_length) == 0) return true;
-  }
-  return false;
-}
-
 KeyFileHeader new_key_header(const FileDecl& decl, int key, int page_size, std::uint64_t stamp) {
   KeyFileHeader header;
   header.key_length = key_length(decl, key);
@@ -131,72 +55,255 @@ KeyFileHeader new_key_header(const FileDecl& decl, int key, int page_size, std::
   return header;
 }
 
-int write_key_file(File& file, KeyFileHeader header, const SortedEntries& entries) {
-  const PageFormat f = page_format(header.page_size, entries.key_size, entries.entry_size);
-  const int e_size = f.entry_size;
-  const int k_size = f.key_size;
-  SequentialWriter writer(file, key_pages_offset(f.page_size));
-  std::vector<std::uint8_t> page(f.page_size);
-  std::uint32_t next_page = 1;
+// One level of the tree being written: its pages are first_page, first_page + 1, ..., and
+// they hold `items` in all (entries in the leaves, children in the branches).
+struct KeyFileWriter::Level {
+  std::uint64_t items = 0;
+  std::uint32_t pages = 0;
+  std::uint32_t first_page = 0;
+  int capacity = 0;
+  int minimum = 0;
+  std::uint32_t page_index = 0;           // the page being filled, from 0
+  int filled = 0;                         // items it holds so far
+  int planned = 0;                        // items it gets
+  std::uint8_t* page = nullptr;           // the page being filled
+  std::vector<std::uint8_t> branch_page;  // branches: the page's bytes
+  std::vector<std::uint8_t> first_key;    // the first key under the page
+};
 
-  // Level 0: the leaves, chained in order (I5).
-  std::vector<int> counts = spread(entries.size(), f.leaf_capacity, f.leaf_min());
-  std::vector<std::uint8_t> firsts;    // the first key under each page of the level below
-  std::vector<std::uint32_t> pages;    // those pages
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < counts.size(); ++i) {
-    std::fill(page.begin(), page.end(), 0);
-    std::uint32_t link = i + 1 < counts.size() ? next_page + 1 : 0;
-    set_page_header(page.data(), kLeafPage, 0, counts[i], link);
-    for (int j = 0; j < counts[i]; ++j) {
-      std::memcpy(leaf_entry(page.data(), f, j), entries.at(at + j), e_size);
-    }
-    if (counts[i] > 0) firsts.insert(firsts.end(), entries.at(at), entries.at(at) + k_size);
-    else firsts.resize(firsts.size() + k_size, 0);
-    at += counts[i];
-    pages.push_back(next_page++);
-    seal_page(page.data(), f.page_size);
-    if (int e = writer.append(page.data(), page.size())) return e;
+KeyFileWriter::KeyFileWriter(File& file, const KeyFileHeader& header, std::uint64_t entry_count)
+    : file_(file),
+      header_(header),
+      format_(page_format(header.page_size, header.key_length + 4,
+                          header.key_length + 4 + header.record_length)),
+      entry_count_(entry_count) {
+  // The shape follows from the count: each level's pages, and the level above them, up to a
+  // level of one page, the root. Pages are numbered level by level from the leaves up.
+  std::uint64_t items = entry_count;
+  std::uint32_t first_page = 1;
+  int capacity = format_.leaf_capacity;
+  int minimum = format_.leaf_min();
+  for (;;) {
+    Level level;
+    level.items = items;
+    level.pages =
+        static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (items + capacity - 1) / capacity));
+    level.first_page = first_page;
+    level.capacity = capacity;
+    level.minimum = minimum;
+    level.first_key.resize(format_.key_size);
+    levels_.push_back(std::move(level));
+    const Level& made = levels_.back();
+    if (made.pages == 1) break;
+    items = made.pages;
+    first_page += made.pages;
+    capacity = format_.branch_capacity + 1;
+    minimum = format_.branch_min() + 1;
   }
-
-  // Branch levels, until one page is left: the root.
-  int level = 1;
-  while (pages.size() > 1) {
-    counts = spread(pages.size(), f.branch_capacity + 1, f.branch_min() + 1);
-    std::vector<std::uint8_t> level_firsts;
-    std::vector<std::uint32_t> level_pages;
-    std::size_t first = 0;
-    for (int children : counts) {
-      std::fill(page.begin(), page.end(), 0);
-      set_page_header(page.data(), kBranchPage, level, children - 1, pages[first]);
-      for (int j = 1; j < children; ++j) {
-        std::uint8_t* s = separator(page.data(), f, j - 1);
-        std::memcpy(s, &firsts[(first + j) * k_size], k_size);
-        store_u32(s + k_size, pages[first + j]);
-      }
-      level_firsts.insert(level_firsts.end(), &firsts[first * k_size],
-                          &firsts[first * k_size] + k_size);
-      level_pages.push_back(next_page++);
-      first += children;
-      seal_page(page.data(), f.page_size);
-      if (int e = writer.append(page.data(), page.size())) return e;
-    }
-    firsts = std::move(level_firsts);
-    pages = std::move(level_pages);
-    ++level;
+  for (std::size_t i = 1; i < levels_.size(); ++i) {
+    levels_[i].branch_page.resize(format_.page_size);
+    levels_[i].page = levels_[i].branch_page.data();
   }
-  if (int e = writer.flush()) return e;
+  std::size_t leaf_pages = std::max<std::size_t>(1, kWriteChunk / format_.page_size);
+  leaves_.resize(leaf_pages * format_.page_size);
+  leaves_offset_ = key_pages_offset(format_.page_size);
+}
 
-  header.meta = {.root = pages[0],
-                 .height = static_cast<std::uint32_t>(level),
-                 .page_count = next_page - 1,
-                 .free_head = 0,
-                 .entry_count = entries.size()};
-  std::vector<std::uint8_t> head = encode_key_header(header);
-  head.resize(key_pages_offset(f.page_size), 0);
-  if (IoStatus s = file.write_at(0, head); !s.ok()) return s.error;
-  if (IoStatus s = file.sync(); !s.ok()) return s.error;
+KeyFileWriter::~KeyFileWriter() = default;
+
+int KeyFileWriter::add(const std::uint8_t* entry) {
+  if (added_ == entry_count_) return EINVAL;
+  Level& leaf = levels_[0];
+  if (leaf.filled == 0) {
+    if (leaves_used_ == leaves_.size()) {
+      if (int e = flush_leaves()) return e;
+    }
+    leaf.page = leaves_.data() + leaves_used_;
+    std::memset(leaf.page, 0, format_.page_size);
+    leaf.planned =
+        items_in_page(leaf.items, leaf.pages, leaf.capacity, leaf.minimum, leaf.page_index);
+    std::memcpy(leaf.first_key.data(), entry, format_.key_size);
+  }
+  std::memcpy(leaf_entry(leaf.page, format_, leaf.filled), entry, format_.entry_size);
+  ++leaf.filled;
+  ++added_;
+  return leaf.filled == leaf.planned ? close_leaf() : 0;
+}
+
+// The leaf being filled is complete: it joins the write buffer and its parent.
+int KeyFileWriter::close_leaf() {
+  Level& leaf = levels_[0];
+  std::uint32_t page_no = leaf.first_page + leaf.page_index;
+  std::uint32_t link = leaf.page_index + 1 < leaf.pages ? page_no + 1 : 0;  // I5
+  set_page_header(leaf.page, kLeafPage, 0, leaf.filled, link);
+  seal_page(leaf.page, format_.page_size);
+  leaves_used_ += format_.page_size;
+  ++leaf.page_index;
+  leaf.filled = 0;
+  return levels_.size() > 1 ? add_child(1, leaf.first_key.data(), page_no) : 0;
+}
+
+// Gives a branch of the level its next child, whose subtree begins with first_key.
+int KeyFileWriter::add_child(int level, const std::uint8_t* first_key, std::uint32_t page_no) {
+  Level& l = levels_[level];
+  if (l.filled == 0) {
+    std::memset(l.page, 0, format_.page_size);
+    l.planned = items_in_page(l.items, l.pages, l.capacity, l.minimum, l.page_index);
+    std::memcpy(l.first_key.data(), first_key, format_.key_size);
+    set_page_link(l.page, page_no);  // child 0
+  } else {
+    std::uint8_t* s = separator(l.page, format_, l.filled - 1);
+    std::memcpy(s, first_key, format_.key_size);
+    store_u32(s + format_.key_size, page_no);
+  }
+  ++l.filled;
+  return l.filled == l.planned ? close_page(level) : 0;
+}
+
+// The branch being filled at the level is complete: it is written at its place and joins its
+// parent.
+int KeyFileWriter::close_page(int level) {
+  Level& l = levels_[level];
+  std::uint32_t page_no = l.first_page + l.page_index;
+  set_page_header(l.page, kBranchPage, level, l.filled - 1, page_link(l.page));
+  seal_page(l.page, format_.page_size);
+  std::uint64_t offset =
+      key_pages_offset(format_.page_size) + std::uint64_t(page_no - 1) * format_.page_size;
+  if (IoStatus s = file_.write_at(offset, {l.page, std::size_t(format_.page_size)}); !s.ok()) {
+    return s.error;
+  }
+  ++l.page_index;
+  l.filled = 0;
+  bool root = static_cast<std::size_t>(level) + 1 == levels_.size();
+  return root ? 0 : add_child(level + 1, l.first_key.data(), page_no);
+}
+
+int KeyFileWriter::flush_leaves() {
+  if (leaves_used_ == 0) return 0;
+  IoStatus s = file_.write_at(leaves_offset_, {leaves_.data(), leaves_used_});
+  if (!s.ok()) return s.error;
+  leaves_offset_ += leaves_used_;
+  leaves_used_ = 0;
   return 0;
+}
+
+int KeyFileWriter::finish() {
+  if (added_ != entry_count_) return EINVAL;
+  if (entry_count_ == 0) {  // a lone empty root leaf
+    Level& leaf = levels_[0];
+    leaf.page = leaves_.data();
+    std::memset(leaf.page, 0, format_.page_size);
+    if (int e = close_leaf()) return e;
+  }
+  if (int e = flush_leaves()) return e;
+  const Level& root = levels_.back();
+  header_.meta = {.root = root.first_page,
+                  .height = static_cast<std::uint32_t>(levels_.size()),
+                  .page_count = root.first_page,
+                  .free_head = 0,
+                  .entry_count = entry_count_};
+  std::vector<std::uint8_t> head = encode_key_header(header_);
+  head.resize(key_pages_offset(format_.page_size), 0);
+  if (IoStatus s = file_.write_at(0, head); !s.ok()) return s.error;
+  if (IoStatus s = file_.sync(); !s.ok()) return s.error;
+  return 0;
+}
+
+KeySetBuilder::KeySetBuilder(FileSystem& fs, const FileDecl& decl, std::size_t memory,
+                             const std::string& run_suffix)
+    : decl_(decl) {
+  const int keys = static_cast<int>(decl.keys.size());
+  auto entry_size = [&](int key) { return key_length(decl, key) + 4 + decl.record_length; };
+  // Shares in proportion to what an entry of each key takes: every sort then holds as many
+  // entries per run.
+  std::size_t all = 0;
+  int largest = 0;
+  for (int k = 0; k < keys; ++k) {
+    key_lengths_.push_back(key_length(decl, k));
+    all += EntrySorter::memory_per_entry(entry_size(k));
+    largest = std::max(largest, entry_size(k));
+  }
+  for (int k = 0; k < keys; ++k) {
+    std::size_t share = all == 0 ? 0 : memory / all * EntrySorter::memory_per_entry(entry_size(k));
+    sorters_.push_back(std::make_unique<EntrySorter>(
+        fs, key_file_name(decl, k) + run_suffix, entry_size(k), key_length(decl, k) + 4, share));
+  }
+  entry_.resize(largest);
+}
+
+int KeySetBuilder::add(const char* record, std::int32_t number) {
+  for (int k = 0; k < static_cast<int>(sorters_.size()); ++k) {
+    int length = key_lengths_[k];
+    fold_key_value(decl_, k, record, entry_.data());
+    store_be32(entry_.data() + length, static_cast<std::uint32_t>(number));
+    std::memcpy(entry_.data() + length + 4, record, decl_.record_length);
+    if (int e = sorters_[k]->add(entry_.data())) return error_from_errno(e);
+  }
+  ++records_;
+  return error::kNone;
+}
+
+int KeySetBuilder::write_key_file(int key, File& file, const KeyFileHeader& header) {
+  EntrySorter& sorter = *sorters_[key];
+  if (int e = sorter.finish()) return error_from_errno(e);
+  KeyFileWriter writer(file, header, sorter.size());
+  const bool unique = decl_.keys[key].unique;
+  const int length = key_lengths_[key];
+  std::vector<std::uint8_t> previous(length);  // the key value of the entry before
+  bool first = true;
+  for (;;) {
+    const std::uint8_t* entry = nullptr;
+    if (int e = sorter.next(entry)) return error_from_errno(e);
+    if (!entry) break;
+    if (unique) {
+      // Entries with equal values sort next to each other.
+      if (!first && std::memcmp(previous.data(), entry, length) == 0) {
+        return error::kCreatesDuplicateKey;
+      }
+      std::memcpy(previous.data(), entry, length);
+      first = false;
+    }
+    if (int e = writer.add(entry)) return error_from_errno(e);
+  }
+  return error_from_errno(writer.finish());
+}
+
+int KeySetBuilder::compare_key(int key, KeyTree& tree, std::vector<std::string>& tree_problems,
+                               KeyComparison& result) {
+  result = {};
+  EntrySorter& sorter = *sorters_[key];
+  int failure = sorter.finish();
+  result.record_entries = sorter.size();
+  const bool unique = decl_.keys[key].unique;
+  const int length = key_lengths_[key];
+  const int e_size = tree.format().entry_size;
+  std::vector<std::uint8_t> previous(length);
+  std::uint64_t pulled = 0;
+  // The next expected entry, null at the end or after a failed read.
+  auto next_expected = [&]() -> const std::uint8_t* {
+    const std::uint8_t* entry = nullptr;
+    if (failure == 0) failure = sorter.next(entry);
+    if (!entry) return nullptr;
+    if (unique) {
+      if (pulled > 0 && std::memcmp(previous.data(), entry, length) == 0) {
+        result.equal_key_values = true;
+      }
+      std::memcpy(previous.data(), entry, length);
+    }
+    ++pulled;
+    return entry;
+  };
+  tree.check(tree_problems, [&](const std::uint8_t* entry) {
+    const std::uint8_t* expected = next_expected();
+    if (result.first_difference == 0 && failure == 0 &&
+        (!expected || std::memcmp(entry, expected, e_size) != 0)) {
+      result.first_difference = result.tree_entries + 1;
+    }
+    ++result.tree_entries;
+  });
+  while (next_expected()) {
+  }
+  return error_from_errno(failure);
 }
 
 }  // namespace talveron::data

@@ -1,42 +1,107 @@
 #pragma once
-// Making key files in bulk, for BUILD, CREATE and import: the entries of every live record are
-// sorted in memory and the tree is written bottom up, leaves full, in large sequential writes.
+// Making key files in bulk, for BUILD, CREATE and import, and checking them against the records,
+// in memory bounded whatever the number of records: the entries of every live record go through
+// an external sort per key (entry_sorter.h), and the tree is written bottom up, leaves full, in
+// large sequential writes, straight from the sorted stream.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
-#include "data/data_file.h"
 #include "data/declarations.h"
+#include "data/entry_sorter.h"
 #include "data/file_system.h"
 #include "data/key_file.h"
+#include "data/key_page.h"
+#include "data/key_tree.h"
 
 namespace talveron::data {
+
+// Appended to a key file's name to name the file its sort keeps its runs in.
+inline constexpr const char* kRunFileSuffix = ".run.tmp";
 
 // The key value of a record: its components at full width, a-z folded to A-Z.
 void fold_key_value(const FileDecl& decl, int key, const char* record, std::uint8_t* out);
 
-// One key's entries (key value, record number big-endian, record) and their sorted order.
-struct SortedEntries {
-  int key_size = 0;
-  int entry_size = 0;
-  std::vector<std::uint8_t> bytes;  // entry i at i * entry_size, in record order
-  std::vector<std::uint32_t> order;  // indexes into bytes, in key order
-  std::size_t size() const { return order.size(); }
-  const std::uint8_t* at(std::size_t i) const {
-    return bytes.data() + std::size_t(order[i]) * entry_size;
-  }
-};
-
-SortedEntries sort_entries(const FileDecl& decl, int key, const LiveRecords& records);
-
-// Whether two entries in a row share their key value (a unique key would get it twice).
-bool has_equal_key_values(const SortedEntries& entries, int key_length);
-
 // The header of a new key file for the key, current with the data file's stamp.
 KeyFileHeader new_key_header(const FileDecl& decl, int key, int page_size, std::uint64_t stamp);
 
-// Writes the whole key file (header and tree) to a new, empty file and syncs it. header gives
-// the page size, stamp and key; the tree's shape is filled in. Returns an errno value.
-int write_key_file(File& file, KeyFileHeader header, const SortedEntries& entries);
+// Writes a whole key file (header and tree) to a new, empty file from its entries, which come
+// one at a time in increasing key order; the number of entries is known from the start. The
+// tree is the one a bulk load gives: leaves full, in key order from page 1, except that the
+// last two share their entries when the last would fall below the minimum (I6 of key_tree.cpp);
+// then each level of branches the same way, the root last. As every page number follows from
+// the count, each branch is written once its last child is: memory is one page per level and
+// one buffer of leaves. Calls return errno values.
+class KeyFileWriter {
+ public:
+  // header gives the page size, stamp and key; the tree's shape is filled in by finish().
+  KeyFileWriter(File& file, const KeyFileHeader& header, std::uint64_t entry_count);
+  ~KeyFileWriter();
+  KeyFileWriter(const KeyFileWriter&) = delete;
+  KeyFileWriter& operator=(const KeyFileWriter&) = delete;
+
+  int add(const std::uint8_t* entry);  // EINVAL beyond entry_count entries
+  // Writes the rest and the header, and syncs. EINVAL when fewer entries came than announced.
+  int finish();
+
+ private:
+  struct Level;
+  int close_leaf();
+  int close_page(int level);
+  int add_child(int level, const std::uint8_t* first_key, std::uint32_t page_no);
+  int flush_leaves();
+
+  File& file_;
+  KeyFileHeader header_;
+  PageFormat format_;
+  std::uint64_t entry_count_;
+  std::uint64_t added_ = 0;
+  std::vector<Level> levels_;         // 0: the leaves; the last: the root
+  std::vector<std::uint8_t> leaves_;  // whole leaf pages not yet written
+  std::size_t leaves_used_ = 0;       // bytes of leaves_ in use
+  std::uint64_t leaves_offset_ = 0;   // where leaves_ goes in the file
+};
+
+// What comparing a key's tree with the entries its records make found.
+struct KeyComparison {
+  std::uint64_t tree_entries = 0;      // entries the tree holds
+  std::uint64_t record_entries = 0;    // entries the records make
+  std::uint64_t first_difference = 0;  // 1-based number of the first entry that differs; 0: none
+  bool equal_key_values = false;       // two records share a key value
+};
+
+// The key files of one declaration, made from its live records. add() takes every live record,
+// in any order, into one sorter per key; the memory budget is split between them by what each
+// entry needs. Then each key is written (or compared) once, in any order of keys. Each key's
+// sort keeps its runs in the file named by its key file's name plus run_suffix, removed when
+// the builder goes. Calls return layer codes.
+class KeySetBuilder {
+ public:
+  // memory: bytes for all the sorts together (Options::sort_memory).
+  KeySetBuilder(FileSystem& fs, const FileDecl& decl, std::size_t memory,
+                const std::string& run_suffix = kRunFileSuffix);
+
+  int add(const char* record, std::int32_t number);
+  std::uint64_t size() const { return records_; }  // records added
+
+  // Writes the key's file to a new, empty file with this header (new_key_header) and syncs it.
+  // 40 when the key is unique and two records share a value of it.
+  int write_key_file(int key, File& file, const KeyFileHeader& header);
+
+  // Walks the key's tree (KeyTree::check, its problems added to tree_problems) beside the
+  // entries the records make, comparing them in order. Returns the code of a failed read of the
+  // sorted entries, 0 otherwise (differences are not failures: they are in the result).
+  int compare_key(int key, KeyTree& tree, std::vector<std::string>& tree_problems,
+                  KeyComparison& result);
+
+ private:
+  const FileDecl& decl_;
+  std::vector<int> key_lengths_;                       // L of each key
+  std::vector<std::unique_ptr<EntrySorter>> sorters_;  // one per key
+  std::vector<std::uint8_t> entry_;                    // one entry being made
+  std::uint64_t records_ = 0;
+};
 
 }  // namespace talveron::data

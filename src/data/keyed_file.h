@@ -21,6 +21,7 @@
 // SET there is no order: NEXT and PREVIOUS fail with 33, EOF and BOF are true.
 // DELETE of the record the position is on leaves a seek point where its entry was.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -37,6 +38,9 @@ namespace talveron::data {
 struct Options {
   int page_size = 4096;  // key file page size for files this layer creates; tests use tiny pages
   int cache_pages = 64;  // pages each key keeps in memory when no CACHE request is in force
+  // Bytes the sorts of key entries hold in all while BUILD, import or check runs; beyond it they
+  // spill to run files beside the key files. Tests use a few KiB.
+  std::size_t sort_memory = 24 << 20;
 };
 
 struct CheckReport {

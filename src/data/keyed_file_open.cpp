@@ -1,7 +1,6 @@
 // KeyedFile: OPEN, CREATE, BUILD, close and check.
 
 #include <cerrno>
-#include <cstring>
 
 #include "data/file_set.h"
 #include "data/key_build.h"
@@ -146,8 +145,7 @@ int KeyedFile::Impl::create_files() {
   int code = [&] {
     std::uint64_t stamp = new_stamp();
     Temporaries temporaries(fs, decl);
-    LiveRecords none;
-    none.record_length = decl.record_length;
+    KeySetBuilder none(fs, decl, 0, unique_scratch_suffix());
     if (int e = write_key_temporaries(decl, none, options.page_size, stamp, temporaries)) {
       return e;
     }
@@ -186,9 +184,16 @@ int KeyedFile::Impl::build_keys() {
     }
   }
   if (data.read_only()) return error::kAccessDenied;
-  LiveRecords records;
-  std::vector<std::int32_t> deleted_numbers, damaged;
-  if (int e = data.scan(records, deleted_numbers, damaged)) return e;
+  KeySetBuilder new_keys(fs, decl, options.sort_memory, unique_scratch_suffix());
+  std::vector<std::int32_t> deleted_numbers, damaged;  // deleted: only where ADD reuses them
+  if (int e = data.scan([&](std::int32_t number, SlotState state, const char* record) {
+        if (state == SlotState::kLive) return damaged.empty() ? new_keys.add(record, number) : 0;
+        if (state == SlotState::kDamaged) damaged.push_back(number);
+        if (state == SlotState::kDeleted && decl.reuse_deleted) deleted_numbers.push_back(number);
+        return error::kNone;
+      })) {
+    return e;
+  }
   if (!damaged.empty()) return refuse_damage(damaged);
   // Key files made for a clean data file's stamp are as good as the old ones, so the old and
   // the new may stand side by side at any moment. A dirty file's keys get a new stamp: they
@@ -198,7 +203,7 @@ int KeyedFile::Impl::build_keys() {
   drop_keys();
   {
     Temporaries temporaries(fs, decl);
-    if (int e = write_key_temporaries(decl, records, options.page_size, stamp, temporaries)) {
+    if (int e = write_key_temporaries(decl, new_keys, options.page_size, stamp, temporaries)) {
       return e;
     }
     if (int e = temporaries.commit()) return e;
@@ -264,9 +269,15 @@ void KeyedFile::Impl::check(CheckReport& report) {
   for (const std::string& name : find_leftovers(fs, decl)) {
     problems.push_back(name + ": left behind by an import, rebuild or repair that did not end");
   }
-  LiveRecords records;
-  std::vector<std::int32_t> deleted_numbers;
-  if (int e = data.scan(records, deleted_numbers, report.damaged)) {
+  KeySetBuilder expected(fs, decl, options.sort_memory, unique_scratch_suffix());
+  std::int64_t live = 0;
+  if (int e = data.scan([&](std::int32_t number, SlotState state, const char* record) {
+        if (state == SlotState::kDamaged) report.damaged.push_back(number);
+        if (state != SlotState::kLive) return error::kNone;
+        ++live;
+        // Without usable keys there is nothing to compare the entries with.
+        return keys_usable ? expected.add(record, number) : error::kNone;
+      })) {
     problems.push_back(std::string(error_text(e)));
     return;
   }
@@ -278,33 +289,29 @@ void KeyedFile::Impl::check(CheckReport& report) {
     }
     problems.push_back("record " + std::to_string(report.damaged[i]) + " is damaged");
   }
-  report.live_records = static_cast<std::int64_t>(records.size());
+  report.live_records = live;
   if (!keys_usable) {
     problems.push_back("the key files must be rebuilt");
     return;
   }
   for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
     std::string name = key_file_name(decl, k);
-    SortedEntries expected = sort_entries(decl, k, records);
-    if (decl.keys[k].unique && has_equal_key_values(expected, key_length(decl, k))) {
+    std::vector<std::string> tree_problems;
+    KeyComparison found;
+    int e = expected.compare_key(k, *keys[k].tree, tree_problems, found);
+    if (found.equal_key_values) {
       problems.push_back(name + ": two records share a value of this unique key");
     }
-    std::vector<std::string> tree_problems;
-    std::size_t seen = 0;
-    bool differs = false;
-    keys[k].tree->check(tree_problems, [&](const std::uint8_t* entry) {
-      if (!differs && (seen >= expected.size() ||
-                       std::memcmp(entry, expected.at(seen), expected.entry_size) != 0)) {
-        differs = true;
-        problems.push_back(name + ": entry " + std::to_string(seen + 1) +
-                           " does not match the records");
-      }
-      ++seen;
-    });
+    if (found.first_difference != 0) {
+      problems.push_back(name + ": entry " + std::to_string(found.first_difference) +
+                         " does not match the records");
+    }
     for (const std::string& p : tree_problems) problems.push_back(name + ": " + p);
-    if (!differs && seen != expected.size()) {
-      problems.push_back(name + ": holds " + std::to_string(seen) + " entries, the records make " +
-                         std::to_string(expected.size()));
+    if (e != error::kNone) {
+      problems.push_back(name + ": " + std::string(error_text(e)));
+    } else if (found.first_difference == 0 && found.tree_entries != found.record_entries) {
+      problems.push_back(name + ": holds " + std::to_string(found.tree_entries) +
+                         " entries, the records make " + std::to_string(found.record_entries));
     }
   }
 }

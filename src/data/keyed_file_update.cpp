@@ -42,10 +42,14 @@ int KeyedFile::Impl::write_and_commit(std::int32_t number, const char* record,
 
 int KeyedFile::Impl::load_deleted_numbers() {
   if (deleted) return error::kNone;
-  LiveRecords records;
-  std::vector<std::int32_t> numbers, damaged;
-  if (int e = data.scan(records, numbers, damaged)) return e;
-  deleted.emplace(numbers.begin(), numbers.end());
+  std::set<std::int32_t> numbers;
+  if (int e = data.scan([&](std::int32_t number, SlotState state, const char*) {
+        if (state == SlotState::kDeleted) numbers.insert(numbers.end(), number);
+        return error::kNone;
+      })) {
+    return e;
+  }
+  deleted = std::move(numbers);
   return error::kNone;
 }
 

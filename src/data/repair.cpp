@@ -34,13 +34,14 @@ struct Copy {
 // The copies of the records that the data file cannot give, by record number.
 using Copies = std::map<std::int32_t, std::vector<Copy>>;
 
-// What the data file holds.
+// What the data file holds: it is read twice, once to find the damage, once to copy it.
 struct DataView {
+  explicit DataView(const FileDecl& decl) : file(decl) {}
+  DataFile file;
   bool present = false;
   DataState state;
   std::int32_t slot_count = 0;
-  LiveRecords live;
-  std::vector<std::int32_t> deleted, damaged;
+  std::vector<std::int32_t> damaged;
 };
 
 void add_copy(Copies& copies, std::int32_t number, std::string record, const std::string& source,
@@ -135,27 +136,71 @@ std::string sources_text(const Copy& copy) {
 
 int read_data(FileSystem& fs, const FileDecl& decl, DataView& view,
               std::vector<std::string>& notes) {
-  DataFile data(decl);
-  int code = data.open(fs, std::string(decl.name));
+  int code = view.file.open(fs, std::string(decl.name));
   if (code == error::kFileOpenedReadOnly) return error::kAccessDenied;
   if (code == error::kFileNotFound) {
-    notes.push_back(std::string(decl.name) + ": missing; its records come from the key files");
+    notes.push_back("missing; its records come from the key files");
     return error::kNone;
   }
   if (code == error::kInvalidDataFile) {
-    notes.push_back(std::string(decl.name) +
-                    ": not readable as a data file; its records come from the key files");
+    notes.push_back("not readable as a data file; its records come from the key files");
     return error::kNone;
   }
   if (code != error::kNone) return code;
   view.present = true;
-  view.state = data.state();
-  view.slot_count = data.slot_count();
-  return data.scan(view.live, view.deleted, view.damaged);
+  view.state = view.file.state();
+  view.slot_count = view.file.slot_count();
+  return view.file.scan([&](std::int32_t number, SlotState state, const char*) {
+    if (state == SlotState::kDamaged) view.damaged.push_back(number);
+    return error::kNone;
+  });
 }
 
-// Where slot n of the repaired set comes from.
-enum class Source { kData, kDeleted, kCopy, kNone };
+// Writes the repaired data file slot by slot, in large writes, and hands its live records to
+// the key builder.
+class RepairedSet {
+ public:
+  RepairedSet(const FileDecl& decl, File& file, KeySetBuilder& keys)
+      : decl_(decl), file_(file), keys_(keys), slot_(slot_size_for(decl.record_length)) {}
+
+  int header(const DataState& state) { return put(encode_data_header(decl_, state)); }
+  int slot(std::int32_t number, const char* record) {
+    std::vector<std::uint8_t> bytes(slot_);
+    encode_slot(decl_, record != nullptr, record, bytes.data());
+    if (record != nullptr) {
+      if (int e = keys_.add(record, number)) return e;
+      ++live_;
+    }
+    return put(bytes);
+  }
+  int finish() {
+    if (int e = flush()) return e;
+    IoStatus s = file_.sync();
+    return error_from_errno(s.error);
+  }
+  std::int64_t live() const { return live_; }
+
+ private:
+  int put(const std::vector<std::uint8_t>& bytes) {
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    return pending_.size() >= kReadChunk ? flush() : error::kNone;
+  }
+  int flush() {
+    IoStatus s = file_.write_at(offset_, pending_);
+    if (!s.ok()) return error_from_errno(s.error);
+    offset_ += pending_.size();
+    pending_.clear();
+    return error::kNone;
+  }
+
+  const FileDecl& decl_;
+  File& file_;
+  KeySetBuilder& keys_;
+  int slot_;
+  std::vector<std::uint8_t> pending_;
+  std::uint64_t offset_ = 0;
+  std::int64_t live_ = 0;
+};
 
 }  // namespace
 
@@ -179,15 +224,14 @@ int repair_file_set(FileSystem& outer_fs, const FileDecl& decl, RepairReport& re
     return code;
   }
 
-  DataView data;
+  DataView data(decl);
   if ((code = read_data(fs, decl, data, report.notes)) != error::kNone) {
     detail = fs.note();
     return code;
   }
   if (data.present && data.state.slots > data.slot_count) {
-    report.notes.push_back(std::string(decl.name) + ": holds records up to number " +
-                           std::to_string(data.slot_count) + ", its header says " +
-                           std::to_string(data.state.slots));
+    report.notes.push_back("holds records up to number " + std::to_string(data.slot_count) +
+                           ", its header says " + std::to_string(data.state.slots));
   }
   const std::set<std::int32_t> damaged(data.damaged.begin(), data.damaged.end());
   Copies copies;
@@ -197,68 +241,47 @@ int repair_file_set(FileSystem& outer_fs, const FileDecl& decl, RepairReport& re
   std::int32_t highest = std::max(data.slot_count, std::max(data.state.slots, 0));
   if (!copies.empty()) highest = std::max(highest, copies.rbegin()->first);
   if (!data.present && copies.empty()) {
-    detail = std::string(decl.name) + ": no copy of any record was found";
+    detail = "no copy of any record was found";
     return error::kFileNotFound;
   }
 
-  // The repaired records, slot by slot.
-  std::vector<Source> sources(std::size_t(highest) + 1, Source::kNone);
-  for (std::int32_t n : data.deleted) sources[n] = Source::kDeleted;
-  for (std::int32_t n : data.live.numbers) sources[n] = Source::kData;
-  LiveRecords records;
-  records.record_length = decl.record_length;
-  std::size_t next_live = 0;
-  for (std::int32_t n = 1; n <= highest; ++n) {
-    if (sources[n] == Source::kData) {
-      const char* r = data.live.record(next_live++);
-      records.bytes.insert(records.bytes.end(), r, r + decl.record_length);
-      records.numbers.push_back(n);
-      continue;
-    }
-    if (sources[n] == Source::kDeleted) continue;
+  // The record to put in a slot that the data file cannot give, or null.
+  auto from_copies = [&](std::int32_t n) -> const char* {
     auto found = copies.find(n);
-    if (found != copies.end()) {
-      const Copy& copy = best_copy(found->second);
-      records.bytes.insert(records.bytes.end(), copy.record.begin(), copy.record.end());
-      records.numbers.push_back(n);
-      std::string line = "record " + std::to_string(n) + " restored from " + sources_text(copy);
-      if (found->second.size() > 1) line += " (the key files held other versions too)";
-      report.restored.push_back(line);
-    } else {
+    if (found == copies.end()) {
       (n <= data.slot_count ? report.lost : report.unknown).push_back(n);
+      return nullptr;
     }
-  }
-  report.records = static_cast<std::int64_t>(records.size());
+    const Copy& copy = best_copy(found->second);
+    std::string line = "record " + std::to_string(n) + " restored from " + sources_text(copy);
+    if (found->second.size() > 1) line += " (the key files held other versions too)";
+    report.restored.push_back(line);
+    return copy.record.data();
+  };
 
   // The new set: every slot as decided, deleted where no record could be had, so that record
   // numbers stay as they were.
-  const std::uint64_t stamp = new_stamp();
   Temporaries temporaries(fs, decl);
+  KeySetBuilder keys(fs, decl, options.sort_memory, unique_scratch_suffix());
+  const std::uint64_t stamp = new_stamp();
   code = [&] {
     std::unique_ptr<File> file;
     if (int e = temporaries.create(std::string(decl.name), file)) return e;
-    std::vector<std::uint8_t> bytes = encode_data_header(decl, {stamp, false, highest});
-    const int slot = slot_size_for(decl.record_length);
-    std::uint64_t offset = 0;
-    std::size_t next = 0;
-    for (std::int32_t n = 1; n <= highest; ++n) {
-      std::size_t at = bytes.size();
-      bytes.resize(at + slot);
-      bool live = next < records.size() && records.numbers[next] == n;
-      encode_slot(decl, live, live ? records.record(next) : nullptr, &bytes[at]);
-      if (live) ++next;
-      if (bytes.size() >= kReadChunk || n == highest) {
-        if (IoStatus s = file->write_at(offset, bytes); !s.ok()) return error_from_errno(s.error);
-        offset += bytes.size();
-        bytes.clear();
-      }
+    RepairedSet set(decl, *file, keys);
+    if (int e = set.header({stamp, false, highest})) return e;
+    if (data.present) {
+      int e = data.file.scan([&](std::int32_t n, SlotState state, const char* record) {
+        return set.slot(n, state == SlotState::kDamaged ? from_copies(n) : record);
+      });
+      if (e != error::kNone) return e;
     }
-    if (!bytes.empty()) {
-      if (IoStatus s = file->write_at(offset, bytes); !s.ok()) return error_from_errno(s.error);
+    for (std::int32_t n = data.slot_count + 1; n <= highest; ++n) {
+      if (int e = set.slot(n, from_copies(n))) return e;
     }
-    if (IoStatus s = file->sync(); !s.ok()) return error_from_errno(s.error);
+    if (int e = set.finish()) return e;
+    report.records = set.live();
     file.reset();
-    if (int e = write_key_temporaries(decl, records, options.page_size, stamp, temporaries)) {
+    if (int e = write_key_temporaries(decl, keys, options.page_size, stamp, temporaries)) {
       return e;
     }
     return temporaries.commit();

@@ -19,8 +19,9 @@ namespace {
 
 using Records = std::map<std::int32_t, std::string>;
 
-// Tiny pages and a two-page cache: splits, merges and evictions (page writes in mid-session).
-constexpr Options kOptions{.page_size = 128, .cache_pages = 2};
+// Tiny pages and a two-page cache: splits, merges and evictions (page writes in mid-session);
+// a sort memory of a dozen entries per key: BUILD, import and check sort through run files.
+constexpr Options kOptions{.page_size = 128, .cache_pages = 2, .sort_memory = 6000};
 
 std::vector<std::string> zip_records(int count, int salt = 0) {
   std::vector<std::string> records;
