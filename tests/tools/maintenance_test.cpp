@@ -85,6 +85,72 @@ TEST_F(Maintenance, CheckFindsEachFlawAndRebuildRepairsKeys) {
   }
 }
 
+// Damaged records: check names them, rebuild refuses without changing a byte, an export in
+// record order fails instead of coming out short, and repair restores every record from the
+// key files.
+TEST_F(Maintenance, DamagedRecordsAreNamedKeptAndRepaired) {
+  std::string rows = "city,state,zip\n";
+  for (int i = 1; i <= 300; ++i) rows += "Town " + std::to_string(i % 17) + ",OH," + std::to_string(43000 + i) + "\n";
+  write_file("many.csv", rows);
+  constexpr std::size_t kSlot = 32;
+  auto flip = [&](int number) {
+    std::string bytes = read_file("TALVERON.DAT");
+    bytes[512 + (number - 1) * kSlot + 4] ^= 0x01;
+    write_file("TALVERON.DAT", bytes);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    std::string named;     // in check's and rebuild's error output
+    std::string restored;  // in repair's output
+    std::string rebuild_named = named;
+  } cases[] = {
+      {"a flipped bit in the middle", [&] { flip(150); }, "record 150 is damaged",
+       "record 150 restored from TALVERON.STATEKEY, TALVERON.ZIPKEY and TALVERON.CITYKEY"},
+      {"a damaged last slot", [&] { flip(300); }, "record 300 is damaged",
+       "record 300 restored from"},
+      {"a data file cut short by 100 records",
+       [&] {
+         std::string bytes = read_file("TALVERON.DAT");
+         bytes.resize(512 + 200 * kSlot);
+         write_file("TALVERON.DAT", bytes);
+       },
+       "holds records up to number 200, but its header says 300", "and 80 more records restored"},
+      {"two damaged slots and a lost key file",
+       [&] {
+         flip(7);
+         flip(8);
+         std::remove(path("TALVERON.ZIPKEY").c_str());
+       },
+       "record 8 is damaged", "record 8 restored from TALVERON.STATEKEY and",
+       "records 7 and 8 are damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(run({"import", "zips", path("many.csv"), "--replace"}).status, 0);
+    const std::string exported = run({"export", "zips"}).out;
+    c.damage();
+    const auto damaged = snapshot();
+
+    RunResult checked = run({"check"});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_NE(checked.err.find(c.named), std::string::npos) << checked.err;
+    RunResult rebuilt = run({"rebuild"});
+    EXPECT_EQ(rebuilt.status, 1);
+    EXPECT_NE(rebuilt.err.find(c.rebuild_named), std::string::npos) << rebuilt.err;
+    EXPECT_NE(rebuilt.err.find("talveron-db repair"), std::string::npos) << rebuilt.err;
+    EXPECT_EQ(snapshot(), damaged) << "rebuild changed the files";
+    RunResult in_order = run({"export", "zips"});
+    EXPECT_EQ(in_order.status, 1) << "an export that silently lacks records";
+
+    RunResult repaired = run({"repair"});
+    EXPECT_EQ(repaired.status, 0) << repaired.err;
+    EXPECT_NE(repaired.out.find(c.restored), std::string::npos) << repaired.out;
+    EXPECT_EQ(run({"check"}).status, 0);
+    EXPECT_EQ(run({"export", "zips"}).out, exported);
+  }
+}
+
 TEST_F(Maintenance, StaleKeysStopExportByKeyButNotInRecordOrder) {
   std::remove(path("TALVERON.STATEKEY").c_str());
   RunResult by_key = run({"export", "zips", "--by", "state"});

@@ -50,7 +50,9 @@ std::vector<std::string> ToolTest::key_files(const std::string& data_file) const
   std::string stem = data_file.substr(0, data_file.find('.'));
   std::vector<std::string> names;
   for (const auto& [name, bytes] : snapshot()) {
-    if (name != data_file && name.starts_with(stem)) names.push_back(name);
+    if (name != data_file && name.starts_with(stem) && !name.ends_with(".LOCK")) {
+      names.push_back(name);
+    }
   }
   return names;
 }

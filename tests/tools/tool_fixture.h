@@ -28,7 +28,7 @@ class ToolTest : public ::testing::Test {
   std::string read_file(const std::string& name) const;
   // Every file of the directory with its bytes.
   std::map<std::string, std::string> snapshot() const;
-  // The files other than the data files and the CSV input: the key files.
+  // The files of the data file's set other than itself and its lock file: the key files.
   std::vector<std::string> key_files(const std::string& data_file) const;
 
   std::string dir_;
