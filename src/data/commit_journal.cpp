@@ -45,8 +45,8 @@ int read_journal(FileSystem& fs, const std::string& name, std::string& text) {
 int write_synced(FileSystem& fs, const std::string& name, const std::string& text) {
   auto created = fs.open(name, OpenMode::kCreateExclusive);
   if (!created.ok()) return created.error;
-  IoStatus s = created.value->write_at(
-      0, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  IoStatus s =
+      created.value->write_at(0, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
   if (s.ok()) s = created.value->sync();
   return s.error;
 }

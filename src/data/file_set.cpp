@@ -25,9 +25,13 @@ std::string set_base_name(const FileDecl& decl) {
   return std::string(name.substr(0, name.find('.')));
 }
 
-std::string lock_file_name(const FileDecl& decl) { return set_base_name(decl) + ".LOCK"; }
+std::string lock_file_name(const FileDecl& decl) {
+  return set_base_name(decl) + ".LOCK";
+}
 
-std::string journal_file_name(const FileDecl& decl) { return set_base_name(decl) + ".COMMIT"; }
+std::string journal_file_name(const FileDecl& decl) {
+  return set_base_name(decl) + ".COMMIT";
+}
 
 std::vector<std::string> set_file_names(const FileDecl& decl) {
   std::vector<std::string> names{std::string(decl.name)};
@@ -44,7 +48,9 @@ bool is_set_temporary(const FileDecl& decl, const std::string& name) {
          name.ends_with(suffix);
 }
 
-std::string unique_scratch_suffix() { return "." + random_tag() + ".run" + kTemporarySuffix; }
+std::string unique_scratch_suffix() {
+  return "." + random_tag() + ".run" + kTemporarySuffix;
+}
 
 std::vector<std::string> find_leftovers(FileSystem& fs, const FileDecl& decl) {
   std::vector<std::string> leftovers;
@@ -66,8 +72,6 @@ std::string Temporaries::temporary_of(const std::string& name) const {
   return name + "." + tag_ + kTemporarySuffix;
 }
 
-
-
 int Temporaries::create(const std::string& final_name, std::unique_ptr<File>& file) {
   const std::string name = temporary_of(final_name);
   auto opened = fs_.open(name, OpenMode::kCreateExclusive);
@@ -79,8 +83,8 @@ int Temporaries::create(const std::string& final_name, std::unique_ptr<File>& fi
 
 int Temporaries::commit() {
   bool committed = false;
-  int code = commit_replacements(fs_, decl_, files_, temporary_of(journal_file_name(decl_)),
-                                 committed);
+  int code =
+      commit_replacements(fs_, decl_, files_, temporary_of(journal_file_name(decl_)), committed);
   keep_ = committed;
   return code;
 }

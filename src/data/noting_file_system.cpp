@@ -55,8 +55,7 @@ const char* opening_for(OpenMode mode) {
 
 }  // namespace
 
-int NotingFileSystem::note(const std::string& operation, const std::string& name,
-                           int errno_value) {
+int NotingFileSystem::note(const std::string& operation, const std::string& name, int errno_value) {
   if (note_.empty()) note_ = operation + " " + name + ": " + std::strerror(errno_value);
   return errno_value;
 }
@@ -83,8 +82,7 @@ IoStatus NotingFileSystem::remove(const std::string& name) {
   return status;
 }
 
-IoResult<std::unique_ptr<FileLock>> NotingFileSystem::lock(const std::string& name,
-                                                           LockKind kind) {
+IoResult<std::unique_ptr<FileLock>> NotingFileSystem::lock(const std::string& name, LockKind kind) {
   auto result = inner_.lock(name, kind);
   if (!result.ok() && result.error != EWOULDBLOCK) note("locking", name, result.error);
   return result;

@@ -215,7 +215,8 @@ int repair_file_set(FileSystem& outer_fs, const FileDecl& decl, RepairReport& re
     // A damaged journal: the commit it recorded is given up, and its temporaries go as
     // leftovers. Whatever was renamed already is read below like any other file.
     fs.remove(journal_file_name(decl));
-    report.notes.push_back(journal_file_name(decl) + ": damaged; the commit it recorded was undone");
+    report.notes.push_back(journal_file_name(decl) +
+                           ": damaged; the commit it recorded was undone");
     code = lock.acquire(fs, decl, SetAccess::kWrite);
   }
   if (code == error::kNone && !lock.writable()) code = error::kAccessDenied;

@@ -17,18 +17,18 @@
 namespace talveron::data {
 
 struct RepairReport {
-  std::int64_t records = 0;                    // live records in the repaired set
-  std::vector<std::string> restored;           // "record 7 restored from TALVERON.CITYKEY"
-  std::vector<std::int32_t> lost;              // records that no intact copy holds
-  std::vector<std::int32_t> unknown;           // slots past the data file's end that no key
-                                               // file holds: deleted records, or lost ones
-  std::vector<std::string> notes;              // other things found and put right
+  std::int64_t records = 0;           // live records in the repaired set
+  std::vector<std::string> restored;  // "record 7 restored from TALVERON.CITYKEY"
+  std::vector<std::int32_t> lost;     // records that no intact copy holds
+  std::vector<std::int32_t> unknown;  // slots past the data file's end that no key
+                                      // file holds: deleted records, or lost ones
+  std::vector<std::string> notes;     // other things found and put right
 };
 
 // Repairs the set of decl. Returns a layer code (2 when neither the data file nor any key file
 // holds a record, 32 when another process holds the set, 5 when it may not be written); detail
 // then says what the failure concerns. Throws LayoutMismatch for a data file of another layout.
-int repair_file_set(FileSystem& fs, const FileDecl& decl, RepairReport& report,
-                    std::string& detail, Options options = {});
+int repair_file_set(FileSystem& fs, const FileDecl& decl, RepairReport& report, std::string& detail,
+                    Options options = {});
 
 }  // namespace talveron::data

@@ -1,6 +1,8 @@
 // Repair: each kind of damage, repaired from whichever copy is intact, then a consistent set
 // with every record that any copy held; and repair itself under failures and crashes.
 
+#include "data/repair.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -13,7 +15,6 @@
 #include "data/file_set.h"
 #include "data/key_page.h"
 #include "data/memory_file_system.h"
-#include "data/repair.h"
 #include "tests/data/data_test_support.h"
 
 namespace talveron::data {
@@ -82,8 +83,8 @@ std::int32_t garble_first_leaf(MemoryFileSystem& fs, const std::string& key_file
 struct DamageCase {
   std::string name;
   std::function<void(MemoryFileSystem&)> damage;
-  std::size_t restored;                 // records taken from the key files
-  std::vector<std::int32_t> lost;       // records no copy held
+  std::size_t restored;            // records taken from the key files
+  std::vector<std::int32_t> lost;  // records no copy held
 };
 
 std::vector<DamageCase> damage_cases() {
@@ -96,7 +97,8 @@ std::vector<DamageCase> damage_cases() {
          b.resize(512 + std::size_t(kCount - 10) * kSlot);
          fs.set_contents("TALVERON.DAT", b);
        },
-       10, {}},
+       10,
+       {}},
       {"a lost key file", [](MemoryFileSystem& fs) { fs.remove("TALVERON.CITYKEY"); }, 0, {}},
       {"no data file at all", [](MemoryFileSystem& fs) { fs.remove("TALVERON.DAT"); }, kCount, {}},
       {"a damaged key page and a damaged slot holding other records",
@@ -104,7 +106,8 @@ std::vector<DamageCase> damage_cases() {
          std::int32_t in_page = garble_first_leaf(fs, "TALVERON.ZIPKEY", zip::kZipKey);
          flip_slot(fs, in_page == 30 ? 31 : 30);
        },
-       1, {}},
+       1,
+       {}},
       {"a damaged slot that no key file holds",
        [](MemoryFileSystem& fs) {
          for (const char* key : {"TALVERON.STATEKEY", "TALVERON.ZIPKEY", "TALVERON.CITYKEY"}) {
@@ -112,15 +115,17 @@ std::vector<DamageCase> damage_cases() {
          }
          flip_slot(fs, 12);
        },
-       0, {12}},
+       0,
+       {12}},
       {"a damaged commit journal",
        [](MemoryFileSystem& fs) {
-         std::string text = encode_journal({{"TALVERON.ZIPKEY.0123456789abcdef.tmp",
-                                            "TALVERON.ZIPKEY"}});
+         std::string text =
+             encode_journal({{"TALVERON.ZIPKEY.0123456789abcdef.tmp", "TALVERON.ZIPKEY"}});
          text[3] ^= 1;
          fs.set_contents("TALVERON.COMMIT", Bytes(text.begin(), text.end()));
        },
-       0, {}},
+       0,
+       {}},
       {"a session killed after changes, and a damaged slot",
        [](MemoryFileSystem& fs) {
          {
@@ -134,7 +139,8 @@ std::vector<DamageCase> damage_cases() {
          }
          flip_slot(fs, 9);
        },
-       1, {}},
+       1,
+       {}},
   };
 }
 
@@ -228,8 +234,10 @@ TEST(Repair, FailsOrCrashesAtEveryCallWithoutLosingARecord) {
       flip_slot(mem, 20);
       mem.remove("TALVERON.CITYKEY");
       FaultyFileSystem faulty(mem);
-      if (crash) faulty.crash_at_call(n);
-      else faulty.fail_call(n, EIO);
+      if (crash)
+        faulty.crash_at_call(n);
+      else
+        faulty.fail_call(n, EIO);
       RepairReport report;
       std::string detail;
       int reported = repair_file_set(faulty, zip_declaration(), report, detail, kTiny);

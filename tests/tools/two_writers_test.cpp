@@ -113,7 +113,8 @@ class TwoWriters : public ToolTest {
 
 TEST_F(TwoWriters, EachWorksWhollyOrIsRefused) {
   const std::vector<Race> races = {
-      {"import, import", {"import", "zips", path("big.csv"), "--replace"},
+      {"import, import",
+       {"import", "zips", path("big.csv"), "--replace"},
        {"import", "zips", path("small.csv"), "--replace"}},
       {"import, rebuild", {"import", "zips", path("big.csv"), "--replace"}, {"rebuild"}},
       {"rebuild, import", {"rebuild"}, {"import", "zips", path("big.csv"), "--replace"}},
