@@ -49,7 +49,10 @@ bool is_set_temporary(const FileDecl& decl, const std::string& name) {
 }
 
 std::string unique_scratch_suffix() {
-  return "." + random_tag() + ".run" + kTemporarySuffix;
+  // Built by appending: g++ 12 warns falsely on a chain of + in release builds.
+  std::string suffix = ".";
+  suffix.append(random_tag()).append(".run").append(kTemporarySuffix);
+  return suffix;
 }
 
 std::vector<std::string> find_leftovers(FileSystem& fs, const FileDecl& decl) {
