@@ -11,6 +11,7 @@ namespace talveron::data {
 namespace {
 
 constexpr const char* kTemporarySuffix = ".tmp";
+constexpr const char* kReaderScratch = ".check";
 
 std::string random_tag() {
   char digits[17];
@@ -48,11 +49,15 @@ bool is_set_temporary(const FileDecl& decl, const std::string& name) {
          name.ends_with(suffix);
 }
 
-std::string unique_scratch_suffix() {
+std::string unique_scratch_suffix(bool reader) {
   // Built by appending: g++ 12 warns falsely on a chain of + in release builds.
   std::string suffix = ".";
-  suffix.append(random_tag()).append(".run").append(kTemporarySuffix);
+  suffix.append(random_tag()).append(reader ? kReaderScratch : ".run").append(kTemporarySuffix);
   return suffix;
+}
+
+bool is_reader_scratch(const std::string& name) {
+  return name.ends_with(std::string(kReaderScratch) + kTemporarySuffix);
 }
 
 std::vector<std::string> find_leftovers(FileSystem& fs, const FileDecl& decl) {

@@ -29,8 +29,11 @@ std::vector<std::string> set_file_names(const FileDecl& decl);
 bool is_set_temporary(const FileDecl& decl, const std::string& name);
 
 // What to add to a key file's name for scratch data (sorted runs), new for every call:
-// ".<16 hex>.run.tmp". Its user removes it; a leftover is removed like any temporary.
-std::string unique_scratch_suffix();
+// ".<16 hex>.run.tmp" for a writer, ".<16 hex>.check.tmp" for a reader. Its user removes it; a
+// leftover is removed like any temporary by the next writer. Readers share the set, so one
+// reader cannot tell another's scratch from a leftover: check does not count those.
+std::string unique_scratch_suffix(bool reader = false);
+bool is_reader_scratch(const std::string& name);
 
 // The set's temporaries in the directory: leftovers, when nobody is writing.
 std::vector<std::string> find_leftovers(FileSystem& fs, const FileDecl& decl);

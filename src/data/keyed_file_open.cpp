@@ -267,9 +267,10 @@ void KeyedFile::Impl::check(CheckReport& report) {
     return;
   }
   for (const std::string& name : find_leftovers(fs, decl)) {
+    if (is_reader_scratch(name)) continue;  // perhaps another check's, running now
     problems.push_back(name + ": left behind by an import, rebuild or repair that did not end");
   }
-  KeySetBuilder expected(fs, decl, options.sort_memory, unique_scratch_suffix());
+  KeySetBuilder expected(fs, decl, options.sort_memory, unique_scratch_suffix(true));
   std::int64_t live = 0;
   if (int e = data.scan([&](std::int32_t number, SlotState state, const char* record) {
         if (state == SlotState::kDamaged) report.damaged.push_back(number);
