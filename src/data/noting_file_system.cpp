@@ -57,7 +57,7 @@ const char* opening_for(OpenMode mode) {
 
 int NotingFileSystem::note(const std::string& operation, const std::string& name,
                            int errno_value) {
-  if (note_.empty()) note_ = operation + " " + name + ": " + std::strerror(errno_value);
+  if (note_.empty() && !quiet_) note_ = operation + " " + name + ": " + std::strerror(errno_value);
   return errno_value;
 }
 
