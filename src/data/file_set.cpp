@@ -96,7 +96,8 @@ void Temporaries::remove_all() {
   files_.clear();
 }
 
-int write_key_temporaries(FileSystem& fs, const FileDecl& decl, const LiveRecords& records,
+// The temporaries carry their file system; the parameter stays for the callers' sake.
+int write_key_temporaries(FileSystem& /*fs*/, const FileDecl& decl, const LiveRecords& records,
                           int page_size, std::uint64_t stamp, Temporaries& temporaries) {
   for (int key = 0; key < static_cast<int>(decl.keys.size()); ++key) {
     SortedEntries entries = sort_entries(decl, key, records);
