@@ -27,10 +27,10 @@ class ScratchDirectory {
  public:
   ScratchDirectory() {
     static std::atomic<int> serial{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("talveron-set-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-             std::to_string(serial++));
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '-');  // a parameterized test's name has one
+    path_ = std::filesystem::temp_directory_path() / ("talveron-set-" + std::to_string(::getpid()) +
+                                                      "-" + test + "-" + std::to_string(serial++));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
