@@ -45,7 +45,10 @@ std::vector<std::string> set_file_names(const FileDecl& decl) {
 bool is_set_temporary(const FileDecl& decl, const std::string& name) {
   const std::string prefix = set_base_name(decl) + ".";
   const std::string suffix = kTemporarySuffix;
-  return name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) &&
+  // Names read from a journal may hold anything: a '/' leads out of the directory, and a NUL
+  // cuts the name short where the system reads it, to a name of the set's own files.
+  const bool bare = name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
+  return bare && name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) &&
          name.ends_with(suffix);
 }
 

@@ -55,8 +55,9 @@ const char* opening_for(OpenMode mode) {
 
 }  // namespace
 
-int NotingFileSystem::note(const std::string& operation, const std::string& name, int errno_value) {
-  if (note_.empty()) note_ = operation + " " + name + ": " + std::strerror(errno_value);
+int NotingFileSystem::note(const std::string& operation, const std::string& name,
+                           int errno_value) {
+  if (note_.empty() && !quiet_) note_ = operation + " " + name + ": " + std::strerror(errno_value);
   return errno_value;
 }
 

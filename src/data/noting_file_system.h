@@ -26,10 +26,15 @@ class NotingFileSystem : public FileSystem {
   void reset() { note_.clear(); }
   // Notes a failure unless one is noted already; returns errno_value.
   int note(const std::string& operation, const std::string& name, int errno_value);
+  // While quiet, failures are not noted: for work that may fail without the operation failing,
+  // such as removing what earlier runs left behind, so that it is never named as the cause of
+  // a later error.
+  void set_quiet(bool quiet) { quiet_ = quiet; }
 
  private:
   FileSystem& inner_;
   std::string note_;
+  bool quiet_ = false;
 };
 
 }  // namespace talveron::data

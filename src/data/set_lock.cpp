@@ -31,7 +31,7 @@ int SetLock::take(FileSystem& fs, const FileDecl& decl, LockKind kind, bool& ref
   return error_from_errno(locked.error);  // EWOULDBLOCK gives 32
 }
 
-int SetLock::acquire(FileSystem& fs, const FileDecl& decl, SetAccess access) {
+int SetLock::acquire(NotingFileSystem& fs, const FileDecl& decl, SetAccess access) {
   if (held_) return error::kNone;
   bool refused = false;
   bool damaged = false;
@@ -42,7 +42,9 @@ int SetLock::acquire(FileSystem& fs, const FileDecl& decl, SetAccess access) {
         release();
         return e;
       }
-      remove_leftovers(fs, decl);
+      fs.set_quiet(true);
+      remove_leftovers(fs, decl);  // what cannot be removed stays, and check names it
+      fs.set_quiet(false);
     }
     held_ = true;
     writable_ = !refused;

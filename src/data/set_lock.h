@@ -17,6 +17,7 @@
 
 #include "data/declarations.h"
 #include "data/file_system.h"
+#include "data/noting_file_system.h"
 
 namespace talveron::data {
 
@@ -27,7 +28,7 @@ class SetLock {
   // Takes the lock for the access, unless it is held already. Returns a layer code: 0, 32 when
   // another process holds it, 39 when an unfinished commit's journal is damaged, or the code of
   // a system failure. With kWrite, writable() then tells whether writing is allowed.
-  int acquire(FileSystem& fs, const FileDecl& decl, SetAccess access);
+  int acquire(NotingFileSystem& fs, const FileDecl& decl, SetAccess access);
   void release();
   bool held() const { return held_; }
   bool writable() const { return writable_; }
