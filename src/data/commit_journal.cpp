@@ -102,6 +102,10 @@ bool decode_journal(const std::string& text, std::vector<Replacement>& out) {
   return true;
 }
 
+std::string damaged_journal_text(const FileDecl& decl) {
+  return journal_file_name(decl) + ", the record of an unfinished commit, is damaged";
+}
+
 bool has_journal(FileSystem& fs, const FileDecl& decl) {
   return fs.open(journal_file_name(decl), OpenMode::kReadOnly).error != ENOENT;
 }

@@ -41,6 +41,9 @@ int commit_replacements(FileSystem& fs, const FileDecl& decl,
 // `damaged` set when the journal itself is damaged (nothing is renamed then).
 int finish_commit(FileSystem& fs, const FileDecl& decl, bool& damaged);
 
+// The detail of the 39 that a damaged journal gives.
+std::string damaged_journal_text(const FileDecl& decl);
+
 // Whether the set has a journal, that is, a commit to finish.
 bool has_journal(FileSystem& fs, const FileDecl& decl);
 

@@ -31,6 +31,7 @@ struct FileSetWriter::Impl {
   NotingFileSystem fs;
   Options options;
   SetLock lock;
+  std::string detail;  // what a failure concerns, when the file system's note does not say
   std::unique_ptr<Temporaries> temporaries;
   std::unique_ptr<File> data_file;
   bool committed = false;
@@ -56,12 +57,17 @@ FileSetWriter::FileSetWriter(const FileDecl& decl, FileSystem& fs, Options optio
 
 FileSetWriter::~FileSetWriter() = default;
 
-std::string FileSetWriter::detail() const { return impl_->fs.note(); }
+std::string FileSetWriter::detail() const {
+  return impl_->detail.empty() ? impl_->fs.note() : impl_->detail;
+}
 
 int FileSetWriter::begin() {
   Impl& m = *impl_;
   if (m.data_file || m.committed) return error::kFileAlreadyOpen;
-  if (int e = m.lock.acquire(m.fs, m.decl, SetAccess::kWrite)) return e;
+  if (int e = m.lock.acquire(m.fs, m.decl, SetAccess::kWrite)) {
+    if (e == error::kInvalidDataFile) m.detail = damaged_journal_text(m.decl);
+    return e;
+  }
   if (!m.lock.writable()) return error::kAccessDenied;
   m.temporaries = std::make_unique<Temporaries>(m.fs, m.decl);
   if (int e = m.temporaries->create(std::string(m.decl.name), m.data_file)) return e;

@@ -24,13 +24,17 @@ constexpr std::size_t kDamageLines = 20;
 // with its keys unusable until BUILD; any other failure leaves it closed and the lock released.
 int KeyedFile::Impl::open_files(SetAccess access) {
   if (int e = lock.acquire(fs, decl, access)) {
-    if (e == error::kInvalidDataFile) {
-      detail = journal_file_name(decl) + ", the record of an unfinished commit, is damaged";
-    }
+    if (e == error::kInvalidDataFile) detail = damaged_journal_text(decl);
     return e;
   }
   const bool for_reading = access == SetAccess::kRead || !lock.writable();
-  int code = data.open(fs, std::string(decl.name), for_reading);
+  int code = error::kNone;
+  try {
+    code = data.open(fs, std::string(decl.name), for_reading);
+  } catch (const LayoutMismatch&) {
+    lock.release();  // the program ends, but a tool may go on to the other set
+    throw;
+  }
   if (code == error::kNone && for_reading && access == SetAccess::kWrite) {
     code = error::kFileOpenedReadOnly;
   }

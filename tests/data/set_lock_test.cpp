@@ -343,5 +343,18 @@ TEST(SetLocksBetweenProcesses, AnotherProcessHoldingTheSetKeepsWritersOut) {
   }
 }
 
+// A data file of another layout ends the program, but a tool goes on to the other set, and a
+// second look at the same set must meet the layout again, not a lock left behind.
+TEST(SetLockOfAForeignFile, IsReleasedWhenOpenThrows) {
+  MemoryFileSystem fs;
+  testing::write_file_set(sta_declaration(), fs, {testing::sta_record("TX", "TEXAS")});
+  fs.set_contents("TALVERON.DAT", fs.contents("STATES.DAT"));
+  LastError error;
+  KeyedFile first(zip_declaration(), fs, error);
+  EXPECT_THROW(first.open(), LayoutMismatch);
+  KeyedFile second(zip_declaration(), fs, error);
+  EXPECT_THROW(second.open(), LayoutMismatch);
+}
+
 }  // namespace
 }  // namespace talveron::data
