@@ -316,24 +316,17 @@ std::int32_t KeyedFile::highest_record_number() const {
   return impl_->open ? impl_->data.slot_count() : 0;
 }
 
-void KeyedFile::open() {
-  Impl& m = *impl_;
-  m.clear_error();
-  if (m.open) {
-    m.fail(error::kFileAlreadyOpen);
-    return;
-  }
-  if (int e = m.open_files(SetAccess::kWrite)) m.fail(e);
-}
+void KeyedFile::open() { impl_->open_for(SetAccess::kWrite); }
 
-void KeyedFile::open_for_reading() {
-  Impl& m = *impl_;
-  m.clear_error();
-  if (m.open) {
-    m.fail(error::kFileAlreadyOpen);
+void KeyedFile::open_for_reading() { impl_->open_for(SetAccess::kRead); }
+
+void KeyedFile::Impl::open_for(SetAccess access) {
+  clear_error();
+  if (open) {
+    fail(error::kFileAlreadyOpen);
     return;
   }
-  if (int e = m.open_files(SetAccess::kRead)) m.fail(e);
+  if (int e = open_files(access)) fail(e);
 }
 
 void KeyedFile::create() {

@@ -85,6 +85,7 @@ struct KeyedFile::Impl {
   void place_before_first();
   int step(bool forward, bool read_record);
 
+  void open_for(SetAccess access);  // OPEN, for writing or for reading only
   int open_files(SetAccess access);
   int open_keys(bool stale);
   void drop_keys();

@@ -120,36 +120,32 @@ bool repair_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream& 
   return report.lost.empty();
 }
 
+// Runs one file's command on TALVERON.DAT, then on STATES.DAT, whatever the first gave.
+using OneFile = bool (*)(const data::FileDecl&, data::FileSystem&, std::ostream&, std::ostream&,
+                         Progress&);
+bool for_both_files(const std::string& doing, OneFile one, data::FileSystem& fs,
+                    std::ostream& out, std::ostream& err, Progress& progress) {
+  bool all = true;
+  for (const data::FileDecl* decl : {&data::zip_declaration(), &data::sta_declaration()}) {
+    progress.step(doing + std::string(decl->name));
+    all = one(*decl, fs, out, err, progress) && all;
+  }
+  progress.erase();
+  return all;
+}
+
 }  // namespace
 
 bool check_files(data::FileSystem& fs, std::ostream& out, std::ostream& err, Progress& progress) {
-  bool consistent = true;
-  for (const data::FileDecl* decl : {&data::zip_declaration(), &data::sta_declaration()}) {
-    progress.step("checking " + std::string(decl->name));
-    consistent = check_one(*decl, fs, out, err, progress) && consistent;
-  }
-  progress.erase();
-  return consistent;
+  return for_both_files("checking ", check_one, fs, out, err, progress);
 }
 
 bool repair_files(data::FileSystem& fs, std::ostream& out, std::ostream& err, Progress& progress) {
-  bool repaired = true;
-  for (const data::FileDecl* decl : {&data::zip_declaration(), &data::sta_declaration()}) {
-    progress.step("repairing " + std::string(decl->name));
-    repaired = repair_one(*decl, fs, out, err, progress) && repaired;
-  }
-  progress.erase();
-  return repaired;
+  return for_both_files("repairing ", repair_one, fs, out, err, progress);
 }
 
 bool rebuild_files(data::FileSystem& fs, std::ostream& out, std::ostream& err, Progress& progress) {
-  bool rebuilt = true;
-  for (const data::FileDecl* decl : {&data::zip_declaration(), &data::sta_declaration()}) {
-    progress.step("rebuilding the keys of " + std::string(decl->name));
-    rebuilt = rebuild_one(*decl, fs, out, err, progress) && rebuilt;
-  }
-  progress.erase();
-  return rebuilt;
+  return for_both_files("rebuilding the keys of ", rebuild_one, fs, out, err, progress);
 }
 
 }  // namespace talveron::dbtool
