@@ -51,8 +51,11 @@ class Temporaries {
   // Creates the temporary that is to replace final_name at commit(). Returns a layer code.
   int create(const std::string& final_name, std::unique_ptr<File>& file);
   // Puts every file created here in place as one step (commit_journal.h), in the order of
-  // creation. The files must be complete and synced. Returns a layer code.
+  // creation. The files must be complete and synced. Returns a layer code; when it fails after
+  // the commit point, committed() is true: the new files stand, and whoever opens the set next
+  // puts the rest in place.
   int commit();
+  bool committed() const { return keep_; }
 
  private:
   void remove_all();
@@ -64,6 +67,10 @@ class Temporaries {
   std::vector<Replacement> files_;
   bool keep_ = false;  // committed, or perhaps committed: the files belong to the set now
 };
+
+// The detail of a failure after the commit point.
+inline constexpr const char* kCommittedButNotInPlace =
+    "the new files are committed; the next program or command that opens them puts them in place";
 
 // Writes every key file of the records given to keys as a temporary, current with stamp. 40
 // when a unique key would get one value twice. Returns a layer code.

@@ -116,6 +116,9 @@ int FileSetWriter::commit() {
   m.data_file.reset();
   m.key_entries.reset();
   m.failure = m.temporaries->commit();
+  if (m.failure != error::kNone && m.temporaries->committed()) {
+    m.detail = std::string(kCommittedButNotInPlace) + " (" + m.fs.note() + ")";
+  }
   if (m.failure == error::kNone) {
     m.committed = true;
     m.lock.release();

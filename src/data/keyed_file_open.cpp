@@ -210,7 +210,11 @@ int KeyedFile::Impl::build_keys() {
     if (int e = write_key_temporaries(decl, new_keys, options.page_size, stamp, temporaries)) {
       return e;
     }
-    if (int e = temporaries.commit()) return e;
+    if (int e = temporaries.commit()) {
+      if (temporaries.committed())
+        detail = std::string(kCommittedButNotInPlace) + " (" + fs.note() + ")";
+      return e;
+    }
   }
   if (dirty || data.state().slots != data.slot_count()) {
     if (int e = data.write_state(stamp, false)) {

@@ -288,6 +288,9 @@ int repair_file_set(FileSystem& outer_fs, const FileDecl& decl, RepairReport& re
     return temporaries.commit();
   }();
   if (code != error::kNone) detail = fs.note();
+  if (code != error::kNone && temporaries.committed()) {
+    detail = std::string(kCommittedButNotInPlace) + " (" + detail + ")";
+  }
   return code;
 }
 

@@ -174,6 +174,48 @@ TEST(CommitUnderFaults, ImportOverASet) {
                    testing::numbered(old_records), testing::numbered(new_records)});
 }
 
+// A failed import says so when its new files were committed all the same, and only then: the
+// next open puts them in place, so the user must not take the old records as still there.
+TEST(CommitUnderFaults, AFailedImportSaysWhetherItsFilesWereCommitted) {
+  const std::vector<std::string> old_records = zip_records(25);
+  const std::vector<std::string> new_records = zip_records(60, 4);
+  int committed_failures = 0;
+  for (std::int64_t n = 1;; ++n) {
+    SCOPED_TRACE("EIO from call " + std::to_string(n));
+    MemoryFileSystem memory;
+    testing::write_file_set(zip_declaration(), memory, old_records, kTiny);
+    FaultyFileSystem faulty(memory);
+    faulty.fail_call(n, EIO);
+    int reported = 0;
+    std::string detail;
+    {
+      FileSetWriter writer(zip_declaration(), faulty, kTiny);
+      reported = writer.begin();
+      for (const std::string& r : new_records) {
+        if (reported == 0) reported = writer.append(r);
+      }
+      if (reported == 0) reported = writer.commit();
+      detail = writer.detail();
+    }
+    if (!faulty.fault_happened()) break;
+    LastError error;
+    KeyedFile file(zip_declaration(), memory, error, kTiny);
+    file.open();
+    ASSERT_EQ(error.code(), 0) << error.detail();
+    const bool now_new =
+        testing::read_contents(file, error) ==
+        testing::expected_contents(zip_declaration(), testing::numbered(new_records));
+    if (reported == 0) {
+      EXPECT_TRUE(now_new);
+      continue;
+    }
+    const bool says_committed = detail.find("committed") != std::string::npos;
+    EXPECT_EQ(says_committed, now_new) << detail;
+    committed_failures += says_committed;
+  }
+  EXPECT_GT(committed_failures, 0) << "no failure after the commit point was tried";
+}
+
 TEST(CommitUnderFaults, BuildOfACleanSet) {
   const std::vector<std::string> records = zip_records(40);
   run_fault_loops({"BUILD of a clean set", zip_declaration(),
