@@ -45,6 +45,9 @@ struct Options {
 
 struct CheckReport {
   std::vector<std::string> problems;  // empty when everything is consistent
+  // Things found that leave the set consistent: temporaries that a run which did not end left
+  // behind (the next writer removes them).
+  std::vector<std::string> notes;
   std::int64_t live_records = 0;
   std::vector<std::int32_t> damaged;  // numbers of the damaged slots
 };

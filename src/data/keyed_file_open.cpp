@@ -276,9 +276,9 @@ void KeyedFile::Impl::check(CheckReport& report) {
   }
   for (const std::string& name : find_leftovers(fs, decl)) {
     if (is_reader_scratch(name)) continue;  // perhaps another check's, running now
-    problems.push_back(name +
-                       ": left behind by an import, rebuild or repair that did not end (the next "
-                       "one removes it, or remove it by hand)");
+    report.notes.push_back(name +
+                           ": left behind by an import, rebuild or repair that did not end (the "
+                           "next one removes it, or remove it by hand)");
   }
   KeySetBuilder expected(fs, decl, options.sort_memory, unique_scratch_suffix(true));
   std::int64_t live = 0;

@@ -42,9 +42,9 @@ void write_bytes(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string all_problems(const CheckReport& report) {
+std::string all_notes(const CheckReport& report) {
   std::string all;
-  for (const std::string& p : report.problems) all += p + "\n";
+  for (const std::string& p : report.notes) all += p + "\n";
   return all;
 }
 
@@ -111,7 +111,7 @@ TEST_F(Leftovers, OldTemporariesThatAreLinksOrDirectoriesRedirectNothing) {
     fs::create_directory(in_set("TALVERON.ZIPKEY.tmp"));
     write_bytes(in_set("TALVERON.ZIPKEY.tmp") / "inside", "kept");
 
-    const std::string before = all_problems(check_for_reading());
+    const std::string before = all_notes(check_for_reading());
     for (const char* name : {"TALVERON.CITYKEY.tmp", "TALVERON.DAT.tmp", "TALVERON.ZIPKEY.tmp"}) {
       EXPECT_NE(before.find(name), std::string::npos) << name << " not in:\n" << before;
     }
@@ -127,8 +127,9 @@ TEST_F(Leftovers, OldTemporariesThatAreLinksOrDirectoriesRedirectNothing) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(in_set("TALVERON.DAT.tmp"))));
     EXPECT_TRUE(fs::is_directory(in_set("TALVERON.ZIPKEY.tmp")));
     CheckReport after = check_for_reading();
-    ASSERT_EQ(after.problems.size(), 1u) << all_problems(after);
-    EXPECT_NE(after.problems[0].find("TALVERON.ZIPKEY.tmp"), std::string::npos);
+    EXPECT_EQ(after.problems, std::vector<std::string>{}) << "leftovers are no inconsistency";
+    ASSERT_EQ(after.notes.size(), 1u) << all_notes(after);
+    EXPECT_NE(after.notes[0].find("TALVERON.ZIPKEY.tmp"), std::string::npos);
 
     LastError error;
     KeyedFile file(zip_declaration(), files, error, kTiny);

@@ -2,6 +2,7 @@
 // either does its whole work or is refused before it changes anything, and the directory always
 // ends as one complete, consistent set.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,8 +96,8 @@ class TwoWriters : public ToolTest {
   }
 
   // The directory holds one whole consistent set with one of the record counts, and nothing
-  // left over.
-  void expect_one_whole_set(const std::vector<int>& counts) {
+  // left over unless a writer was killed (then the next writer clears it).
+  void expect_one_whole_set(const std::vector<int>& counts, bool after_a_kill = false) {
     RunResult exported = run({"export", "zips"});
     ASSERT_EQ(exported.status, 0) << exported.err;
     int lines = 0;
@@ -106,7 +107,8 @@ class TwoWriters : public ToolTest {
     EXPECT_EQ(by_city.status, 0) << by_city.err;
     EXPECT_EQ(by_city.out.size(), exported.out.size());
     for (const auto& [name, bytes] : snapshot()) {
-      EXPECT_FALSE(name.ends_with(".tmp") || name.ends_with(".COMMIT")) << name << " is left";
+      EXPECT_FALSE(name.ends_with(".COMMIT")) << "an unfinished commit after a reader";
+      EXPECT_TRUE(after_a_kill || !name.ends_with(".tmp")) << name << " is left";
     }
   }
 };
@@ -137,6 +139,33 @@ TEST_F(TwoWriters, EachWorksWhollyOrIsRefused) {
         EXPECT_TRUE(lines - 1 == kSmallRows || lines - 1 == kBigRows) << "a half-written set";
       }
       expect_one_whole_set({kSmallRows, kBigRows});
+    }
+  }
+}
+
+// An import or a rebuild killed at any moment: the next command finds exactly the old set or
+// exactly the new one, needing no rebuild, and the next writer clears what the killed one left.
+TEST_F(TwoWriters, AKilledWriterLeavesTheOldSetOrTheNew) {
+  const std::vector<std::vector<std::string>> writers = {
+      {"import", "zips", path("big.csv"), "--replace"}, {"rebuild"}};
+  for (const std::vector<std::string>& writer : writers) {
+    for (int delay_ms : {1, 20, 60, 120, 250}) {
+      SCOPED_TRACE(writer.front() + " killed after " + std::to_string(delay_ms) + " ms");
+      ASSERT_EQ(run({"import", "zips", path("small.csv"), "--replace"}).status, 0);
+      if (writer.front() == "rebuild") {
+        ASSERT_EQ(run({"import", "zips", path("big.csv"), "--replace"}).status, 0);
+      }
+      Child child = start(dir_, "killed", writer);
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+      ::kill(child.pid, SIGKILL);
+      finish(child);
+      RunResult checked = run({"check"});
+      EXPECT_EQ(checked.status, 0) << checked.err;
+      expect_one_whole_set({kSmallRows, kBigRows}, true);
+      ASSERT_EQ(run({"rebuild"}).status, 0);  // a writer: leftovers go
+      for (const auto& [name, bytes] : snapshot()) {
+        EXPECT_FALSE(name.ends_with(".tmp")) << name << " is left after the next writer";
+      }
     }
   }
 }

@@ -38,6 +38,7 @@ bool check_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream& o
   data::CheckReport report = file.check();
   progress.erase();
   for (const std::string& what : report.problems) problem(what);
+  for (const std::string& what : report.notes) problem("note: " + what);
   consistent = consistent && report.problems.empty();
   out << name << ": " << report.live_records << " records, " << decl.keys.size()
       << (decl.keys.size() == 1 ? " key" : " keys") << (consistent ? ": consistent" : ": NOT consistent")
