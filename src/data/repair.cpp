@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
-#include <set>
 
 #include "data/byte_order.h"
 #include "data/commit_journal.h"
 #include "data/data_file.h"
+#include "data/entry_sorter.h"
 #include "data/errors.h"
 #include "data/file_set.h"
 #include "data/key_build.h"
@@ -31,8 +30,70 @@ struct Copy {
   bool current = false;  // one of them was current with the data file
 };
 
-// The copies of the records that the data file cannot give, by record number.
-using Copies = std::map<std::int32_t, std::vector<Copy>>;
+// The copies of the records that the data file cannot give, sorted by record number in
+// bounded memory (entry_sorter.h), however many records must come from the key files. An
+// entry is the record number (big-endian), the key, a sequence number (so that no two are
+// equal), whether the key file was current, and the record.
+class Copies {
+ public:
+  Copies(FileSystem& fs, const FileDecl& decl, std::size_t memory)
+      : decl_(decl),
+        sorter_(fs, key_file_name(decl, 0) + unique_scratch_suffix(), kHead + decl.record_length,
+                kKeySize, memory),
+        entry_(kHead + decl.record_length) {}
+
+  int add(std::int32_t number, int key, bool current, const char* record) {
+    store_be32(entry_.data(), static_cast<std::uint32_t>(number));
+    entry_[4] = static_cast<std::uint8_t>(key);
+    store_be32(entry_.data() + 5, sequence_++);
+    entry_[9] = current ? 1 : 0;
+    std::memcpy(entry_.data() + kHead, record, decl_.record_length);
+    highest_ = std::max(highest_, number);
+    return sorter_.add(entry_.data());
+  }
+  bool empty() const { return sorter_.size() == 0; }
+  std::int32_t highest() const { return highest_; }
+  int finish() {
+    if (int e = sorter_.finish()) return e;
+    return sorter_.next(next_);
+  }
+
+  // The versions of record n, one per distinct record with the key files that hold it; calls
+  // come with increasing n.
+  int versions_of(std::int32_t n, std::vector<Copy>& out) {
+    out.clear();
+    while (next_ != nullptr && static_cast<std::int32_t>(load_be32(next_)) <= n) {
+      if (static_cast<std::int32_t>(load_be32(next_)) == n) take(out);
+      if (int e = sorter_.next(next_)) return e;
+    }
+    return error::kNone;
+  }
+
+ private:
+  static constexpr int kKeySize = 9;
+  static constexpr int kHead = 10;
+
+  void take(std::vector<Copy>& versions) {
+    std::string record(reinterpret_cast<const char*>(next_ + kHead), decl_.record_length);
+    const std::string source = key_file_name(decl_, next_[4]);
+    const bool current = next_[9] == 1;
+    for (Copy& c : versions) {
+      if (c.record == record) {
+        c.sources.push_back(source);
+        c.current = c.current || current;
+        return;
+      }
+    }
+    versions.push_back({std::move(record), {source}, current});
+  }
+
+  const FileDecl& decl_;
+  EntrySorter sorter_;
+  std::vector<std::uint8_t> entry_;
+  std::uint32_t sequence_ = 0;
+  std::int32_t highest_ = 0;
+  const std::uint8_t* next_ = nullptr;
+};
 
 // What the data file holds: it is read twice, once to find the damage, once to copy it.
 struct DataView {
@@ -44,30 +105,16 @@ struct DataView {
   std::vector<std::int32_t> damaged;
 };
 
-void add_copy(Copies& copies, std::int32_t number, std::string record, const std::string& source,
-              bool current) {
-  std::vector<Copy>& versions = copies[number];
-  for (Copy& c : versions) {
-    if (c.record == record) {
-      c.sources.push_back(source);
-      c.current = c.current || current;
-      return;
-    }
-  }
-  versions.push_back({std::move(record), {source}, current});
-}
-
 // Reads every sound leaf page of key file k, whatever its tree looks like, and keeps the
 // entries of the records the data file cannot give (wanted): those whose record and key value
 // agree, for the entry itself may have been written by a crashed session.
-void collect_key_copies(FileSystem& fs, const FileDecl& decl, int k, const DataView& data,
-                        const std::set<std::int32_t>& damaged, Copies& copies,
-                        std::vector<std::string>& notes) {
+int collect_key_copies(FileSystem& fs, const FileDecl& decl, int k, const DataView& data,
+                       Copies& copies, std::vector<std::string>& notes) {
   const std::string name = key_file_name(decl, k);
   auto opened = fs.open(name, OpenMode::kReadOnly);
   if (!opened.ok()) {
     if (opened.error != ENOENT) notes.push_back(name + ": cannot be read, not used as a copy");
-    return;
+    return error::kNone;
   }
   File& file = *opened.value;
   std::uint8_t head[kKeyHeaderSize];
@@ -77,12 +124,12 @@ void collect_key_copies(FileSystem& fs, const FileDecl& decl, int k, const DataV
   if (!got.ok() || !decode_key_header(head, got.value, h) || h.key_length != length ||
       h.record_length != decl.record_length || h.signature != key_signature(decl, k)) {
     notes.push_back(name + ": its header is damaged, its entries are not used");
-    return;
+    return error::kNone;
   }
   const bool current = data.present && !data.state.dirty && h.stamp == data.state.stamp;
   const PageFormat f = page_format(h.page_size, length + 4, length + 4 + decl.record_length);
   auto size = file.size();
-  if (!size.ok()) return;
+  if (!size.ok()) return error_from_errno(size.error);
   const std::uint64_t first = key_pages_offset(f.page_size);
   const std::size_t per_chunk = std::max<std::size_t>(1, kReadChunk / f.page_size);
   std::vector<std::uint8_t> chunk(per_chunk * f.page_size);
@@ -102,11 +149,14 @@ void collect_key_copies(FileSystem& fs, const FileDecl& decl, int k, const DataV
       for (int i = 0; i < page_count(page); ++i) {
         const std::uint8_t* entry = leaf_entry(page, f, i);
         auto number = static_cast<std::int32_t>(load_be32(entry + length));
-        if (number <= 0 || (number <= data.slot_count && damaged.count(number) == 0)) continue;
+        if (number <= 0 || (number <= data.slot_count &&
+                            !std::binary_search(data.damaged.begin(), data.damaged.end(), number))) {
+          continue;
+        }
         const char* record = reinterpret_cast<const char*>(entry + f.key_size);
         fold_key_value(decl, k, record, folded.data());
         if (std::memcmp(folded.data(), entry, length) != 0) continue;
-        add_copy(copies, number, std::string(record, decl.record_length), name, current);
+        if (int e = copies.add(number, k, current, record)) return error_from_errno(e);
       }
     }
     at += pages * f.page_size;
@@ -115,6 +165,7 @@ void collect_key_copies(FileSystem& fs, const FileDecl& decl, int k, const DataV
     notes.push_back(name + ": " + std::to_string(damaged_pages) +
                     (damaged_pages == 1 ? " page is" : " pages are") + " damaged");
   }
+  return error::kNone;
 }
 
 // The copy to restore: one current with the data file before others, then the one that most
@@ -234,36 +285,49 @@ int repair_file_set(FileSystem& outer_fs, const FileDecl& decl, RepairReport& re
     report.notes.push_back("holds records up to number " + std::to_string(data.slot_count) +
                            ", its header says " + std::to_string(data.state.slots));
   }
-  const std::set<std::int32_t> damaged(data.damaged.begin(), data.damaged.end());
-  Copies copies;
+  // Half of the memory holds the copies, half the new keys' sorts.
+  Copies copies(fs, decl, options.sort_memory / 2);
   for (int k = 0; k < static_cast<int>(decl.keys.size()); ++k) {
-    collect_key_copies(fs, decl, k, data, damaged, copies, report.notes);
+    if ((code = collect_key_copies(fs, decl, k, data, copies, report.notes))) {
+      detail = fs.note();
+      return code;
+    }
   }
-  std::int32_t highest = std::max(data.slot_count, std::max(data.state.slots, 0));
-  if (!copies.empty()) highest = std::max(highest, copies.rbegin()->first);
+  if ((code = error_from_errno(copies.finish()))) {
+    detail = fs.note();
+    return code;
+  }
+  const std::int32_t highest =
+      std::max({data.slot_count, data.state.slots, copies.highest(), std::int32_t{0}});
   if (!data.present && copies.empty()) {
     detail = "no copy of any record was found";
     return error::kFileNotFound;
   }
 
-  // The record to put in a slot that the data file cannot give, or null.
+  // The record to put in a slot that the data file cannot give, or null (with a failure in
+  // failed).
+  std::vector<Copy> versions;
+  int failed = error::kNone;
   auto from_copies = [&](std::int32_t n) -> const char* {
-    auto found = copies.find(n);
-    if (found == copies.end()) {
+    if (int e = copies.versions_of(n, versions)) failed = error_from_errno(e);
+    if (versions.empty()) {
       (n <= data.slot_count ? report.lost : report.unknown).push_back(n);
       return nullptr;
     }
-    const Copy& copy = best_copy(found->second);
-    std::string line = "record " + std::to_string(n) + " restored from " + sources_text(copy);
-    if (found->second.size() > 1) line += " (the key files held other versions too)";
-    report.restored.push_back(line);
+    const Copy& copy = best_copy(versions);
+    if (report.restored_lines.size() < kRestoredNamed) {
+      std::string line = "record " + std::to_string(n) + " restored from " + sources_text(copy);
+      if (versions.size() > 1) line += " (the key files held other versions too)";
+      report.restored_lines.push_back(line);
+    }
+    ++report.restored;
     return copy.record.data();
   };
 
   // The new set: every slot as decided, deleted where no record could be had, so that record
   // numbers stay as they were.
   Temporaries temporaries(fs, decl);
-  KeySetBuilder keys(fs, decl, options.sort_memory, unique_scratch_suffix());
+  KeySetBuilder keys(fs, decl, options.sort_memory / 2, unique_scratch_suffix());
   const std::uint64_t stamp = new_stamp();
   code = [&] {
     std::unique_ptr<File> file;
@@ -272,12 +336,15 @@ int repair_file_set(FileSystem& outer_fs, const FileDecl& decl, RepairReport& re
     if (int e = set.header({stamp, false, highest})) return e;
     if (data.present) {
       int e = data.file.scan([&](std::int32_t n, SlotState state, const char* record) {
-        return set.slot(n, state == SlotState::kDamaged ? from_copies(n) : record);
+        if (state == SlotState::kDamaged) record = from_copies(n);
+        return failed != error::kNone ? failed : set.slot(n, record);
       });
       if (e != error::kNone) return e;
     }
     for (std::int32_t n = data.slot_count + 1; n <= highest; ++n) {
-      if (int e = set.slot(n, from_copies(n))) return e;
+      const char* record = from_copies(n);
+      if (failed != error::kNone) return failed;
+      if (int e = set.slot(n, record)) return e;
     }
     if (int e = set.finish()) return e;
     report.records = set.live();

@@ -23,7 +23,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Records = std::map<std::int32_t, std::string>;
 
-constexpr Options kTiny{.page_size = 128, .cache_pages = 2};
+// Tiny pages; a sort memory of a few dozen entries: the copies and the keys sort through runs.
+constexpr Options kTiny{.page_size = 128, .cache_pages = 2, .sort_memory = 6000};
 constexpr int kCount = 60;
 constexpr int kSlot = 32;
 
@@ -156,7 +157,8 @@ TEST_P(RepairTest, RestoresEveryRecordThatACopyHolds) {
   RepairReport report;
   std::string detail;
   ASSERT_EQ(repair_file_set(fs, zip_declaration(), report, detail, kTiny), 0) << detail;
-  EXPECT_EQ(report.restored.size(), c.restored);
+  EXPECT_EQ(report.restored, std::int64_t(c.restored));
+  EXPECT_EQ(report.restored_lines.size(), std::min(c.restored, kRestoredNamed));
   EXPECT_EQ(report.lost, c.lost);
   Records expected = numbered(records);
   for (std::int32_t n : c.lost) expected.erase(n);

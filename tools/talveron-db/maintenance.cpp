@@ -97,14 +97,9 @@ bool repair_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream& 
     err << "talveron-db: " << name << ": " << what_went_wrong(failure) << '\n';
     return false;
   }
-  constexpr std::size_t kRestoredLines = 20;
-  for (std::size_t i = 0; i < report.restored.size(); ++i) {
-    if (i == kRestoredLines && report.restored.size() > kRestoredLines + 1) {
-      out << name << ": and " << report.restored.size() - i << " more records restored\n";
-      break;
-    }
-    out << name << ": " << report.restored[i] << '\n';
-  }
+  for (const std::string& line : report.restored_lines) out << name << ": " << line << '\n';
+  const auto unnamed = report.restored - static_cast<std::int64_t>(report.restored_lines.size());
+  if (unnamed > 0) out << name << ": and " << unnamed << " more records restored\n";
   if (!report.unknown.empty()) {
     out << name << ": " << data::describe_numbers(report.unknown)
         << (report.unknown.size() == 1 ? " is" : " are")
@@ -116,7 +111,7 @@ bool repair_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream& 
         << (report.lost.size() == 1 ? " is" : " are")
         << " damaged and in no key file: lost (kept as deleted)\n";
   }
-  out << name << ": repaired: " << report.records << " records, " << report.restored.size()
+  out << name << ": repaired: " << report.records << " records, " << report.restored
       << " restored from the key files, " << report.lost.size() << " lost\n";
   return report.lost.empty();
 }
