@@ -149,19 +149,39 @@ int DataFile::open(FileSystem& fs, const std::string& name, bool for_reading) {
       load_u32(header + kRecordLengthAt) != std::uint32_t(decl_.record_length)) {
     return error::kInvalidDataFile;
   }
+  if (int e = take_slots(std::move(file), decode_state(header + kStateAt))) return e;
+  return read_only_ && !for_reading ? error::kFileOpenedReadOnly : error::kNone;
+}
+
+int DataFile::open_slots_only(FileSystem& fs, const std::string& name) {
+  close();
+  auto opened = fs.open(name, OpenMode::kReadOnly);
+  if (!opened.ok()) return error_from_errno(opened.error);
+  std::uint8_t magic[sizeof kMagic] = {};
+  auto got = opened.value->read_at(0, magic);
+  if (!got.ok()) return error_from_errno(got.error);
+  if (got.value < sizeof kMagic || std::memcmp(magic, kMagic, sizeof kMagic) != 0) {
+    return error::kInvalidDataFile;  // not one of ours at all
+  }
+  read_only_ = true;
+  return take_slots(std::move(opened.value), {0, true, -1});
+}
+
+// Makes file the open file, with this state, and finds its slots.
+int DataFile::take_slots(std::unique_ptr<File> file, const DataState& state) {
   auto size = file->size();
   if (!size.ok()) return error_from_errno(size.error);
-
-  state_ = decode_state(header + kStateAt);
-  allocated_ = static_cast<std::int32_t>(
-      std::min<std::uint64_t>((size.value - kDataHeaderSize) / slot_size_, INT32_MAX));
+  state_ = state;
+  allocated_ = static_cast<std::int32_t>(std::min<std::uint64_t>(
+      (std::max<std::uint64_t>(size.value, kDataHeaderSize) - kDataHeaderSize) / slot_size_,
+      INT32_MAX));
   file_ = std::move(file);
   blocks_.clear();
   if (int e = find_last_used(slot_count_)) {
     close();
     return error_from_errno(e);
   }
-  return read_only_ && !for_reading ? error::kFileOpenedReadOnly : error::kNone;
+  return error::kNone;
 }
 
 // The last slot that is not empty, read backwards from the end of the file a chunk at a time.

@@ -61,6 +61,10 @@ class DataFile {
   // wanted), 39 (not a data file of ours) or the code of the system failure. Throws
   // LayoutMismatch for a foreign layout.
   int open(FileSystem& fs, const std::string& name, bool for_reading = false);
+  // For repair: opens a file whose header is damaged (but that begins as ours) for reading its
+  // slots alone, as a file of this declaration, with an unknown state (dirty, no slot count).
+  // Returns a layer code: 39 for a file that is not ours at all.
+  int open_slots_only(FileSystem& fs, const std::string& name);
   void close();
   bool is_open() const { return file_ != nullptr; }
   bool read_only() const { return read_only_; }
@@ -90,6 +94,7 @@ class DataFile {
   int scan(const SlotVisitor& visit);
 
  private:
+  int take_slots(std::unique_ptr<File> file, const DataState& state);
   SlotState decode_slot(const std::uint8_t* slot, char* out) const;
   int find_last_used(std::int32_t& last);
   void note_written(std::uint64_t offset, const std::uint8_t* bytes, std::size_t length);

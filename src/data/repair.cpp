@@ -194,8 +194,12 @@ int read_data(FileSystem& fs, const FileDecl& decl, DataView& view,
     return error::kNone;
   }
   if (code == error::kInvalidDataFile) {
-    notes.push_back("not readable as a data file; its records come from the key files");
-    return error::kNone;
+    // A damaged header: the slots are read as this declaration's, each checked by its own CRC,
+    // and the key files give the rest. A file that is not ours at all is left alone.
+    if ((code = view.file.open_slots_only(fs, std::string(decl.name))) != error::kNone) {
+      return code;
+    }
+    notes.push_back("its header is damaged; its records were read without it");
   }
   if (code != error::kNone) return code;
   view.present = true;
@@ -278,7 +282,10 @@ int repair_file_set(FileSystem& outer_fs, const FileDecl& decl, RepairReport& re
 
   DataView data(decl);
   if ((code = read_data(fs, decl, data, report.notes)) != error::kNone) {
-    detail = fs.note();
+    detail = code == error::kInvalidDataFile
+                 ? "not a data file of this program, so repair leaves it alone (move it away to "
+                   "make it anew from the key files)"
+                 : fs.note();
     return code;
   }
   if (data.present && data.state.slots > data.slot_count) {

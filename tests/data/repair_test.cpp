@@ -127,6 +127,14 @@ std::vector<DamageCase> damage_cases() {
        },
        0,
        {}},
+      {"a damaged data file header",
+       [](MemoryFileSystem& fs) {
+         Bytes b = fs.contents("TALVERON.DAT");
+         b[40] ^= 0x01;  // in the layout description: the header's check fails
+         fs.set_contents("TALVERON.DAT", b);
+         flip_slot(fs, 33);
+       },
+       1, {}},
       {"a session killed after changes, and a damaged slot",
        [](MemoryFileSystem& fs) {
          {
@@ -206,6 +214,19 @@ TEST(Repair, StatesFileWithADamagedSlotAndDeletedRecords) {
   testing::put_buffer(file, testing::sta_record("CT", "CONNECTICUT"));
   file.add();
   EXPECT_EQ(file.pointer(), 2);
+}
+
+TEST(Repair, LeavesAFileThatIsNotOursAlone) {
+  MemoryFileSystem fs;
+  testing::write_file_set(zip_declaration(), fs, zip_records(), kTiny);
+  const Bytes foreign(5000, 'x');
+  fs.set_contents("TALVERON.DAT", foreign);
+  RepairReport report;
+  std::string detail;
+  EXPECT_EQ(repair_file_set(fs, zip_declaration(), report, detail, kTiny),
+            error::kInvalidDataFile);
+  EXPECT_NE(detail.find("leaves it alone"), std::string::npos) << detail;
+  EXPECT_EQ(fs.contents("TALVERON.DAT"), foreign);
 }
 
 TEST(Repair, RefusesASetInUseAndChangesNothing) {

@@ -94,7 +94,9 @@ bool repair_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream& 
   if (code != data::error::kNone) {
     data::LastError failure;
     failure.set(code, detail);
-    err << "talveron-db: " << name << ": " << what_went_wrong(failure) << '\n';
+    const bool foreign = code == data::error::kInvalidDataFile && !detail.empty();
+    err << "talveron-db: " << name << ": " << (foreign ? detail : what_went_wrong(failure))
+        << '\n';
     return false;
   }
   for (const std::string& line : report.restored_lines) out << name << ": " << line << '\n';
