@@ -149,8 +149,9 @@ int collect_key_copies(FileSystem& fs, const FileDecl& decl, int k, const DataVi
       for (int i = 0; i < page_count(page); ++i) {
         const std::uint8_t* entry = leaf_entry(page, f, i);
         auto number = static_cast<std::int32_t>(load_be32(entry + length));
-        if (number <= 0 || (number <= data.slot_count &&
-                            !std::binary_search(data.damaged.begin(), data.damaged.end(), number))) {
+        if (number <= 0 ||
+            (number <= data.slot_count &&
+             !std::binary_search(data.damaged.begin(), data.damaged.end(), number))) {
           continue;
         }
         const char* record = reinterpret_cast<const char*>(entry + f.key_size);
@@ -257,6 +258,85 @@ class RepairedSet {
   std::int64_t live_ = 0;
 };
 
+// Takes the set's lock for writing. A damaged journal does not stop a repair: the commit it
+// recorded is given up, and its temporaries go as leftovers; whatever it had renamed already
+// is read like any other file.
+int lock_for_repair(NotingFileSystem& fs, const FileDecl& decl, SetLock& lock,
+                    RepairReport& report) {
+  int code = lock.acquire(fs, decl, SetAccess::kWrite);
+  if (code == error::kInvalidDataFile) {
+    fs.remove(journal_file_name(decl));
+    report.notes.push_back(journal_file_name(decl) +
+                           ": damaged; the commit it recorded was given up");
+    code = lock.acquire(fs, decl, SetAccess::kWrite);
+  }
+  if (code == error::kNone && !lock.writable()) code = error::kAccessDenied;
+  return code;
+}
+
+// Chooses, for each slot the data file cannot give, the copy to restore, and reports it.
+class Restorer {
+ public:
+  Restorer(Copies& copies, const DataView& data, RepairReport& report)
+      : copies_(copies), data_(data), report_(report) {}
+
+  // The record for slot n, or null when no copy holds it; failure() tells of a read that failed.
+  const char* record(std::int32_t n) {
+    if (int e = copies_.versions_of(n, versions_)) failure_ = error_from_errno(e);
+    if (versions_.empty()) {
+      (n <= data_.slot_count ? report_.lost : report_.unknown).push_back(n);
+      return nullptr;
+    }
+    const Copy& copy = best_copy(versions_);
+    if (report_.restored_lines.size() < kRestoredNamed) {
+      std::string line = "record " + std::to_string(n) + " restored from " + sources_text(copy);
+      if (versions_.size() > 1) line += " (the key files held other versions too)";
+      report_.restored_lines.push_back(line);
+    }
+    ++report_.restored;
+    return copy.record.data();
+  }
+  int failure() const { return failure_; }
+
+ private:
+  Copies& copies_;
+  const DataView& data_;
+  RepairReport& report_;
+  std::vector<Copy> versions_;
+  int failure_ = error::kNone;
+};
+
+// Writes the repaired data file and its keys as temporaries and puts them in place: every slot
+// as the data file has it, damaged and missing ones from the copies, deleted where no copy holds
+// a record, so that record numbers stay as they were.
+int write_repaired_set(NotingFileSystem& fs, const FileDecl& decl, DataView& data,
+                       Restorer& restorer, std::int32_t highest, const Options& options,
+                       RepairReport& report, Temporaries& temporaries) {
+  KeySetBuilder keys(fs, decl, options.sort_memory / 2, unique_scratch_suffix());
+  const std::uint64_t stamp = new_stamp();
+  std::unique_ptr<File> file;
+  if (int e = temporaries.create(std::string(decl.name), file)) return e;
+  RepairedSet set(decl, *file, keys);
+  if (int e = set.header({stamp, false, highest})) return e;
+  if (data.present) {
+    int e = data.file.scan([&](std::int32_t n, SlotState state, const char* record) {
+      if (state == SlotState::kDamaged) record = restorer.record(n);
+      return restorer.failure() != error::kNone ? restorer.failure() : set.slot(n, record);
+    });
+    if (e != error::kNone) return e;
+  }
+  for (std::int32_t n = data.slot_count + 1; n <= highest; ++n) {
+    const char* record = restorer.record(n);
+    if (restorer.failure() != error::kNone) return restorer.failure();
+    if (int e = set.slot(n, record)) return e;
+  }
+  if (int e = set.finish()) return e;
+  report.records = set.live();
+  file.reset();
+  if (int e = write_key_temporaries(decl, keys, options.page_size, stamp, temporaries)) return e;
+  return temporaries.commit();
+}
+
 }  // namespace
 
 int repair_file_set(FileSystem& outer_fs, const FileDecl& decl, RepairReport& report,
@@ -265,28 +345,18 @@ int repair_file_set(FileSystem& outer_fs, const FileDecl& decl, RepairReport& re
   detail.clear();
   NotingFileSystem fs(outer_fs);
   SetLock lock;
-  int code = lock.acquire(fs, decl, SetAccess::kWrite);
-  if (code == error::kInvalidDataFile) {
-    // A damaged journal: the commit it recorded is given up, and its temporaries go as
-    // leftovers. Whatever was renamed already is read below like any other file.
-    fs.remove(journal_file_name(decl));
-    report.notes.push_back(journal_file_name(decl) +
-                           ": damaged; the commit it recorded was undone");
-    code = lock.acquire(fs, decl, SetAccess::kWrite);
-  }
-  if (code == error::kNone && !lock.writable()) code = error::kAccessDenied;
-  if (code != error::kNone) {
-    detail = fs.note();
+  auto failed = [&](int code, std::string why) {
+    detail = why.empty() ? fs.note() : std::move(why);
     return code;
-  }
+  };
+  if (int e = lock_for_repair(fs, decl, lock, report)) return failed(e, "");
 
   DataView data(decl);
-  if ((code = read_data(fs, decl, data, report.notes)) != error::kNone) {
-    detail = code == error::kInvalidDataFile
-                 ? "not a data file of this program, so repair leaves it alone (move it away to "
-                   "make it anew from the key files)"
-                 : fs.note();
-    return code;
+  if (int e = read_data(fs, decl, data, report.notes)) {
+    return failed(e, e != error::kInvalidDataFile
+                         ? ""
+                         : "not a data file of this program, so repair leaves it alone (move it "
+                           "away to make it anew from the key files)");
   }
   if (data.present && data.state.slots > data.slot_count) {
     report.notes.push_back("holds records up to number " + std::to_string(data.slot_count) +
@@ -295,77 +365,22 @@ int repair_file_set(FileSystem& outer_fs, const FileDecl& decl, RepairReport& re
   // Half of the memory holds the copies, half the new keys' sorts.
   Copies copies(fs, decl, options.sort_memory / 2);
   for (int k = 0; k < static_cast<int>(decl.keys.size()); ++k) {
-    if ((code = collect_key_copies(fs, decl, k, data, copies, report.notes))) {
-      detail = fs.note();
-      return code;
-    }
+    if (int e = collect_key_copies(fs, decl, k, data, copies, report.notes)) return failed(e, "");
   }
-  if ((code = error_from_errno(copies.finish()))) {
-    detail = fs.note();
-    return code;
+  if (int e = error_from_errno(copies.finish())) return failed(e, "");
+  if (!data.present && copies.empty()) {
+    return failed(error::kFileNotFound, "no copy of any record was found");
   }
   const std::int32_t highest =
       std::max({data.slot_count, data.state.slots, copies.highest(), std::int32_t{0}});
-  if (!data.present && copies.empty()) {
-    detail = "no copy of any record was found";
-    return error::kFileNotFound;
-  }
 
-  // The record to put in a slot that the data file cannot give, or null (with a failure in
-  // failed).
-  std::vector<Copy> versions;
-  int failed = error::kNone;
-  auto from_copies = [&](std::int32_t n) -> const char* {
-    if (int e = copies.versions_of(n, versions)) failed = error_from_errno(e);
-    if (versions.empty()) {
-      (n <= data.slot_count ? report.lost : report.unknown).push_back(n);
-      return nullptr;
-    }
-    const Copy& copy = best_copy(versions);
-    if (report.restored_lines.size() < kRestoredNamed) {
-      std::string line = "record " + std::to_string(n) + " restored from " + sources_text(copy);
-      if (versions.size() > 1) line += " (the key files held other versions too)";
-      report.restored_lines.push_back(line);
-    }
-    ++report.restored;
-    return copy.record.data();
-  };
-
-  // The new set: every slot as decided, deleted where no record could be had, so that record
-  // numbers stay as they were.
+  Restorer restorer(copies, data, report);
   Temporaries temporaries(fs, decl);
-  KeySetBuilder keys(fs, decl, options.sort_memory / 2, unique_scratch_suffix());
-  const std::uint64_t stamp = new_stamp();
-  code = [&] {
-    std::unique_ptr<File> file;
-    if (int e = temporaries.create(std::string(decl.name), file)) return e;
-    RepairedSet set(decl, *file, keys);
-    if (int e = set.header({stamp, false, highest})) return e;
-    if (data.present) {
-      int e = data.file.scan([&](std::int32_t n, SlotState state, const char* record) {
-        if (state == SlotState::kDamaged) record = from_copies(n);
-        return failed != error::kNone ? failed : set.slot(n, record);
-      });
-      if (e != error::kNone) return e;
-    }
-    for (std::int32_t n = data.slot_count + 1; n <= highest; ++n) {
-      const char* record = from_copies(n);
-      if (failed != error::kNone) return failed;
-      if (int e = set.slot(n, record)) return e;
-    }
-    if (int e = set.finish()) return e;
-    report.records = set.live();
-    file.reset();
-    if (int e = write_key_temporaries(decl, keys, options.page_size, stamp, temporaries)) {
-      return e;
-    }
-    return temporaries.commit();
-  }();
-  if (code != error::kNone) detail = fs.note();
+  int code = write_repaired_set(fs, decl, data, restorer, highest, options, report, temporaries);
   if (code != error::kNone && temporaries.committed()) {
-    detail = std::string(kCommittedButNotInPlace) + " (" + detail + ")";
+    return failed(code, std::string(kCommittedButNotInPlace) + " (" + fs.note() + ")");
   }
-  return code;
+  return code == error::kNone ? code : failed(code, "");
 }
 
 }  // namespace talveron::data
