@@ -27,14 +27,6 @@ using Records = std::map<std::int32_t, std::string>;
 // Tiny pages and a small cache: several pages per key, page writes before close.
 constexpr Options kTiny{.page_size = 128, .cache_pages = 4};
 
-std::vector<std::string> zip_records(int count, int salt = 0) {
-  std::vector<std::string> records;
-  for (int i = 0; i < count; ++i) {
-    records.push_back(testing::zip_record("TOWN " + std::to_string((i * 5 + salt) % 11),
-                                          i % 3 ? "OR" : "wa", std::to_string(97000 + i + salt)));
-  }
-  return records;
-}
 
 enum class Fault { kFailEio, kFailNoSpace, kCrash };
 
@@ -122,7 +114,7 @@ void run_fault_loops(const Scenario& s) {
 // A set whose last session was cut off by a crash after some changes: the data file holds them
 // and is marked dirty; the key files are as they were.
 void dirty_zip_setup(MemoryFileSystem& memory, Records& expected) {
-  const std::vector<std::string> records = zip_records(40);
+  const std::vector<std::string> records = testing::zip_records(40);
   testing::write_file_set(zip_declaration(), memory, records, kTiny);
   expected = testing::numbered(records);
   FaultyFileSystem faulty(memory);
@@ -156,8 +148,8 @@ int build_of(const FileDecl& decl, FileSystem& fs, const std::function<void()>& 
 }
 
 TEST(CommitUnderFaults, ImportOverASet) {
-  const std::vector<std::string> old_records = zip_records(25);
-  const std::vector<std::string> new_records = zip_records(60, 4);
+  const std::vector<std::string> old_records = testing::zip_records(25);
+  const std::vector<std::string> new_records = testing::zip_records(60, 4);
   run_fault_loops({"import", zip_declaration(),
                    [&](MemoryFileSystem& memory) {
                      testing::write_file_set(zip_declaration(), memory, old_records, kTiny);
@@ -177,8 +169,8 @@ TEST(CommitUnderFaults, ImportOverASet) {
 // A failed import says so when its new files were committed all the same, and only then: the
 // next open puts them in place, so the user must not take the old records as still there.
 TEST(CommitUnderFaults, AFailedImportSaysWhetherItsFilesWereCommitted) {
-  const std::vector<std::string> old_records = zip_records(25);
-  const std::vector<std::string> new_records = zip_records(60, 4);
+  const std::vector<std::string> old_records = testing::zip_records(25);
+  const std::vector<std::string> new_records = testing::zip_records(60, 4);
   int committed_failures = 0;
   for (std::int64_t n = 1;; ++n) {
     SCOPED_TRACE("EIO from call " + std::to_string(n));
@@ -217,7 +209,7 @@ TEST(CommitUnderFaults, AFailedImportSaysWhetherItsFilesWereCommitted) {
 }
 
 TEST(CommitUnderFaults, BuildOfACleanSet) {
-  const std::vector<std::string> records = zip_records(40);
+  const std::vector<std::string> records = testing::zip_records(40);
   run_fault_loops({"BUILD of a clean set", zip_declaration(),
                    [&](MemoryFileSystem& memory) {
                      testing::write_file_set(zip_declaration(), memory, records, kTiny);
@@ -265,8 +257,8 @@ TEST(CommitUnderFaults, Create) {
 // file, still under its temporary name. Finishing it (OPEN does, and OPEN for reading) may fail
 // or crash in turn; whatever happens, the next OPEN finds the new records and nothing left over.
 TEST(CommitUnderFaults, FinishingAnInterruptedCommit) {
-  const std::vector<std::string> old_records = zip_records(25);
-  const std::vector<std::string> new_records = zip_records(45, 3);
+  const std::vector<std::string> old_records = testing::zip_records(25);
+  const std::vector<std::string> new_records = testing::zip_records(45, 3);
   MemoryFileSystem new_set;
   testing::write_file_set(zip_declaration(), new_set, new_records, kTiny);
   auto setup = [&](MemoryFileSystem& memory) {

@@ -20,14 +20,6 @@ using Names = std::vector<std::string>;
 constexpr Options kTiny{.page_size = 128, .cache_pages = 4};
 constexpr int kRecords = 300;
 
-std::vector<std::string> zip_records() {
-  std::vector<std::string> records;
-  for (int i = 0; i < kRecords; ++i) {
-    records.push_back(testing::zip_record("CITY " + std::to_string(i % 23), i % 4 ? "KS" : "mo",
-                                          std::to_string(66000 + i)));
-  }
-  return records;
-}
 
 // Where record n's slot starts in the data file.
 std::size_t slot_offset(std::int32_t n) {
@@ -46,14 +38,14 @@ void flip_a_bit_of(MemoryFileSystem& fs, std::int32_t n) {
 
 class DamagedSlots : public ::testing::Test {
  protected:
-  void SetUp() override { testing::write_file_set(zip_declaration(), fs, zip_records(), kTiny); }
+  void SetUp() override { testing::write_file_set(zip_declaration(), fs, testing::zip_records(kRecords), kTiny); }
   MemoryFileSystem fs;
   LastError error;
 };
 
 TEST_F(DamagedSlots, BuildRefusesADamagedRecordAndChangesNothing) {
   const testing::Contents whole =
-      testing::expected_contents(zip_declaration(), testing::numbered(zip_records()));
+      testing::expected_contents(zip_declaration(), testing::numbered(testing::zip_records(kRecords)));
   for (std::int32_t damaged : {1, 137, kRecords}) {
     for (bool open_first : {false, true}) {
       SCOPED_TRACE("record " + std::to_string(damaged) +
@@ -178,7 +170,7 @@ TEST_F(DamagedSlots, ARecordBeyondWhatACleanHeaderSaysMakesTheKeysStale) {
   change_data_file(fs, [&](Bytes& b) {
     b.insert(b.end(), b.begin() + slot_offset(5), b.begin() + slot_offset(5) + slot);
   });
-  std::vector<std::string> records = zip_records();
+  std::vector<std::string> records = testing::zip_records(kRecords);
   records.push_back(records[4]);
   {
     KeyedFile file(zip_declaration(), fs, error, kTiny);

@@ -28,6 +28,17 @@ inline std::string zip_record(std::string_view city, std::string_view state, std
   return make_record(zip_declaration(), {city, state, zip});
 }
 
+// count ZIP records with a few cities and states in both cases, the ZIP codes all different;
+// salt makes another set of the same shape.
+inline std::vector<std::string> zip_records(int count, int salt = 0) {
+  std::vector<std::string> records;
+  for (int i = 0; i < count; ++i) {
+    records.push_back(zip_record("CITY " + std::to_string((i * 7 + salt) % 13),
+                                 i % 2 ? "TX" : "ca", std::to_string(70000 + i + salt)));
+  }
+  return records;
+}
+
 inline std::string sta_record(std::string_view abb, std::string_view name) {
   return make_record(sta_declaration(), {abb, name});
 }

@@ -23,14 +23,6 @@ using Records = std::map<std::int32_t, std::string>;
 // a sort memory of a dozen entries per key: BUILD, import and check sort through run files.
 constexpr Options kOptions{.page_size = 128, .cache_pages = 2, .sort_memory = 6000};
 
-std::vector<std::string> zip_records(int count, int salt = 0) {
-  std::vector<std::string> records;
-  for (int i = 0; i < count; ++i) {
-    records.push_back(testing::zip_record("CITY " + std::to_string((i * 7 + salt) % 13),
-                                          i % 2 ? "TX" : "ca", std::to_string(70000 + i + salt)));
-  }
-  return records;
-}
 
 std::vector<std::string> sta_records(int count) {
   std::vector<std::string> records;
@@ -123,7 +115,9 @@ void run_fault_loops(const Scenario& s) {
 }
 
 // An open session on TALVERON.DAT with 40 records, for the operations below.
-void zip_setup(MemoryFileSystem& mem) { testing::write_file_set(zip_declaration(), mem, zip_records(40), kOptions); }
+void zip_setup(MemoryFileSystem& mem) {
+  testing::write_file_set(zip_declaration(), mem, testing::zip_records(40), kOptions);
+}
 
 // Runs op on an open file; the faulty file system also sees the close of the destructor.
 // After a single failure the session goes on: what it sees must still be consistent, unless
@@ -151,7 +145,7 @@ int with_open_zip(const Session& session, const std::function<void(KeyedFile&)>&
 
 TEST(FaultTest, Add) {
   std::string added = testing::zip_record("NEW TOWN", "NY", "10001");
-  Records after = numbered(zip_records(40));
+  Records after = numbered(testing::zip_records(40));
   after[41] = added;
   run_fault_loops({"ADD", zip_declaration(), zip_setup,
                    [&](const Session& session) {
@@ -161,12 +155,12 @@ TEST(FaultTest, Add) {
                            f.add();
                          });
                    },
-                   numbered(zip_records(40)), after});
+                   numbered(testing::zip_records(40)), after});
 }
 
 TEST(FaultTest, AddLaterInASession) {
   // The session is already dirty and its cache full of changed pages.
-  std::vector<std::string> records = zip_records(40);
+  std::vector<std::string> records = testing::zip_records(40);
   Records before = numbered(records);
   for (int i = 0; i < 6; ++i) before[41 + i] = testing::zip_record("EARLIER", "AK", std::to_string(i));
   Records after = before;
@@ -190,7 +184,7 @@ TEST(FaultTest, AddLaterInASession) {
 }
 
 TEST(FaultTest, Put) {
-  Records before = numbered(zip_records(40));
+  Records before = numbered(testing::zip_records(40));
   Records after = before;
   after[5] = testing::zip_record("RENAMED", "WY", "82001");
   run_fault_loops({"PUT", zip_declaration(), zip_setup,
@@ -208,7 +202,7 @@ TEST(FaultTest, Put) {
 TEST(FaultTest, Delete) {
   // Earlier deletes of the session leave the pages near their minimum, so that this one
   // merges or borrows.
-  Records before = numbered(zip_records(40));
+  Records before = numbered(testing::zip_records(40));
   for (std::int32_t n = 10; n <= 30; ++n) before.erase(n);
   Records after = before;
   after.erase(7);
@@ -259,7 +253,7 @@ TEST(FaultTest, AddReusingADeletedNumber) {
 
 TEST(FaultTest, CloseAfterManyChanges) {
   // The changes made before close, and the records they leave.
-  Records records = numbered(zip_records(40));
+  Records records = numbered(testing::zip_records(40));
   for (std::int32_t n : {2, 9, 17, 30}) records.erase(n);
   records[12].replace(0, 20, "AAA FIRST           ");
   for (int i = 0; i < 5; ++i) {
@@ -286,7 +280,7 @@ TEST(FaultTest, CloseAfterManyChanges) {
 }
 
 TEST(FaultTest, Build) {
-  Records records = numbered(zip_records(40));
+  Records records = numbered(testing::zip_records(40));
   run_fault_loops({"BUILD", zip_declaration(),
                    [](MemoryFileSystem& mem) {
                      zip_setup(mem);
@@ -315,8 +309,8 @@ TEST(FaultTest, Create) {
 }
 
 TEST(FaultTest, ImportReplacesAFileSet) {
-  std::vector<std::string> old_records = zip_records(25);
-  std::vector<std::string> new_records = zip_records(60, 5);
+  std::vector<std::string> old_records = testing::zip_records(25);
+  std::vector<std::string> new_records = testing::zip_records(60, 5);
   run_fault_loops({"FileSetWriter", zip_declaration(),
                    [&](MemoryFileSystem& mem) {
                      testing::write_file_set(zip_declaration(), mem, old_records, kOptions);

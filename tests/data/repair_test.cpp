@@ -28,14 +28,6 @@ constexpr Options kTiny{.page_size = 128, .cache_pages = 2, .sort_memory = 6000}
 constexpr int kCount = 60;
 constexpr int kSlot = 32;
 
-std::vector<std::string> zip_records() {
-  std::vector<std::string> out;
-  for (int i = 0; i < kCount; ++i) {
-    out.push_back(testing::zip_record("TOWN " + std::to_string(i % 11), i % 3 ? "OH" : "in",
-                                      std::to_string(43000 + i)));
-  }
-  return out;
-}
 
 Records numbered(const std::vector<std::string>& records) {
   Records r;
@@ -158,7 +150,7 @@ class RepairTest : public ::testing::TestWithParam<DamageCase> {};
 TEST_P(RepairTest, RestoresEveryRecordThatACopyHolds) {
   const DamageCase& c = GetParam();
   MemoryFileSystem fs;
-  const std::vector<std::string> records = zip_records();
+  const std::vector<std::string> records = testing::zip_records(kCount);
   testing::write_file_set(zip_declaration(), fs, records, kTiny);
   c.damage(fs);
 
@@ -218,7 +210,7 @@ TEST(Repair, StatesFileWithADamagedSlotAndDeletedRecords) {
 
 TEST(Repair, LeavesAFileThatIsNotOursAlone) {
   MemoryFileSystem fs;
-  testing::write_file_set(zip_declaration(), fs, zip_records(), kTiny);
+  testing::write_file_set(zip_declaration(), fs, testing::zip_records(kCount), kTiny);
   const Bytes foreign(5000, 'x');
   fs.set_contents("TALVERON.DAT", foreign);
   RepairReport report;
@@ -231,7 +223,7 @@ TEST(Repair, LeavesAFileThatIsNotOursAlone) {
 
 TEST(Repair, RefusesASetInUseAndChangesNothing) {
   MemoryFileSystem fs;
-  testing::write_file_set(zip_declaration(), fs, zip_records(), kTiny);
+  testing::write_file_set(zip_declaration(), fs, testing::zip_records(kCount), kTiny);
   flip_slot(fs, 3);
   const Bytes before = fs.contents("TALVERON.DAT");
   LastError error;
@@ -247,7 +239,7 @@ TEST(Repair, RefusesASetInUseAndChangesNothing) {
 // or the repaired one, and a second repair (when the first did not report success) completes
 // it with every record.
 TEST(Repair, FailsOrCrashesAtEveryCallWithoutLosingARecord) {
-  const std::vector<std::string> records = zip_records();
+  const std::vector<std::string> records = testing::zip_records(kCount);
   for (bool crash : {false, true}) {
     for (std::int64_t n = 1;; ++n) {
       ASSERT_LT(n, 5000);
