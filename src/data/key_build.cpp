@@ -300,6 +300,8 @@ int KeySetBuilder::compare_key(int key, KeyTree& tree, std::vector<std::string>&
       result.first_difference = result.tree_entries + 1;
     }
     ++result.tree_entries;
+    result.highest_number =
+        std::max(result.highest_number, static_cast<std::int32_t>(load_be32(entry + length)));
   });
   while (next_expected()) {
   }

@@ -70,6 +70,7 @@ struct KeyComparison {
   std::uint64_t record_entries = 0;    // entries the records make
   std::uint64_t first_difference = 0;  // 1-based number of the first entry that differs; 0: none
   bool equal_key_values = false;       // two records share a key value
+  std::int32_t highest_number = 0;     // the highest record number in the tree
 };
 
 // The key files of one declaration, made from its live records. add() takes every live record,

@@ -305,11 +305,13 @@ void KeyedFile::Impl::check(CheckReport& report) {
     problems.push_back("the key files must be rebuilt");
     return;
   }
+  std::int32_t highest_in_keys = 0;
   for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
     std::string name = key_file_name(decl, k);
     std::vector<std::string> tree_problems;
     KeyComparison found;
     int e = expected.compare_key(k, *keys[k].tree, tree_problems, found);
+    highest_in_keys = std::max(highest_in_keys, found.highest_number);
     if (found.equal_key_values) {
       problems.push_back(name + ": two records share a value of this unique key");
     }
@@ -324,6 +326,11 @@ void KeyedFile::Impl::check(CheckReport& report) {
       problems.push_back(name + ": holds " + std::to_string(found.tree_entries) +
                          " entries, the records make " + std::to_string(found.record_entries));
     }
+  }
+  if (highest_in_keys > data.slot_count()) {
+    problems.push_back("the data file holds records up to number " +
+                       std::to_string(data.slot_count()) + ", but its keys hold records up to " +
+                       std::to_string(highest_in_keys) + ": the records after it are missing");
   }
 }
 

@@ -163,6 +163,25 @@ TEST_F(DamagedSlots, ADataFileThatLostRecordsAtItsEndIsRefused) {
   }
 }
 
+// A file of an earlier version keeps no slot count in its header: OPEN cannot see that it was
+// cut short, but check does, from the record numbers its keys hold.
+TEST_F(DamagedSlots, CheckSeesACutWithoutTheHeadersCount) {
+  change_data_file(fs, [&](Bytes& b) {
+    b.resize(slot_offset(kRecords - 9));
+    std::fill(b.begin() + kDataStateOffset + 16, b.begin() + kDataStateOffset + 24, 0);
+  });
+  KeyedFile file(zip_declaration(), fs, error, kTiny);
+  file.open();
+  ASSERT_EQ(error.code(), 0) << "the count is unknown";
+  const CheckReport report = file.check();
+  std::string all;
+  for (const std::string& p : report.problems) all += p + "\n";
+  EXPECT_NE(all.find("holds records up to number " + std::to_string(kRecords - 10) +
+                     ", but its keys hold records up to " + std::to_string(kRecords)),
+            std::string::npos)
+      << all;
+}
+
 // A record past the count of a clean header came after the keys were made current: they are
 // stale, and BUILD takes the record in.
 TEST_F(DamagedSlots, ARecordBeyondWhatACleanHeaderSaysMakesTheKeysStale) {
