@@ -85,8 +85,7 @@ class DataFile {
   // Returns an errno value. On failure the slot count is unchanged; the caller decides how to
   // roll back.
   int write_slot(std::int32_t number, bool live, const char* record);
-  // Empties slot n and syncs; used to take back a failed append and to drop a damaged last
-  // slot. Returns an errno value.
+  // Empties slot n and syncs; used to take back a failed append. Returns an errno value.
   int clear_slot(std::int32_t number);
 
   // Reads every slot in order, 1 MiB at a time, and passes each to visit, damaged ones too.

@@ -18,9 +18,6 @@
 
 namespace talveron::data {
 
-// Appended to a key file's name to name the file its sort keeps its runs in.
-inline constexpr const char* kRunFileSuffix = ".run.tmp";
-
 // The key value of a record: its components at full width, a-z folded to A-Z.
 void fold_key_value(const FileDecl& decl, int key, const char* record, std::uint8_t* out);
 
@@ -76,13 +73,14 @@ struct KeyComparison {
 // The key files of one declaration, made from its live records. add() takes every live record,
 // in any order, into one sorter per key; the memory budget is split between them by what each
 // entry needs. Then each key is written (or compared) once, in any order of keys. Each key's
-// sort keeps its runs in the file named by its key file's name plus run_suffix, removed when
-// the builder goes. Calls return layer codes.
+// sort keeps its runs in the file named by its key file's name plus run_suffix (one that no
+// other builder uses: unique_scratch_suffix() in file_set.h), removed when the builder goes.
+// Calls return layer codes.
 class KeySetBuilder {
  public:
   // memory: bytes for all the sorts together (Options::sort_memory).
   KeySetBuilder(FileSystem& fs, const FileDecl& decl, std::size_t memory,
-                const std::string& run_suffix = kRunFileSuffix);
+                const std::string& run_suffix);
 
   int add(const char* record, std::int32_t number);
   std::uint64_t size() const { return records_; }  // records added

@@ -209,7 +209,7 @@ constexpr std::size_t kTinyMemory = 3000;  // a few dozen entries per run
 // Writes the key file of the records, numbered 1, 2, ..., through a builder.
 int build_key(FileSystem& fs, const FileDecl& decl, int key,
               const std::vector<std::string>& records, const std::string& name) {
-  KeySetBuilder builder(fs, decl, kTinyMemory);
+  KeySetBuilder builder(fs, decl, kTinyMemory, ".run.tmp");
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (int e = builder.add(records[i].data(), static_cast<std::int32_t>(i + 1))) return e;
   }
@@ -277,7 +277,7 @@ TEST(KeySetBuilder, ComparesATreeWithTheRecords) {
     SCOPED_TRACE(c.name);
     Records changed = records;
     c.change(changed);
-    KeySetBuilder expected(fs, sta_declaration(), kTinyMemory);
+    KeySetBuilder expected(fs, sta_declaration(), kTinyMemory, ".run.tmp");
     for (std::size_t i = 0; i < changed.size(); ++i) {
       ASSERT_EQ(expected.add(changed[i].data(), static_cast<std::int32_t>(i + 1)), 0);
     }
