@@ -135,10 +135,9 @@ int KeyedFile::Impl::step(bool forward, bool read_record) {
   int e = forward ? tree.find_next(lo.data(), moved, scratch.data(), found)
                   : tree.find_prev(hi.data(), moved, scratch.data(), found);
   if (e != error::kNone) return e;
-  if (!found) {
-    forward ? place_after_last() : place_before_first();
-    return error::kRecordNotAvailable;
-  }
+  // A failed read leaves the position where it was: the next read in the other direction
+  // continues from the record read last.
+  if (!found) return error::kRecordNotAvailable;
   if (read_record) {
     // The entry carries the record: no read of the data file.
     std::memcpy(buffer.data(), scratch.data() + key_size(order), buffer.size());
@@ -222,7 +221,12 @@ void KeyedFile::skip(int count) {
   if (!impl_->start_ordered()) return;
   for (int i = 0; i < std::abs(count); ++i) {
     int e = impl_->step(count > 0, false);
-    if (e == error::kRecordNotAvailable) return;
+    if (e == error::kRecordNotAvailable) {
+      // SKIP moves past the end it meets, unlike a failed read: SKIP -1 after a NEXT that read
+      // the first record leaves NEXT to read that record again.
+      count > 0 ? impl_->place_after_last() : impl_->place_before_first();
+      return;
+    }
     if (e != error::kNone) {
       impl_->fail(e);
       return;

@@ -15,8 +15,11 @@
 //     for both NEXT and PREVIOUS; n = 0 behaves as SET(key, value) for NEXT.
 //   - on an entry E, after NEXT or PREVIOUS read E, or after ADD, PUT or GET made E's record
 //     current: NEXT reads the entry after E, PREVIOUS the one before.
-//   - after the last entry, once NEXT failed (PREVIOUS then reads the last); before the first,
-//     once PREVIOUS failed (NEXT then reads the first).
+// A NEXT or PREVIOUS that fails (33) leaves the position as it was, so NEXT and PREVIOUS mix
+// freely, each continuing from the record read last: after NEXT read the last entry and then
+// failed, PREVIOUS reads the entry before the last; after PREVIOUS failed at the first entry,
+// NEXT reads the second. A SKIP that meets an end moves past it: after the last entry (PREVIOUS
+// then reads the last), or before the first (NEXT then reads the first).
 // EOF and BOF look ahead: EOF is true when NEXT would fail, BOF when PREVIOUS would. Before any
 // SET there is no order: NEXT and PREVIOUS fail with 33, EOF and BOF are true.
 // DELETE of the record the position is on leaves a seek point where its entry was.

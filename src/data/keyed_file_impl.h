@@ -81,8 +81,8 @@ struct KeyedFile::Impl {
   void choose_order(int key);
   void place_on_entry(const std::uint8_t* entry, const KeyTree::Spot& at_spot);
   void place_on_record(const char* record, std::int32_t number);
-  void place_after_last();
-  void place_before_first();
+  void place_after_last();    // where a SKIP forward stops at the end
+  void place_before_first();  // where a SKIP back stops at the beginning
   int step(bool forward, bool read_record);
 
   void open_for(SetAccess access);  // OPEN, for writing or for reading only

@@ -205,6 +205,34 @@ TEST_F(KeyedFileTest, ClearedBufferPositionsAtTheEndsOfOneState) {
   EXPECT_EQ(file.pointer(), 3);  // the first record after Texas
 }
 
+// NEXT and PREVIOUS mix freely, each going on from the record read last, also after one of
+// them failed at an end.
+TEST_F(KeyedFileTest, AFailedReadAtAnEndLeavesThePositionOnTheRecordReadLast) {
+  write_file_set(zip_declaration(), fs,
+                 {zip_record("A", "", ""), zip_record("B", "", ""), zip_record("C", "", ""),
+                  zip_record("D", "", ""), zip_record("E", "", "")});
+  KeyedFile file(zip_declaration(), fs, error);
+  file.open();
+  file.set(zip::kCityKey);
+  for (int i = 0; i < 5; ++i) file.next();
+  file.next();
+  EXPECT_EQ(error.code(), error::kRecordNotAvailable);
+  EXPECT_EQ(file.pointer(), 5) << "the buffer and the current record stay";
+  EXPECT_TRUE(file.eof());
+  EXPECT_FALSE(file.bof());
+  file.previous();
+  EXPECT_EQ(file.pointer(), 4);
+
+  file.set(zip::kCityKey);
+  file.next();
+  file.previous();
+  EXPECT_EQ(error.code(), error::kRecordNotAvailable);
+  EXPECT_TRUE(file.bof());
+  EXPECT_FALSE(file.eof());
+  file.next();
+  EXPECT_EQ(file.pointer(), 2);
+}
+
 TEST_F(KeyedFileTest, SkipBackReadsTheSameRecordAgain) {
   write_file_set(zip_declaration(), fs,
                  {zip_record("A", "", ""), zip_record("B", "", ""), zip_record("C", "", "")});

@@ -68,6 +68,7 @@ class Model {
     }
     for (int i = 0; i < std::abs(count); ++i) {
       if (!read(move(count > 0), false)) {
+        kind_ = count > 0 ? Kind::kAfterLast : Kind::kBeforeFirst;  // SKIP moves past the end
         error = 0;
         return;
       }
@@ -193,8 +194,7 @@ class Model {
       error = error::kRecordNotAvailable;
       return false;
     }
-    if (!step.first) {
-      kind_ = step.second ? Kind::kAfterLast : Kind::kBeforeFirst;
+    if (!step.first) {  // the position stays: reads go on from the record read last
       error = error::kRecordNotAvailable;
       return false;
     }
