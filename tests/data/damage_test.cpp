@@ -82,17 +82,17 @@ class DamagedFiles : public ::testing::Test {
   // Applies f to the named key file's bytes and puts them back.
   static std::function<void(MemoryFileSystem&)> in_key(const char* name,
                                                        std::function<void(KeyFileBytes&)> f) {
-    return [name, f](MemoryFileSystem& fs) {
-      KeyFileBytes k{fs.contents(name)};
+    return [name, f](MemoryFileSystem& set) {
+      KeyFileBytes k{set.contents(name)};
       f(k);
-      fs.set_contents(name, k.bytes);
+      set.set_contents(name, k.bytes);
     };
   }
   static std::function<void(MemoryFileSystem&)> in_data(std::function<void(Bytes&)> f) {
-    return [f](MemoryFileSystem& fs) {
-      Bytes b = fs.contents("TALVERON.DAT");
+    return [f](MemoryFileSystem& set) {
+      Bytes b = set.contents("TALVERON.DAT");
       f(b);
-      fs.set_contents("TALVERON.DAT", b);
+      set.set_contents("TALVERON.DAT", b);
     };
   }
 
