@@ -14,7 +14,9 @@ build: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BUILD)
 
+# The include direction check first, as it fails in a moment (ctest also runs it).
 test: build
+	bash scripts/check-includes.sh
 	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j$(JOBS)
 	@$(MAKE) --no-print-directory fuzz
 

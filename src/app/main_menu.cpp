@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "screen/key_codes.h"
+#include "platform/key_codes.h"
 #include "screen/text.h"
 
 namespace talveron::app {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/version.h"
-#include "screen/key_codes.h"
+#include "platform/key_codes.h"
 #include "screen/text.h"
 
 namespace talveron::app {

@@ -1,8 +1,9 @@
 #pragma once
-// The program's stand-ins for the PC it was made for: a 25 x 80 text display with colour
-// attributes, a keyboard, a speaker, a clock and a free-memory figure. The screen layer and the
-// program reach them only through these interfaces; the terminal backend and the scripted
-// platform for tests implement them.
+// A model of the machine the program runs on: a text display of 25 rows by 80 columns with a
+// colour attribute per cell, a keyboard that gives the key codes of platform/key_codes.h, a
+// speaker, a clock and a figure for free working memory. The screen layer and the program reach
+// them only through these interfaces; the terminal backend (platform/terminal) and the scripted
+// platform for tests (platform/scripted) implement them.
 
 #include <array>
 #include <chrono>
@@ -44,7 +45,7 @@ class Display {
   virtual void present(const Frame& frame, const Cursor& cursor) = 0;
 };
 
-// Keys are the key codes of screen/key_codes.h.
+// Keys are the key codes of platform/key_codes.h.
 class Keyboard {
  public:
   virtual ~Keyboard() = default;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "screen/key_codes.h"
+#include "platform/key_codes.h"
 
 namespace talveron::screen {
 

@@ -65,8 +65,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "platform/platform.h"
-#include "screen/key_codes.h"
 #include "screen/screen_def.h"
 
 namespace talveron::screen {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/stop_window.h"
+#include "platform/key_codes.h"
 #include "platform/scripted/frame_text.h"
-#include "screen/key_codes.h"
 #include "tests/app/expected_screens.h"
 #include "tests/app/program_run.h"
 

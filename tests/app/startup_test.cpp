@@ -10,8 +10,8 @@
 #include "data/errors.h"
 #include "data/faulty_file_system.h"
 #include "data/keyed_file.h"
+#include "platform/key_codes.h"
 #include "platform/scripted/frame_text.h"
-#include "screen/key_codes.h"
 #include "tests/app/program_run.h"
 
 namespace talveron::app::testing {

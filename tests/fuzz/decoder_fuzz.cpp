@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/key_codes.h"
 #include "platform/terminal/key_decoder.h"
-#include "screen/key_codes.h"
 
 namespace {
 

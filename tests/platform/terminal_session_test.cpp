@@ -9,8 +9,8 @@
 
 #include <stdexcept>
 
+#include "platform/key_codes.h"
 #include "pty_program.h"
-#include "screen/key_codes.h"
 
 namespace talveron::terminal {
 namespace {

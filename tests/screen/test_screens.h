@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/key_codes.h"
 #include "platform/scripted/frame_text.h"
 #include "platform/scripted/scripted_platform.h"
-#include "screen/key_codes.h"
 #include "screen/screens.h"
 #include "screen/text.h"
 

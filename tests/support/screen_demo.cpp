@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/key_codes.h"
 #include "platform/terminal/terminal_platform.h"
-#include "screen/key_codes.h"
 
 namespace {
 

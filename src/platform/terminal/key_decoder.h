@@ -33,7 +33,7 @@ namespace talveron::terminal {
 
 struct DecodedInput {
   enum class Kind {
-    kKey,               // value: a key code of screen/key_codes.h
+    kKey,               // value: a key code of platform/key_codes.h
     kUnmappable,        // value: a typed or pasted character with no code page 437 form
     kKittyFlags,        // value: the flags in the terminal's CSI ? flags u answer
     kDeviceAttributes,  // the terminal's primary device attributes answer (CSI ? ... c)

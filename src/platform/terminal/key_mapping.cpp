@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/cp437.h"
-#include "screen/key_codes.h"
+#include "platform/key_codes.h"
 
 namespace talveron::terminal {
 namespace {

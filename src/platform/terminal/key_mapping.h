@@ -1,7 +1,7 @@
 #pragma once
 // From what a terminal reports for a key press (a named key or a character, with Shift, Alt and
-// Ctrl) to the program's key codes (screen/key_codes.h). Every input form the decoder accepts ends
-// here, so the rules hold whatever the terminal sent:
+// Ctrl) to the program's key codes (platform/key_codes.h). Every input form the decoder accepts
+// ends here, so the rules hold whatever the terminal sent:
 //  - A combination the key table has gives its code (Ctrl+PgUp, Shift+F1, Alt+A, Ctrl+Q ...).
 //  - A named key with modifiers the table lacks for it gives the key with fewer modifiers, Ctrl
 //    kept first, then Alt, then Shift (Shift+Up is Up, Ctrl+Shift+Left is Ctrl+Left).

@@ -1,0 +1,4 @@
+// The program may include every folder, backends too.
+#include "data/keyed_file.h"
+#include "platform/terminal/terminal_platform.h"
+#include "screen/screens.h"

@@ -1,0 +1,3 @@
+#include "data/keyed_file.h"
+#include "platform/scripted/scripted_platform.h"
+#include "screen/screens.h"

@@ -1,0 +1,5 @@
+#include "data/record.h"
+
+#include <vector>
+
+#include "record_layout.h"
