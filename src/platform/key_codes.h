@@ -1,7 +1,8 @@
 #pragma once
-// The key codes the input step and the program see. A typed character gives its own code
-// (32 to 254, code page 437); special keys give the codes from 256 on. The keyboard decoder of
-// the terminal produces exactly these codes, whatever bytes the terminal sent.
+// The key codes the input step and the program see. A typed character gives its own code in
+// code page 437, from 32 (the blank) to 255 (the no-break space, U+00A0, which the keyboard
+// delivers like any other character); special keys give the codes from 256 on. The keyboard
+// decoder of the terminal produces exactly these codes, whatever bytes the terminal sent.
 
 namespace talveron::keys {
 
@@ -57,7 +58,8 @@ constexpr int ctrl_f(int n) { return 0xA00 + n; }
 constexpr int alt_f(int n) { return 0xC00 + n; }
 constexpr int shift_f(int n) { return 0xE00 + n; }
 
-// A typed character (code page 437), as opposed to a special key.
+// A typed character (code page 437, 32 to 255), as opposed to a special key or a control code.
+// Every field and every list asks this one question, so that none of them disagrees about 255.
 constexpr bool is_character(int code) { return code >= 32 && code <= 255; }
 
 }  // namespace talveron::keys

@@ -394,6 +394,16 @@ TEST(KeyDecoder, Utf8TextAndPaste) {
 }
 
 // The lone Esc and other unfinished input, with a fed clock.
+// What the decoder delivers for U+00A0 (255) is a typed character like the others, for every
+// field and list alike.
+TEST(KeyCodes, TypedCharactersAreTheCodes32To255) {
+  const std::pair<int, bool> rows[] = {
+      {31, false}, {32, true},   {'a', true},  {0x7F, true},       {254, true},
+      {255, true}, {256, false}, {0, false},   {keys::kEnter, false}, {keys::kCtrlQ, false},
+  };
+  for (auto [code, typed] : rows) EXPECT_EQ(keys::is_character(code), typed) << code;
+}
+
 TEST(KeyDecoder, LoneEscResolvesAfterItsTimeout) {
   KeyDecoder d;
   d.feed("\x1b", 1000);
