@@ -1,30 +1,15 @@
 #include "tests/app/expected_screens.h"
 
+#include <vector>
+
 namespace talveron::app::testing {
 
-std::string runs(std::initializer_list<std::pair<std::string, int>> parts) {
-  std::string row;
-  for (const auto& [glyph, count] : parts) {
-    for (int i = 0; i < count; ++i) row += glyph;
-  }
-  return row;
-}
+using screen_check::ExpectedScreen;
+using screen_check::runs;
 
-AttributeMap paint(std::uint8_t base, std::initializer_list<Paint> paints) {
-  AttributeMap map;
-  for (auto& row : map) row.fill(base);
-  for (const Paint& p : paints) {
-    for (int r = p.row; r < p.row + p.rows; ++r) {
-      for (int c = p.col; c < p.col + p.cols; ++c) map[r - 1][c - 1] = p.attribute;
-    }
-  }
-  return map;
-}
-
-ExpectedScreen main_menu_screen(const std::string& free_memory) {
+ExpectedScreen main_menu_screen(const std::optional<std::string>& free_memory) {
   const std::string side = runs({{"║", 1}, {"▓", 78}, {"║", 1}});
-  std::vector<std::string> rows = {
-      runs({{" ", 64}}) + free_memory + runs({{" ", 7}}),
+  const std::vector<std::string> rows = {
       runs({{"╔", 1}, {"═", 78}, {"╗", 1}}),
       side,
       runs({{"║", 1}, {"▓", 22}, {"╔", 1}, {"═", 32}, {"╗", 1}, {"▓", 22}, {"║", 1}}),
@@ -58,17 +43,44 @@ ExpectedScreen main_menu_screen(const std::string& free_memory) {
           runs({{" ", 1}, {"║", 1}, {"▓", 27}, {"║", 1}}),
       runs({{"╚", 1}, {"═", 29}, {"╩", 1}, {"═", 20}, {"╩", 1}, {"═", 27}, {"╝", 1}}),
   };
+  ExpectedScreen screen;
+  screen.text(1, 1, runs({{" ", 64}})).text(1, 74, runs({{" ", 7}}));
+  if (free_memory) screen.text(1, 65, *free_memory);
+  screen.rows(2, 1, rows).attributes(1, 1, 25, 80, 0x07);
   // The colour areas in window rows and columns (display row = window row + 1), then the
   // highlighted first item of the menu.
-  auto w = [](int row, int col, int rows_, int cols, std::uint8_t a) {
-    return Paint{row + 1, col, rows_, cols, a};
+  auto w = [&](int row, int col, int rows_, int cols, std::uint8_t a) {
+    screen.attributes(row + 1, col, rows_, cols, a);
   };
-  AttributeMap attributes =
-      paint(0x07, {w(3, 24, 5, 34, 0x1F), w(11, 26, 5, 32, 0x1E), w(1, 2, 1, 78, 0x0E),
-                   w(1, 80, 23, 1, 0x0E), w(24, 2, 1, 79, 0x0E), w(1, 1, 24, 1, 0x0E),
-                   w(23, 33, 1, 19, 0x0A), w(22, 37, 1, 10, 0x0B), w(22, 52, 2, 1, 0x0E),
-                   w(21, 32, 1, 21, 0x0E), w(21, 31, 4, 1, 0x0E), w(12, 28, 1, 28, 0x0F)});
-  return {rows, attributes};
+  w(3, 24, 5, 34, 0x1F);
+  w(11, 26, 5, 32, 0x1E);
+  w(1, 2, 1, 78, 0x0E);
+  w(1, 80, 23, 1, 0x0E);
+  w(24, 2, 1, 79, 0x0E);
+  w(1, 1, 24, 1, 0x0E);
+  w(23, 33, 1, 19, 0x0A);
+  w(22, 37, 1, 10, 0x0B);
+  w(22, 52, 2, 1, 0x0E);
+  w(21, 32, 1, 21, 0x0E);
+  w(21, 31, 4, 1, 0x0E);
+  w(12, 28, 1, 28, 0x0F);
+  return screen.cursor(platform::Cursor{false, 1, 1});
+}
+
+ExpectedScreen start_up_stop_screen(const std::string& message_line) {
+  const std::string margin = runs({{" ", 15}});
+  std::vector<std::string> rows(25, runs({{" ", 80}}));
+  rows[9] = margin + runs({{"╔", 1}, {"═", 48}, {"╗", 1}}) + margin;
+  rows[10] = margin + "║" + runs({{" ", 11}}) + "Program Stop  Talveron 0.1" + runs({{" ", 11}}) +
+             "║" + margin;
+  rows[11] = margin + runs({{"╟", 1}, {"─", 48}, {"╢", 1}}) + margin;
+  rows[12] = margin + "║" + message_line + "║" + margin;
+  rows[13] = margin + "║" + runs({{" ", 48}}) + "║" + margin;
+  rows[14] = margin + "║  Press Esc to quit program, Enter to continue  ║" + margin;
+  rows[15] = margin + runs({{"╚", 1}, {"═", 48}, {"╝", 1}}) + margin;
+  ExpectedScreen screen;
+  screen.rows(1, 1, rows).attributes(1, 1, 25, 80, 0x07);
+  return screen;
 }
 
 }  // namespace talveron::app::testing

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tests/app/expected_screens.h"
@@ -17,28 +18,6 @@ namespace talveron::app::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every cell's glyph and attribute against the expected screen; the first differences.
-std::string compare(const e2e::ScreenGrid& grid, const ExpectedScreen& expected) {
-  std::string report;
-  int reported = 0;
-  for (int r = 1; r <= 25 && reported < 5; ++r) {
-    const std::vector<std::string> glyphs = e2e::utf8_glyphs(expected.rows[r - 1]);
-    for (int c = 1; c <= 80 && reported < 5; ++c) {
-      const e2e::ScreenCell& cell = grid.at(r, c);
-      const std::string& glyph = glyphs.at(static_cast<std::size_t>(c - 1));
-      const std::uint8_t attr = expected.attributes[r - 1][c - 1];
-      if (cell.glyph != glyph || cell.attr != attr || !cell.pc_colours || cell.bold) {
-        char line[160];
-        std::snprintf(line, sizeof line, "row %d col %d: expected '%s' %02X, got '%s' %02X\n", r,
-                      c, glyph.c_str(), attr, cell.glyph.c_str(), cell.attr);
-        report += line;
-        ++reported;
-      }
-    }
-  }
-  return report;
-}
 
 class ProgramInTerminal : public ::testing::Test {
  protected:
@@ -84,16 +63,13 @@ TEST_F(ProgramInTerminal, MenuOnTheBundledDataThenOutThroughTheCredits) {
   for (const char* colorterm : {"", "truecolor"}) {
     SCOPED_TRACE(std::string("COLORTERM=") + colorterm);
     start({{"COLORTERM", colorterm}});
-    ASSERT_TRUE(tmux_->wait_for_text("Find Zip Code within a State")) << tmux_->last_screen_text();
-    const e2e::ScreenGrid grid = tmux_->capture();
+    ASSERT_EQ(tmux_->wait_for_screen(main_menu_screen(std::nullopt)), "");
 
-    // Row 1 holds only the free-memory figure at column 65.
+    // Row 1 holds only the free-memory figure at column 65, whatever its value.
     std::string figure;
-    for (int c = 65; c <= 73; ++c) figure += grid.at(1, c).glyph;
+    for (int c = 65; c <= 73; ++c) figure += tmux_->last_capture().at(1, c).glyph;
     EXPECT_EQ(figure.find_first_not_of(" 0123456789,"), std::string::npos) << figure;
     EXPECT_NE(figure.back(), ' ') << "right-aligned in 9 columns";
-    EXPECT_EQ(compare(grid, main_menu_screen(figure)), "") << tmux_->last_screen_text();
-    EXPECT_FALSE(tmux_->pane_state().cursor_visible);
 
     tmux_->send_keys({"Escape"});
     ASSERT_TRUE(tmux_->wait_for_text("T A L V E R O N")) << tmux_->last_screen_text();
@@ -115,30 +91,12 @@ TEST_F(ProgramInTerminal, CtrlXLeavesTheMenuAtOnce) {
 
 TEST_F(ProgramInTerminal, MissingZipFileStopsUntilEsc) {
   start();
-  const std::string message = "'Cannot Create TALVERON.DAT - Error: NO CREATE";
-  ASSERT_TRUE(tmux_->wait_for_text(message)) << tmux_->last_screen_text();
-  // At start-up the forced colour is light grey on black: the window is drawn in it.
-  const auto stop_window = [&](const e2e::ScreenGrid& grid) {
-    ExpectedScreen expected{std::vector<std::string>(25, std::string(80, ' ')),
-                            paint(0x07, {})};
-    expected.rows[9] = runs({{" ", 15}, {"╔", 1}, {"═", 48}, {"╗", 1}, {" ", 15}});
-    expected.rows[10] = runs({{" ", 15}, {"║", 1}, {" ", 11}}) + "Program Stop  Talveron 0.1" +
-                        runs({{" ", 11}, {"║", 1}, {" ", 15}});
-    expected.rows[11] = runs({{" ", 15}, {"╟", 1}, {"─", 48}, {"╢", 1}, {" ", 15}});
-    expected.rows[12] = runs({{" ", 15}, {"║", 1}, {" ", 1}}) + message +
-                        runs({{" ", 1}, {"║", 1}, {" ", 15}});
-    expected.rows[13] = runs({{" ", 15}, {"║", 1}, {" ", 48}, {"║", 1}, {" ", 15}});
-    expected.rows[14] = runs({{" ", 15}, {"║", 1}, {" ", 2}}) +
-                        "Press Esc to quit program, Enter to continue" +
-                        runs({{" ", 2}, {"║", 1}, {" ", 15}});
-    expected.rows[15] = runs({{" ", 15}, {"╚", 1}, {"═", 48}, {"╝", 1}, {" ", 15}});
-    return compare(grid, expected);
-  };
-  EXPECT_EQ(stop_window(tmux_->capture()), "") << tmux_->last_screen_text();
-
-  tmux_->send_keys({"Enter"});  // shows the same window once more
-  EXPECT_FALSE(tmux_->wait_for_exit(300).has_value());
-  EXPECT_EQ(stop_window(tmux_->capture()), "") << tmux_->last_screen_text();
+  // At start-up the forced colour is light grey on black: the window is drawn in it. (That Enter
+  // shows the window again instead of ending is the headless start-up tests' to show: here the
+  // screen before and after it is the same.)
+  EXPECT_EQ(tmux_->wait_for_screen(
+                start_up_stop_screen(" 'Cannot Create TALVERON.DAT - Error: NO CREATE ")),
+            "");
 
   tmux_->send_keys({"Escape"});
   EXPECT_EQ(tmux_->wait_for_exit(), 0);

@@ -45,7 +45,8 @@ class FrameLog : public platform::Display {
   std::vector<platform::Cursor> cursors;
 };
 
-// The scripted keyboard, also keeping the frame on the display when each key was taken.
+// The scripted keyboard, also keeping the frame and the cursor on the display when each key was
+// taken.
 class SnapshotKeyboard : public platform::Keyboard {
  public:
   SnapshotKeyboard(scripted::ScriptedKeyboard& keys, FrameLog& log) : keys_(keys), log_(log) {}
@@ -54,9 +55,11 @@ class SnapshotKeyboard : public platform::Keyboard {
   int read() override {
     const int key = keys_.read();
     at_key.push_back(log_.frames.empty() ? platform::Frame{} : log_.frames.back());
+    cursor_at_key.push_back(log_.cursors.empty() ? platform::Cursor{} : log_.cursors.back());
     return key;
   }
   std::vector<platform::Frame> at_key;
+  std::vector<platform::Cursor> cursor_at_key;
 
  private:
   scripted::ScriptedKeyboard& keys_;

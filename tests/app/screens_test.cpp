@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/stop_window.h"
+#include "expected_screen.h"
 #include "platform/key_codes.h"
 #include "platform/scripted/frame_text.h"
 #include "tests/app/expected_screens.h"
@@ -15,21 +16,11 @@
 namespace talveron::app::testing {
 namespace {
 
-using scripted::diff_attrs;
-using scripted::diff_rows;
-using scripted::diff_text;
+using screen_check::differences;
+using screen_check::ExpectedScreen;
+using screen_check::runs;
+using screen_check::shown;
 using scripted::row_text;
-
-// Every cell's attribute against the map.
-std::string diff_paint(const platform::Frame& frame, const AttributeMap& expected) {
-  for (int r = 1; r <= 25; ++r) {
-    for (int c = 1; c <= 80; ++c) {
-      std::string d = diff_attrs(frame, r, c, 1, expected[r - 1][c - 1]);
-      if (!d.empty()) return d;
-    }
-  }
-  return "";
-}
 
 TEST(MenuScreen, MatchesTheLayoutCellForCell) {
   ProgramRun run;
@@ -38,10 +29,9 @@ TEST(MenuScreen, MatchesTheLayoutCellForCell) {
   ASSERT_TRUE(run.run({keys::kEsc, 'x'}).ended_normally);
   const platform::Frame& menu = run.keyboard.at_key.at(0);
 
-  const ExpectedScreen expected = main_menu_screen("1,234,567");
-  EXPECT_EQ(diff_rows(menu, 1, 1, expected.rows), "") << describe(menu);
-  EXPECT_EQ(diff_paint(menu, expected.attributes), "") << describe(menu);
-  EXPECT_FALSE(run.log.cursors.back().visible);
+  EXPECT_EQ(
+      differences(main_menu_screen("1,234,567"), shown(menu, run.keyboard.cursor_at_key.at(0))), "")
+      << describe(menu);
 }
 
 TEST(LoadingScreen, ShowsLoadingInLightGreyWithoutBlinking) {
@@ -51,8 +41,10 @@ TEST(LoadingScreen, ShowsLoadingInLightGreyWithoutBlinking) {
   const platform::Frame& loading = run.log.frames.at(0);
   std::vector<std::string> rows(25, std::string(80, ' '));
   rows[11] = std::string(35, ' ') + "Loading...." + std::string(34, ' ');
-  EXPECT_EQ(diff_rows(loading, 1, 1, rows), "") << describe(loading);
-  EXPECT_EQ(diff_paint(loading, paint(0x07, {})), "") << describe(loading);
+  EXPECT_EQ(
+      differences(ExpectedScreen().rows(1, 1, rows).attributes(1, 1, 25, 80, 0x07), shown(loading)),
+      "")
+      << describe(loading);
 }
 
 // The stop window over a menu-like background, called as the update form calls it.
@@ -73,32 +65,32 @@ TEST_P(StopWindowTest, QuotesCutsAndCentresTheMessage) {
 
   ASSERT_EQ(run.keyboard.at_key.size(), 2u);
   const platform::Frame& frame = run.keyboard.at_key[0];
-  const std::string& shown = GetParam().shown;
-  const int col = 18 + (47 - static_cast<int>(shown.size())) / 2;
-  EXPECT_EQ(diff_text(frame, 13, 17, std::string(static_cast<std::size_t>(col - 17), ' ')), "");
-  EXPECT_EQ(diff_text(frame, 13, col, shown), "") << describe(frame);
-  EXPECT_EQ(diff_text(frame, 13, col + static_cast<int>(shown.size()),
-                      std::string(static_cast<std::size_t>(65 - col) - shown.size(), ' ')),
-            "");
-  EXPECT_EQ(diff_rows(frame, 10, 16,
-                      {runs({{"╔", 1}, {"═", 48}, {"╗", 1}}),
-                       runs({{"║", 1}, {" ", 11}}) + "Program Stop  Talveron 0.1" +
-                           runs({{" ", 11}, {"║", 1}}),
-                       runs({{"╟", 1}, {"─", 48}, {"╢", 1}})}),
-            "")
-      << describe(frame);
-  EXPECT_EQ(diff_text(frame, 15, 16,
-                      "║  Press Esc to quit program, Enter to continue  ║"),
-            "");
-  EXPECT_EQ(diff_text(frame, 16, 16, runs({{"╚", 1}, {"═", 48}, {"╝", 1}})), "");
-  EXPECT_EQ(diff_paint(frame, paint(0x07, {{10, 16, 7, 50, 0x4F}, {11, 17, 1, 48, 0x4E}})), "")
-      << describe(frame);
+  const std::string& message = GetParam().shown;
+  const int col = 18 + (47 - static_cast<int>(message.size())) / 2;
+  ExpectedScreen expected;
+  expected.text(13, 17, std::string(static_cast<std::size_t>(col - 17), ' '))
+      .text(13, col, message)
+      .text(13, col + static_cast<int>(message.size()),
+            std::string(static_cast<std::size_t>(65 - col) - message.size(), ' '))
+      .rows(
+          10, 16,
+          {runs({{"╔", 1}, {"═", 48}, {"╗", 1}}),
+           runs({{"║", 1}, {" ", 11}}) + "Program Stop  Talveron 0.1" + runs({{" ", 11}, {"║", 1}}),
+           runs({{"╟", 1}, {"─", 48}, {"╢", 1}})})
+      .text(15, 16, "║  Press Esc to quit program, Enter to continue  ║")
+      .text(16, 16, runs({{"╚", 1}, {"═", 48}, {"╝", 1}}))
+      .attributes(1, 1, 25, 80, 0x07)
+      .attributes(10, 16, 7, 50, 0x4F)
+      .attributes(11, 17, 1, 48, 0x4E);
+  EXPECT_EQ(differences(expected, shown(frame)), "") << describe(frame);
 
   // A key other than Enter beeps; Enter restores the screen and the key code before it.
   EXPECT_EQ(run.scripted.speaker.beeps().size(), 1u);
   EXPECT_EQ(run.ctx->screens.keycode(), keys::kDown);
   run.ctx->screens.flush();
-  EXPECT_EQ(diff_paint(run.log.frames.back(), paint(0x07, {})), "");
+  EXPECT_EQ(
+      differences(ExpectedScreen().attributes(1, 1, 25, 80, 0x07), shown(run.log.frames.back())),
+      "");
   EXPECT_EQ(row_text(run.log.frames.back(), 13), std::string(80, ' '));
 }
 

@@ -10,6 +10,7 @@
 #include "data/errors.h"
 #include "data/faulty_file_system.h"
 #include "data/keyed_file.h"
+#include "expected_screen.h"
 #include "platform/key_codes.h"
 #include "platform/scripted/frame_text.h"
 #include "tests/app/program_run.h"
@@ -17,7 +18,9 @@
 namespace talveron::app::testing {
 namespace {
 
-using scripted::diff_text;
+using screen_check::differences;
+using screen_check::ExpectedScreen;
+using screen_check::shown;
 using scripted::row_text;
 
 enum class End { kNormally, kStopWindow };
@@ -122,7 +125,8 @@ TEST_P(StartupTest, EndsAsItShould) {
     // Every key was taken in the stop window: other keys beep, Enter shows it again.
     ASSERT_EQ(run.keyboard.at_key.size(), c.keys.size());
     for (const platform::Frame& frame : run.keyboard.at_key) {
-      EXPECT_EQ(diff_text(frame, 13, 18, c.stop_message), "") << describe(frame);
+      EXPECT_EQ(differences(ExpectedScreen().text(13, 18, c.stop_message), shown(frame)), "")
+          << describe(frame);
       EXPECT_EQ(row_text(frame, 13, 18 + static_cast<int>(c.stop_message.size()),
                          64 - 18 - static_cast<int>(c.stop_message.size())),
                 std::string(64 - 18 - c.stop_message.size(), ' '))
@@ -138,10 +142,11 @@ TEST_P(StartupTest, EndsAsItShould) {
     rebuilt_seen = true;
     const std::string message = "REBUILDING KEY FILES FOR " + c.rebuilt;
     const int col = 1 + static_cast<int>(80 - message.size() + 1) / 2;
-    EXPECT_EQ(diff_text(frame, 25, 1, std::string(static_cast<std::size_t>(col - 1), ' '), 0x70),
-              "");
-    EXPECT_EQ(diff_text(frame, 25, col, message, 0x70), "");
-    EXPECT_EQ(scripted::diff_attrs(frame, 25, 1, 80, 0x70), "");
+    ExpectedScreen expected;
+    expected.text(25, 1, std::string(static_cast<std::size_t>(col - 1), ' '))
+        .text(25, col, message)
+        .attributes(25, 1, 1, 80, 0x70);
+    EXPECT_EQ(differences(expected, shown(frame)), "") << describe(frame);
   }
   EXPECT_EQ(rebuilt_seen, !c.rebuilt.empty());
   if (!run.keyboard.at_key.empty()) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "pc_colour_table.h"
 #include "platform/cp437.h"
 
 namespace talveron::terminal {
@@ -28,25 +29,16 @@ EmulatedColour indexed(int index) {
   return c;
 }
 
-// The emulator's own colour tables, written out independently of the backend's so that a fault
-// there cannot cancel out.
-constexpr int kPcFromAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-constexpr std::uint32_t kCga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                    0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                    0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-
+// A colour back to its PC colour through the tests' own table, so that a fault in the backend's
+// cannot cancel out; -1 when it has none.
 int pc_colour(const EmulatedColour& c, int default_colour) {
   switch (c.kind) {
     case EmulatedColour::Kind::kDefault:
       return default_colour;
     case EmulatedColour::Kind::kIndexed:
-      return kPcFromAnsi[c.index & 15];
-    case EmulatedColour::Kind::kRgb: {
-      std::uint32_t rgb = (std::uint32_t{c.rgb.r} << 16) | (std::uint32_t{c.rgb.g} << 8) | c.rgb.b;
-      for (int pc = 0; pc < 16; ++pc)
-        if (kCga[pc] == rgb) return pc;
-      return -1;
-    }
+      return test_colours::kPcFromAnsi[c.index & 15];
+    case EmulatedColour::Kind::kRgb:
+      return test_colours::pc_from_rgb(c.rgb.r, c.rgb.g, c.rgb.b).value_or(-1);
   }
   return -1;
 }

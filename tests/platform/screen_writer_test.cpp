@@ -8,6 +8,7 @@
 
 #include <random>
 
+#include "expected_screen.h"
 #include "grid_emulator.h"
 #include "platform/cp437.h"
 
@@ -21,20 +22,10 @@ using platform::kRows;
 
 constexpr ColourMode kModes[] = {ColourMode::kSixteen, ColourMode::kTrueColour};
 
-// The first cell where the emulator's grid differs from the frame, or "" when it shows it.
-std::string first_difference(GridEmulator& term, const Frame& frame) {
-  Frame shown = term.frame();
-  Frame want = as_shown(frame);
-  for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kCols; ++c) {
-      if (shown.at(r, c) == want.at(r, c)) continue;
-      char buf[128];
-      std::snprintf(buf, sizeof buf, "row %d col %d: shows %02X/%02X, frame has %02X/%02X", r, c,
-                    shown.at(r, c).ch, shown.at(r, c).attr, want.at(r, c).ch, want.at(r, c).attr);
-      return buf;
-    }
-  }
-  return "";
+// Where the emulator's grid differs from the frame, or "" when it shows it.
+std::string differences_from_frame(GridEmulator& term, const Frame& frame) {
+  return screen_check::differences(screen_check::ExpectedScreen::whole(as_shown(frame)),
+                                   screen_check::shown(term.frame()));
 }
 
 Frame random_frame(std::mt19937& rng) {
@@ -59,7 +50,7 @@ TEST(ScreenWriter, FirstFrameShowsEveryCharacterAndColourExactly) {
       frame.at(10 + a / 80, 1 + a % 80) = {'A', static_cast<std::uint8_t>(a)};
     frame.at(kRows, kCols) = {0xBC, 0x4F};  // the bottom right corner, written without scrolling
     term.apply(writer.present(frame, Cursor{}));
-    EXPECT_EQ(first_difference(term, frame), "");
+    EXPECT_EQ(differences_from_frame(term, frame), "");
     EXPECT_TRUE(term.problems().empty()) << term.problems().front();
     EXPECT_FALSE(term.cursor_visible());
   }
@@ -97,7 +88,7 @@ TEST(ScreenWriter, AfterAnySequenceOfFramesTheTerminalShowsTheLastOne) {
       Cursor cursor{rng() % 2 == 0, 1 + static_cast<int>(rng() % kRows),
                     1 + static_cast<int>(rng() % kCols)};
       term.apply(writer.present(frame, cursor));
-      ASSERT_EQ(first_difference(term, frame), "") << "step " << step;
+      ASSERT_EQ(differences_from_frame(term, frame), "") << "step " << step;
       ASSERT_EQ(term.cursor_visible(), cursor.visible) << "step " << step;
       if (cursor.visible) {
         ASSERT_EQ(term.cursor_row(), cursor.row) << "step " << step;
@@ -156,7 +147,7 @@ TEST(ScreenWriter, LargerTerminalShowsTheDisplayTopLeftAndTheRestBlank) {
   Frame frame = every_character();
   frame.at(25, 80) = {'Z', 0x4E};
   term.apply(writer.present(frame, Cursor{}));
-  EXPECT_EQ(first_difference(term, frame), "");
+  EXPECT_EQ(differences_from_frame(term, frame), "");
   for (int r = 1; r <= 30; ++r) {
     for (int c = 1; c <= 100; ++c) {
       if (r <= kRows && c <= kCols) continue;
@@ -200,7 +191,7 @@ TEST(ScreenWriter, SmallTerminalShowsWhatIsNeededUntilItGrows) {
     GridEmulator grown;
     grown.fill(U'#');
     grown.apply(writer.refresh());
-    EXPECT_EQ(first_difference(grown, changed), "");
+    EXPECT_EQ(differences_from_frame(grown, changed), "");
     EXPECT_TRUE(grown.cursor_visible());
     EXPECT_EQ(grown.cursor_row(), 7);
     EXPECT_EQ(grown.cursor_col(), 9);

@@ -57,67 +57,53 @@ class ScreenDemo : public ::testing::Test {
   std::unique_ptr<TmuxSession> tmux_;
 };
 
+using screen_check::ExpectedScreen;
+
 const std::map<char, std::uint8_t> kLegend = {
     {'F', 0x1F}, {'Y', 0x1E}, {'g', 0x17}, {'s', 0x13}, {'S', 0x71}, {'k', 0x8C},
     {'b', 0x0F}, {'n', 0x06}, {'u', 0x19}, {'r', 0x4C}, {'c', 0x30},
 };
+
+// Attributes written as legend letters, one per cell from (row, col).
+void paint_letters(ExpectedScreen& screen, int row, int col, std::string_view letters) {
+  for (char letter : letters) screen.attributes(row, col++, 1, 1, kLegend.at(letter));
+}
 
 // The frame, the shades and the colours, in both colour modes.
 TEST_F(ScreenDemo, CellsAndColoursReadBackExactly) {
   for (const char* colorterm : {"", "truecolor"}) {
     SCOPED_TRACE(std::string("COLORTERM=") + colorterm);
     start({{"COLORTERM", colorterm}});
-    ScreenGrid grid = tmux_->capture();
     std::string border = "╔";
     for (int i = 0; i < 78; ++i) border += "═";
     std::string bottom = "╚";
     for (int i = 0; i < 78; ++i) bottom += "═";
-    std::string blank_row = "║" + std::string(78, ' ') + "║";
-    EXPECT_EQ(differences(grid, {.row = 1,
-                                 .text = {border + "╗"},
-                                 .attributes = {std::string(80, 'F')},
-                                 .legend = kLegend}),
-              "");
-    EXPECT_EQ(differences(grid, {.row = 25,
-                                 .text = {bottom + "╝"},
-                                 .attributes = {std::string(80, 'F')},
-                                 .legend = kLegend}),
-              "");
-    EXPECT_EQ(differences(grid, {.row = 2,
-                                 .text = {"║ Talveron screen test   "},
-                                 .attributes = {"FgYYYYYYYYYYYYYYYYYYYYgg"},
-                                 .legend = kLegend}),
-              "");
-    EXPECT_EQ(differences(grid, {.row = 13,
-                                 .col = 3,
-                                 .text = {"░░░░░░░░░░░░░░░░░░░░▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓ "},
-                                 .attributes = {std::string(20, 's') + std::string(20, 'S') + "g"},
-                                 .legend = kLegend}),
-              "");
-    EXPECT_EQ(differences(grid, {.row = 15,
-                                 .col = 3,
-                                 .text = {"Blink  Bright  Brown  Blue  Red"},
-                                 .attributes = {"kkkkkggbbbbbbggnnnnngguuuuggrrr"},
-                                 .legend = kLegend}),
-              "");
-    for (int fg = 0; fg < 16; ++fg) EXPECT_EQ(grid.at(14, 3 + fg).attr, fg) << "colour " << fg;
-    for (int bg = 0; bg < 8; ++bg)
-      EXPECT_EQ(grid.at(14, 20 + bg).attr, bg << 4) << "background " << bg;
-    // Every code page 437 character as its glyph (0x00 as a blank).
+    ExpectedScreen expected;
+    expected.text(1, 1, border + "╗")
+        .text(25, 1, bottom + "╝")
+        .text(2, 1, "║ Talveron screen test   ")
+        .text(13, 3, "░░░░░░░░░░░░░░░░░░░░▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓ ")
+        .text(15, 3, "Blink  Bright  Brown  Blue  Red")
+        .text(16, 1, "║" + std::string(78, ' ') + "║")
+        .cursor({true, 23, 24});
+    paint_letters(expected, 1, 1, std::string(80, 'F'));
+    paint_letters(expected, 25, 1, std::string(80, 'F'));
+    paint_letters(expected, 2, 1, "FgYYYYYYYYYYYYYYYYYYYYgg");
+    paint_letters(expected, 13, 3, std::string(20, 's') + std::string(20, 'S') + "g");
+    paint_letters(expected, 15, 3, "kkkkkggbbbbbbggnnnnngguuuuggrrr");
+    // Every code page 437 character as its glyph (0x00 as a blank), in 0x30; and the colours.
     for (int b = 0; b < 256; ++b) {
       char32_t u = b == 0 ? U' ' : cp437::to_unicode(static_cast<std::uint8_t>(b));
       std::string glyph;
       cp437::append_utf8(glyph, u);
-      const ScreenCell& cell = grid.at(4 + b / 32, 3 + b % 32);
-      EXPECT_EQ(cell.glyph, glyph) << "byte " << b;
-      EXPECT_EQ(cell.attr, 0x30) << "byte " << b;
+      expected.text(4 + b / 32, 3 + b % 32, glyph, 0x30);
     }
-    EXPECT_EQ(differences(grid, {.row = 16, .text = {blank_row}}), "");
-    PaneState pane = tmux_->pane_state();
-    EXPECT_TRUE(pane.alternate_on);
-    EXPECT_TRUE(pane.cursor_visible);
-    EXPECT_EQ(pane.cursor_row, 23);
-    EXPECT_EQ(pane.cursor_col, 24);
+    for (int fg = 0; fg < 16; ++fg)
+      expected.attributes(14, 3 + fg, 1, 1, static_cast<std::uint8_t>(fg));
+    for (int bg = 0; bg < 8; ++bg)
+      expected.attributes(14, 20 + bg, 1, 1, static_cast<std::uint8_t>(bg << 4));
+    EXPECT_EQ(tmux_->wait_for_screen(expected), "");
+    EXPECT_TRUE(tmux_->pane_state().alternate_on);
     tmux_.reset();
   }
 }
@@ -210,10 +196,10 @@ TEST_F(ScreenDemo, SmallTerminalShowsTheMessageAndGrowingBackRedraws) {
   tmux_->send_keys({"C-PPage"});  // typed meanwhile: waits
   tmux_->resize(25, 80);
   ASSERT_TRUE(tmux_->wait_for_text("Key 1: 0x11C")) << tmux_->last_screen_text();
-  ScreenGrid grid = tmux_->capture();
-  EXPECT_EQ(differences(grid, {.row = 2, .text = {"║ Talveron screen test"}}), "");
-  EXPECT_EQ(grid.at(25, 80).glyph, "╝");
-  EXPECT_FALSE(grid.contains("Talveron needs"));
+  EXPECT_EQ(tmux_->wait_for_screen(
+                ExpectedScreen().text(2, 1, "║ Talveron screen test").text(25, 80, "╝")),
+            "");
+  EXPECT_FALSE(tmux_->last_capture().contains("Talveron needs"));
 }
 
 TEST_F(ScreenDemo, TerminatedBySigtermTheTerminalIsRestored) {

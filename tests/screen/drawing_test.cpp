@@ -6,11 +6,6 @@
 namespace talveron::screen::testing {
 namespace {
 
-using scripted::diff_attrs;
-using scripted::diff_frames;
-using scripted::diff_rows;
-using scripted::diff_text;
-
 // A list across the display: 23 rows from display row 2, the bar at columns 26 to 56.
 constexpr ScreenItem kTallItems[] = {
     repeat_group(23, 1).index(0),
@@ -69,15 +64,15 @@ TEST_F(ScreenTest, FormIsDrawnAsItsLayout) {
     top += "═";
     bottom += "═";
   }
-  EXPECT_EQ(diff_rows(shown_now(), 2, 1,
-                      {top + "╗", side, "║      Record will be Changed      ║",
-                       "║  City    :SPRINGFIELD            ║",
-                       "║  State   :IL                     ║",
-                       "║  Zipcode :62701                  ║", side, bottom + "╝"}),
-            "")
-      << dump_now();
-  EXPECT_EQ(diff_attrs(shown_now(), 2, 1, 36, 0x0F), "");
-  EXPECT_EQ(diff_text(shown_now(), 10, 1, " ", 0x07), "");  // below the window: untouched
+  ExpectedScreen expected;
+  expected
+      .rows(2, 1,
+            {top + "╗", side, "║      Record will be Changed      ║",
+             "║  City    :SPRINGFIELD            ║", "║  State   :IL                     ║",
+             "║  Zipcode :62701                  ║", side, bottom + "╝"})
+      .attributes(2, 1, 1, 36, 0x0F)
+      .text(10, 1, " ", 0x07);  // below the window: untouched
+  EXPECT_EQ(now_differences(expected), "") << dump_now();
 }
 
 TEST_F(ScreenTest, FloatingWindowGoesAgainstTheLastShow) {
@@ -93,14 +88,15 @@ TEST_F(ScreenTest, RepeatGroupCopiesTakeTheColourOfTheFirstCopy) {
   screens.write(kListColumn, "BOSTON");
   const int row = kListTop + 2;
   // The column starts on the painted first list row (0x0F); every copy uses that colour.
-  EXPECT_EQ(diff_text(shown_now(), row, kListLeft + 1, "BOSTON    ", 0x0F), "") << dump_now();
-  EXPECT_EQ(diff_attrs(shown_now(), row, kListLeft + 11, 7, 0x0E), "");
-  EXPECT_EQ(screens.value(kListColumn), "BOSTON    ");
+  ExpectedScreen expected;
+  expected.text(row, kListLeft + 1, "BOSTON    ", 0x0F).attributes(row, kListLeft + 11, 1, 7, 0x0E);
   // Texts keep the attribute of each cell: the side frame is 0x0E, the painted row stays 0x0F
   // under its transparent characters.
-  EXPECT_EQ(diff_text(shown_now(), kListTop, kListLeft - 1, "║", 0x0E), "");
-  EXPECT_EQ(diff_attrs(shown_now(), kListTop, kListLeft, 18, 0x0F), "");
-  EXPECT_EQ(diff_text(shown_now(), kListTop, kListLeft + 18, "║", 0x0E), "");
+  expected.text(kListTop, kListLeft - 1, "║", 0x0E)
+      .attributes(kListTop, kListLeft, 1, 18, 0x0F)
+      .text(kListTop, kListLeft + 18, "║", 0x0E);
+  EXPECT_EQ(now_differences(expected), "") << dump_now();
+  EXPECT_EQ(screens.value(kListColumn), "BOSTON    ");
 }
 
 TEST_F(ScreenTest, TransparentCharactersKeepTheFrame) {
@@ -110,8 +106,11 @@ TEST_F(ScreenTest, TransparentCharactersKeepTheFrame) {
       text_run(2, 1, chars(0xBA, "City", rep(17, ' '), "St")),
   };
   auto w = screens.open_screen(window(3, 30, 5, 5, 0x1E, kItems));
-  EXPECT_EQ(diff_text(shown_now(), 5, 5, "╔═ AB ═══Z", 0x1E), "") << dump_now();
-  EXPECT_EQ(diff_text(shown_now(), 6, 5, "║City                 St", 0x1E), "");
+  EXPECT_EQ(now_differences(ExpectedScreen()
+                                .text(5, 5, "╔═ AB ═══Z", 0x1E)
+                                .text(6, 5, "║City                 St", 0x1E)),
+            "")
+      << dump_now();
 }
 
 TEST_F(ScreenTest, ModifiersApplyToTheBaseChoice) {
@@ -126,13 +125,14 @@ TEST_F(ScreenTest, ModifiersApplyToTheBaseChoice) {
   };
   auto w = screens.open_screen(window(4, 10, 1, 1, 0x17, kItems).with_modifiers(kBlink | kBright | kReverse));
   screens.write(ItemId{6}, "x");
-  EXPECT_EQ(diff_text(shown_now(), 1, 1, "rev", 0x69), "") << dump_now();
-  EXPECT_EQ(diff_text(shown_now(), 1, 5, "blr", 0xE9), "");
-  EXPECT_EQ(diff_text(shown_now(), 2, 1, "bri", 0x09), "");
-  EXPECT_EQ(diff_text(shown_now(), 2, 5, "own", 0x69), "");
-  EXPECT_EQ(diff_text(shown_now(), 3, 1, "x   ", 0x0F), "");
-  // The screen's own attribute 0x17: blink 0x97, bright 0x9F, reverse 0xF9.
-  EXPECT_EQ(diff_attrs(shown_now(), 4, 1, 10, 0xF9), "");
+  ExpectedScreen expected;
+  expected.text(1, 1, "rev", 0x69)
+      .text(1, 5, "blr", 0xE9)
+      .text(2, 1, "bri", 0x09)
+      .text(2, 5, "own", 0x69)
+      .text(3, 1, "x   ", 0x0F)
+      .attributes(4, 1, 1, 10, 0xF9);  // the screen's own 0x17: blink 0x97, bright 0x9F, reverse
+  EXPECT_EQ(now_differences(expected), "") << dump_now();
 }
 
 TEST_F(ScreenTest, ForcedColourOverridesEverything) {
@@ -143,7 +143,7 @@ TEST_F(ScreenTest, ForcedColourOverridesEverything) {
   screens.set_hue(7, 0);
   screens.blank();
   auto loading = screens.open_screen(full_screen(0x07, kLoading));
-  EXPECT_EQ(diff_text(shown_now(), 12, 36, "Loading....", 0x07), "") << dump_now();
+  EXPECT_EQ(now_differences(ExpectedScreen().text(12, 36, "Loading....", 0x07)), "") << dump_now();
 
   screens.set_hue(0, 7);
   screens.show(25, 1, "A");
@@ -151,9 +151,11 @@ TEST_F(ScreenTest, ForcedColourOverridesEverything) {
   screens.show(25, 2, "B");
   screens.clear_hue();
   screens.show(25, 3, "C");
-  EXPECT_EQ(diff_text(shown_now(), 25, 1, "A", 0x70), "");
-  EXPECT_EQ(diff_text(shown_now(), 25, 2, "B", 0x9E), "");
-  EXPECT_EQ(diff_text(shown_now(), 25, 3, "C", 0x07), "");
+  EXPECT_EQ(
+      now_differences(
+          ExpectedScreen().text(25, 1, "A", 0x70).text(25, 2, "B", 0x9E).text(25, 3, "C", 0x07)),
+      "")
+      << dump_now();
 }
 
 TEST_F(ScreenTest, ClosingAWindowPutsBackWhatItCovered) {
@@ -169,11 +171,11 @@ TEST_F(ScreenTest, ClosingAWindowPutsBackWhatItCovered) {
       screens.hide_cursor();
       screens.accept();
     }
-    EXPECT_EQ(diff_frames(under_list, screens.frame()), "");
+    EXPECT_EQ(now_differences(ExpectedScreen::whole(under_list)), "");
     EXPECT_EQ(screens.open_count(), 1);
   }
   EXPECT_EQ(screens.open_count(), 0);
-  EXPECT_EQ(diff_frames(before, screens.frame()), "");
+  EXPECT_EQ(now_differences(ExpectedScreen::whole(before)), "");
   EXPECT_EQ(screens.cursor(), (platform::Cursor{true, 5, 5}));
 }
 
@@ -184,7 +186,7 @@ TEST_F(ScreenTest, ClosedWindowGivesTheScreenBelowItsColourBack) {
     screens.show(20, 1, "L");
   }
   screens.show(20, 2, "M");
-  EXPECT_EQ(diff_text(screens.frame(), 20, 2, "M", 0x07), "");
+  EXPECT_EQ(now_differences(ExpectedScreen().text(20, 2, "M", 0x07)), "");
 }
 
 TEST_F(ScreenTest, FullScreenDiscardsTheScreensBelow) {
@@ -198,8 +200,7 @@ TEST_F(ScreenTest, FullScreenDiscardsTheScreensBelow) {
   const platform::Frame after = screens.frame();
   EXPECT_EQ(screens.open_count(), 0);
   menu.reset();  // its screen is gone already: nothing is put back
-  EXPECT_EQ(diff_frames(after, screens.frame()), "");
-  EXPECT_EQ(diff_text(screens.frame(), 10, 30, "Thanks", 0x1F), "");
+  EXPECT_EQ(now_differences(ExpectedScreen::whole(after).text(10, 30, "Thanks", 0x1F)), "");
 }
 
 TEST_F(ScreenTest, MenuWindowLeavesRowOneToTheFreeMemoryFigure) {
@@ -207,9 +208,11 @@ TEST_F(ScreenTest, MenuWindowLeavesRowOneToTheFreeMemoryFigure) {
   auto menu = screens.open_screen(window(24, 80, 2, 1, 0x07, kItems));
   screens.show_free_memory();
   screens.flush();
-  EXPECT_EQ(diff_text(shown(), 1, 1, std::string(64, ' ') + "  524,288" + std::string(7, ' ')),
-            "");
-  EXPECT_EQ(diff_text(shown(), 2, 1, "╔═══"), "");
+  EXPECT_EQ(
+      shown_differences(ExpectedScreen()
+                            .text(1, 1, std::string(64, ' ') + "  524,288" + std::string(7, ' '))
+                            .text(2, 1, "╔═══")),
+      "");
 }
 
 TEST_F(ScreenTest, NothingIsShownUntilTheProgramWaitsOrFlushes) {
@@ -218,7 +221,7 @@ TEST_F(ScreenTest, NothingIsShownUntilTheProgramWaitsOrFlushes) {
   EXPECT_EQ(p.display.presents(), 0);
   screens.flush();
   EXPECT_EQ(p.display.presents(), 1);
-  EXPECT_EQ(diff_frames(screens.frame(), shown()), "");
+  EXPECT_EQ(shown_differences(ExpectedScreen::whole(screens.frame())), "");
   screens.flush();  // nothing changed: nothing to hand over
   EXPECT_EQ(p.display.presents(), 1);
 }

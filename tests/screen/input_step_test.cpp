@@ -100,12 +100,15 @@ TEST_P(InputStepTest, Runs) {
     EXPECT_EQ(text::clip(text::view(menu_text)), c.values[0]);
   }
   EXPECT_EQ(beeps(), c.beeps);
+  ExpectedScreen expected;
   for (const Shown& s : c.shown) {
-    const std::string diff = s.attr < 0 ? scripted::diff_text(shown(), s.row, s.col, s.text)
-                                        : scripted::diff_text(shown(), s.row, s.col, s.text,
-                                                              static_cast<std::uint8_t>(s.attr));
-    EXPECT_EQ(diff, "") << screen_dump();
+    if (s.attr < 0) {
+      expected.text(s.row, s.col, s.text);
+    } else {
+      expected.text(s.row, s.col, s.text, static_cast<std::uint8_t>(s.attr));
+    }
   }
+  EXPECT_EQ(shown_differences(expected), "") << screen_dump();
   if (c.cursor) {
     EXPECT_EQ(p.display.cursor(), *c.cursor);
   }

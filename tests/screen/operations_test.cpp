@@ -7,10 +7,6 @@
 namespace talveron::screen::testing {
 namespace {
 
-using scripted::diff_attrs;
-using scripted::diff_rows;
-using scripted::diff_text;
-
 struct ScrollCase {
   int count;
   std::vector<std::string> rows;  // the five rows afterwards
@@ -22,13 +18,15 @@ TEST_P(ScrollTest, MovesTheRectangle) {
   for (int r = 0; r < 5; ++r) screens.show(10 + r, 1, std::string("ABCDE").substr(r, 1) + "xyz");
   auto list = open_list();  // current colour 0x0E for the freed lines
   screens.scroll(10, 1, 5, 3, GetParam().count);
-  EXPECT_EQ(diff_rows(shown_now(), 10, 1, GetParam().rows), "") << dump_now();
+  ExpectedScreen expected;
+  expected.rows(10, 1, GetParam().rows);
   for (int r = 0; r < 5; ++r) {
-    EXPECT_EQ(diff_text(shown_now(), 10 + r, 4, "z"), "") << "outside the rectangle";
+    expected.text(10 + r, 4, "z");  // outside the rectangle
     if (GetParam().rows[static_cast<std::size_t>(r)] == "   ") {
-      EXPECT_EQ(diff_attrs(shown_now(), 10 + r, 1, 3, 0x0E), "");
+      expected.attributes(10 + r, 1, 1, 3, 0x0E);
     }
   }
+  EXPECT_EQ(now_differences(expected), "") << dump_now();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,12 +45,15 @@ TEST_F(ScreenTest, RowsAndColumnsAreTakenIntoTheDisplay) {
   screens.show(3, 78, "ABCDE");  // cut at the edge, nothing wraps
   screens.blank(24, 79, 5, 5);
   screens.blank(-3, -3, 2, 2);
-  EXPECT_EQ(diff_text(shown_now(), 1, 1, "  "), "") << dump_now();  // blanked at (1,1)-(2,2)
-  EXPECT_EQ(diff_text(shown_now(), 3, 78, "ABC"), "");
-  EXPECT_EQ(diff_text(shown_now(), 4, 1, " "), "");
-  EXPECT_EQ(diff_text(shown_now(), 25, 79, "  "), "");
+  ExpectedScreen expected;
+  expected
+      .text(1, 1, "  ")  // blanked at (1,1)-(2,2)
+      .text(3, 78, "ABC")
+      .text(4, 1, " ")
+      .text(25, 79, "  ");
+  EXPECT_EQ(now_differences(expected), "") << dump_now();
   screens.show(-5, 200, "Z");
-  EXPECT_EQ(diff_text(shown_now(), 1, 80, "Z"), "");
+  EXPECT_EQ(now_differences(ExpectedScreen().text(1, 80, "Z")), "");
   screens.set_cursor(0, 99);
   EXPECT_EQ(screens.cursor(), (platform::Cursor{true, 1, 80}));
 }
@@ -76,7 +77,7 @@ TEST(PictureTest, NumericPictureGroupsDigits) {
 TEST_F(ScreenTest, FreeMemoryFigureOnRowOne) {
   p.memory.bytes = 1000;
   screens.show_free_memory();
-  EXPECT_EQ(diff_text(shown_now(), 1, 65, "    1,000"), "");
+  EXPECT_EQ(now_differences(ExpectedScreen().text(1, 65, "    1,000")), "");
   EXPECT_EQ(screens.free_memory(), 1000);
 }
 
@@ -162,7 +163,8 @@ TEST_F(ScreenTest, DisplayAndUpdateFieldsTakeRanges) {
   text::store(zip, "22222");
   screens.display_fields(3, 4);
   const int row = screens.field_row(2);
-  EXPECT_EQ(diff_rows(shown_now(), row, 13, {"ONE", "BB", "22222"}), "") << dump_now();
+  EXPECT_EQ(now_differences(ExpectedScreen().rows(row, 13, {"ONE", "BB", "22222"})), "")
+      << dump_now();
 
   text::store(city, "X");
   text::store(state, "X");
@@ -199,7 +201,7 @@ TEST_F(ScreenTest, DisplayFieldValuesAreCutOrPadded) {
   screens.write(kListLocate, "SA");
   EXPECT_EQ(screens.value(kListLocate), "SA   ");
   EXPECT_EQ(text::sub(screens.value(kListLocate), 1, 2), "SA");
-  EXPECT_EQ(diff_text(shown_now(), 10, 18, "SA   "), "");
+  EXPECT_EQ(now_differences(ExpectedScreen().text(10, 18, "SA   ")), "");
 }
 
 TEST_F(ScreenTest, OpeningSetsTheKeycodeToZero) {

@@ -61,15 +61,10 @@ TEST(ManualClockTest, TimeOfDayRollsOverAtMidnight) {
   EXPECT_EQ(clock.monotonic_ms(), before + 10);  // the monotonic clock goes on
 }
 
-TEST(FrameTextTest, DiffNamesTheFirstDifferingCells) {
+TEST(FrameTextTest, RowsAsGlyphsAndAttributesAsLetters) {
   platform::Frame frame;
   frame.at(3, 5) = platform::Cell{0xC9, 0x0E};
   frame.at(3, 6) = platform::Cell{0xCD, 0x0E};
-  EXPECT_EQ(diff_text(frame, 3, 5, "╔═", 0x0E), "");
-  const std::string diff = diff_text(frame, 3, 5, "╔╗", 0x1E);
-  EXPECT_NE(diff.find("row 3 col 5: expected '╔' 0x1E, got '╔' 0x0E"), std::string::npos) << diff;
-  EXPECT_NE(diff.find("row 3 col 6: expected '╗' 0x1E, got '═' 0x0E"), std::string::npos) << diff;
-  EXPECT_NE(diff.find("row 3 is |    ╔═"), std::string::npos) << diff;
   EXPECT_EQ(row_text(frame, 3, 5, 2), "╔═");
   EXPECT_EQ(to_cp437("╔═░"), "\xC9\xCD\xB0");
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "expected_screen.h"
 #include "platform/key_codes.h"
 #include "platform/scripted/frame_text.h"
 #include "platform/scripted/scripted_platform.h"
@@ -15,6 +16,8 @@
 #include "screen/text.h"
 
 namespace talveron::screen::testing {
+
+using screen_check::ExpectedScreen;
 
 // A small record form: a floating 8 x 36 window in 0x0F with a message line, three
 // left-justified entry fields between an opening and a closing marker, and a pause field.
@@ -123,6 +126,14 @@ class ScreenTest : public ::testing::Test {
   const platform::Frame& shown() const { return p.display.frame(); }
   // What the screens hold now, shown or not.
   const platform::Frame& shown_now() const { return screens.frame(); }
+  // The expected cells (and cursor, if it says) against what the display was last given, or
+  // against what the screens hold now.
+  std::string shown_differences(const ExpectedScreen& expected) const {
+    return screen_check::differences(expected, screen_check::shown(shown(), p.display.cursor()));
+  }
+  std::string now_differences(const ExpectedScreen& expected) const {
+    return screen_check::differences(expected, screen_check::shown(shown_now(), screens.cursor()));
+  }
   std::string dump_now() const { return scripted::describe(screens.frame(), screens.cursor()); }
   std::string screen_dump() const { return scripted::describe(shown(), p.display.cursor()); }
   int beeps() const { return static_cast<int>(p.speaker.beeps().size()); }

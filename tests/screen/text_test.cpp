@@ -14,7 +14,7 @@ TEST(TextTest, CenterPlacesTheOddBlankOnTheLeft) {
   struct Case {
     std::string_view in;
     int length;
-    std::string_view out;
+    std::string out;  // owns its text: some expected values are built here
   };
   const Case cases[] = {
       {"AB", 5, "  AB "},       // (5 - 2 + 1) / 2 = 2 blanks in front

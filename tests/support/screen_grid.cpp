@@ -1,17 +1,13 @@
 #include "screen_grid.h"
 
 #include <charconv>
-#include <cstdio>
+
+#include "pc_colour_table.h"
 
 namespace talveron::e2e {
 namespace {
 
-// tmux's colour forms back to PC colours: ANSI order is RGB with red as bit 0, PC order IRGB
-// with blue as bit 0; the 24-bit values are the CGA monitor's.
-constexpr int kPcFromAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-constexpr std::uint32_t kCga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                    0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                    0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+using test_colours::kPcFromAnsi;
 
 struct Pen {
   int fg = -1;  // PC colour; -1 default
@@ -21,13 +17,11 @@ struct Pen {
   bool exact = true;
 };
 
+// A 24-bit colour as its PC colour; one without a PC form clears exact.
 int pc_from_rgb(int r, int g, int b, bool& exact) {
-  std::uint32_t rgb = (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
-                      static_cast<std::uint32_t>(b);
-  for (int pc = 0; pc < 16; ++pc)
-    if (kCga[pc] == rgb) return pc;
-  exact = false;
-  return 7;
+  const std::optional<int> pc = test_colours::pc_from_rgb(r, g, b);
+  if (!pc) exact = false;
+  return pc.value_or(7);
 }
 
 std::vector<int> numbers(std::string_view params) {
@@ -106,12 +100,6 @@ std::size_t utf8_length(unsigned char lead) {
                                  : 1;
 }
 
-std::string hex(std::uint8_t v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02X", v);
-  return buf;
-}
-
 }  // namespace
 
 ScreenGrid::ScreenGrid(int rows, int cols)
@@ -182,42 +170,6 @@ ScreenGrid parse_capture(std::string_view capture, int rows, int cols) {
     i += n;
   }
   return grid;
-}
-
-std::string differences(const ScreenGrid& grid, const ExpectedRegion& expected, int max_reported) {
-  std::string report;
-  int reported = 0;
-  auto note = [&](int row, int col, const std::string& what) {
-    if (reported++ < max_reported)
-      report += "row " + std::to_string(row) + " col " + std::to_string(col) + ": " + what + "\n";
-  };
-  for (std::size_t k = 0; k < expected.text.size(); ++k) {
-    int row = expected.row + static_cast<int>(k);
-    std::vector<std::string> glyphs = utf8_glyphs(expected.text[k]);
-    std::string attrs = k < expected.attributes.size() ? expected.attributes[k] : "";
-    for (std::size_t j = 0; j < glyphs.size(); ++j) {
-      int col = expected.col + static_cast<int>(j);
-      if (row > grid.rows() || col > grid.cols()) {
-        note(row, col, "outside the screen");
-        continue;
-      }
-      const ScreenCell& cell = grid.at(row, col);
-      if (cell.glyph != glyphs[j])
-        note(row, col, "shows '" + cell.glyph + "', expected '" + glyphs[j] + "'");
-      if (j >= attrs.size() || attrs[j] == ' ') continue;
-      auto it = expected.legend.find(attrs[j]);
-      if (it == expected.legend.end()) {
-        note(row, col, std::string("legend has no '") + attrs[j] + "'");
-      } else if (cell.attr != it->second || !cell.pc_colours || cell.bold) {
-        note(row, col,
-             "attribute " + hex(cell.attr) + (cell.pc_colours ? "" : " (no PC form)") +
-                 (cell.bold ? " (bold)" : "") + ", expected " + hex(it->second));
-      }
-    }
-  }
-  if (reported > max_reported)
-    report += "... " + std::to_string(reported - max_reported) + " more\n";
-  return report;
 }
 
 }  // namespace talveron::e2e

@@ -1,16 +1,17 @@
 #pragma once
 // A terminal screen read back from tmux (capture-pane -p -e -N), cell by cell: each cell's glyph
 // and its colours mapped back to the PC attribute byte (bits 0-3 foreground, 4-6 background,
-// 7 blink), from either the 16-colour SGR forms or the exact 24-bit CGA values. And a comparison
-// of a grid with expected rows of text and attributes that names the first differing cells.
+// 7 blink), from either the 16-colour SGR forms or the exact 24-bit CGA values. Tests compare it
+// with what they expect through expected_screen.h.
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace talveron::e2e {
 
@@ -37,6 +38,8 @@ class ScreenGrid {
   std::optional<std::pair<int, int>> find(std::string_view text) const;
   bool contains(std::string_view text) const { return find(text).has_value(); }
 
+  std::optional<platform::Cursor> cursor;  // set when the capture read the cursor too
+
  private:
   int rows_;
   int cols_;
@@ -46,21 +49,6 @@ class ScreenGrid {
 // Builds the grid from capture-pane -p -e -N output: one running SGR state over the whole
 // capture, each UTF-8 character one cell.
 ScreenGrid parse_capture(std::string_view capture, int rows, int cols);
-
-// What a region of the screen should show. text holds one UTF-8 string per row, one glyph per
-// cell; attributes (optional, same shape) one legend character per cell, legend giving each
-// character's attribute byte (a blank in attributes: not checked).
-struct ExpectedRegion {
-  int row = 1;
-  int col = 1;
-  std::vector<std::string> text;
-  std::vector<std::string> attributes = {};
-  std::map<char, std::uint8_t> legend = {};
-};
-
-// Empty when the grid shows the region; otherwise a report of the first differing cells.
-std::string differences(const ScreenGrid& grid, const ExpectedRegion& expected,
-                        int max_reported = 5);
 
 // UTF-8 text split into its characters.
 std::vector<std::string> utf8_glyphs(std::string_view text);

@@ -203,9 +203,10 @@ PaneState TmuxSession::pane_state() {
 }
 
 ScreenGrid TmuxSession::capture() {
-  PaneState size = pane_state();
+  const PaneState state = pane_state();
   std::string text = tmux({"capture-pane", "-p", "-e", "-N", "-t", "main"});
-  last_ = parse_capture(text, size.rows, size.cols);
+  last_ = parse_capture(text, state.rows, state.cols);
+  last_.cursor = platform::Cursor{state.cursor_visible, state.cursor_row, state.cursor_col};
   return last_;
 }
 
@@ -221,6 +222,20 @@ bool TmuxSession::wait_for(const std::function<bool(const ScreenGrid&)>& conditi
 
 bool TmuxSession::wait_for_text(std::string_view text, int timeout_ms) {
   return wait_for([&](const ScreenGrid& g) { return g.contains(text); }, timeout_ms);
+}
+
+std::string TmuxSession::wait_for_screen(const screen_check::ExpectedScreen& expected,
+                                         int timeout_ms) {
+  std::string report;
+  const bool shown = wait_for(
+      [&](const ScreenGrid& grid) {
+        report = screen_check::differences(expected, screen_check::shown(grid));
+        return report.empty();
+      },
+      timeout_ms);
+  if (shown) return {};
+  return report + "after " + std::to_string(timeout_ms) + " ms the screen was:\n" +
+         last_screen_text();
 }
 
 std::string TmuxSession::last_screen_text() const {

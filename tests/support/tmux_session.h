@@ -8,7 +8,7 @@
 //   tmux.send_keys({"Down", "Enter"});     // tmux key names: Enter Escape C-PPage F5 M-a ...
 //   tmux.send_text("SAN");                 // literal UTF-8
 //   tmux.send_bytes("\x1b[13;5u");         // exact bytes, any value (here kitty's Ctrl+Enter)
-//   EXPECT_EQ(e2e::differences(tmux.capture(), {.row = 3, .text = {"╔═══╗"}}), "");
+//   EXPECT_EQ(tmux.wait_for_screen(screen_check::ExpectedScreen().text(3, 1, "╔═══╗")), "");
 //   EXPECT_EQ(tmux.wait_for_exit(), 0);
 //   EXPECT_TRUE(tmux.pane_state().normal_mode());
 //
@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "expected_screen.h"
 #include "screen_grid.h"
 
 namespace talveron::e2e {
@@ -78,6 +79,11 @@ class TmuxSession {
   bool wait_for(const std::function<bool(const ScreenGrid&)>& condition,
                 int timeout_ms = kDefaultTimeoutMs);
   bool wait_for_text(std::string_view text, int timeout_ms = kDefaultTimeoutMs);
+  // Polls until the whole expected screen is shown (a frame of several KiB can arrive in pieces,
+  // so one text being there says nothing about the rest). Empty when it is; otherwise the
+  // differences of the last capture and that screen.
+  std::string wait_for_screen(const screen_check::ExpectedScreen& expected,
+                              int timeout_ms = kDefaultTimeoutMs);
   const ScreenGrid& last_capture() const { return last_; }
   // The whole last screen as text, for failure messages.
   std::string last_screen_text() const;

@@ -29,11 +29,29 @@ TEST(Progress, ShowsOnlyAfterTheFirstSecondAndErasesItself) {
   EXPECT_TRUE(terminal.str().ends_with("\r\x1b[K"));
 }
 
-TEST(Progress, DisabledDrawsNothing) {
+// A bar that never showed leaves nothing to erase: output that follows it is not cut.
+TEST(Progress, QuickWorkWritesNothingAtAll) {
+  std::ostringstream terminal;
+  auto now = std::chrono::steady_clock::time_point{};
+  {
+    Progress progress(terminal, [&] { return now; });
+    progress.step("reading z.csv", 100);
+    for (int i = 0; i < 10000; ++i) progress.update(i % 100);
+    now += 900ms;
+    progress.step("writing keys");
+    for (int i = 0; i < 10000; ++i) progress.update(i);
+    progress.erase();
+  }
+  EXPECT_EQ(terminal.str(), "");
+}
+
+// Without a terminal there is no bar, but the step is still known: failures name it.
+TEST(Progress, DisabledBarStillNamesItsStep) {
   Progress progress;
-  progress.step("x", 10);
+  progress.step("reading z.csv", 10);
   for (int i = 0; i < 10000; ++i) progress.update(i);
   progress.erase();
+  EXPECT_EQ(progress.label(), "reading z.csv");
 }
 
 }  // namespace

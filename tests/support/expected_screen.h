@@ -1,0 +1,101 @@
+#pragma once
+// The one way tests state what a screen must show, and the one report of where it does not.
+//
+// An ExpectedScreen names cells by row and column (from 1): the glyph of each (UTF-8, so that
+// expected rows look like the layout pictures: "╔════"), its attribute byte, or both, and perhaps
+// the cursor. Cells it does not name are not checked. Later statements about a cell replace
+// earlier ones, so a whole screen reads as its rows of text followed by its colour rectangles
+// painted in order.
+//
+// The actual side is a ShownScreen, adapted from what the scripted platform was given (a frame
+// and a cursor) or from what tmux shows (a capture). differences() is empty when the screen shows
+// everything expected; otherwise it names the first differing cells and prints their rows:
+//
+//   ExpectedScreen expected;
+//   expected.text(13, 18, "'Cannot Open", 0x4F).attributes(10, 16, 7, 50, 0x4F);
+//   EXPECT_EQ(differences(expected, shown(frame)), "");
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+#include "screen_grid.h"
+
+namespace talveron::screen_check {
+
+// One cell as a screen shows it.
+struct ShownCell {
+  std::string glyph = " ";  // one UTF-8 character
+  std::uint8_t attr = 0x07;
+  bool pc_colours = true;  // false: colours without a PC form, or bold, which no PC shows
+};
+
+class ShownScreen {
+ public:
+  ShownScreen(int rows, int cols);
+
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  // Rows and columns count from 1.
+  const ShownCell& at(int row, int col) const;
+  ShownCell& at(int row, int col);
+  // The glyphs of a row joined, for reports.
+  std::string row_text(int row) const;
+
+  std::optional<platform::Cursor> cursor;  // none: the source does not say
+
+ private:
+  int rows_;
+  int cols_;
+  std::vector<ShownCell> cells_;
+};
+
+// A scripted frame: each character as its code page 437 glyph (0x00 as U+0000, so that it is
+// told from a blank), each attribute as it is.
+ShownScreen shown(const platform::Frame& frame);
+ShownScreen shown(const platform::Frame& frame, const platform::Cursor& cursor);
+// A tmux capture, with the cursor when the capture read it.
+ShownScreen shown(const e2e::ScreenGrid& grid);
+
+class ExpectedScreen {
+ public:
+  // The glyphs of a text from (row, col), any attribute; or each with this attribute.
+  ExpectedScreen& text(int row, int col, std::string_view utf8);
+  ExpectedScreen& text(int row, int col, std::string_view utf8, std::uint8_t attribute);
+  // Consecutive rows of text from (row, col).
+  ExpectedScreen& rows(int row, int col, const std::vector<std::string>& utf8_rows);
+  // A rectangle of cells in one attribute, any glyph.
+  ExpectedScreen& attributes(int row, int col, int rows, int cols, std::uint8_t attribute);
+  // The cursor: when hidden, where it is does not matter.
+  ExpectedScreen& cursor(const platform::Cursor& cursor);
+
+  // Every cell of the frame, glyph and attribute, as shown(frame) reads them.
+  static ExpectedScreen whole(const platform::Frame& frame);
+
+ private:
+  struct Cell {
+    std::optional<std::string> glyph;
+    std::optional<std::uint8_t> attr;
+  };
+  friend std::string differences(const ExpectedScreen& expected, const ShownScreen& actual,
+                                 int max_reported);
+
+  std::map<std::pair<int, int>, Cell> cells_;  // by (row, col), in reading order
+  std::optional<platform::Cursor> cursor_;
+};
+
+// Empty when the actual screen shows everything expected; otherwise the first max_reported
+// differing cells, the count of the rest, and the rows they are on.
+std::string differences(const ExpectedScreen& expected, const ShownScreen& actual,
+                        int max_reported = 8);
+
+// A row written as runs: runs({{"║", 1}, {"═", 78}, {"║", 1}}).
+std::string runs(std::initializer_list<std::pair<std::string_view, int>> parts);
+
+}  // namespace talveron::screen_check
