@@ -66,9 +66,7 @@ void Screens::scroll(int row, int col, int rows, int cols, int count) {
   touch();
 }
 
-void Screens::set_hue(int foreground, int background) {
-  forced_ = hue_attribute(foreground, background);
-}
+void Screens::set_hue(Hue hue) { forced_ = hue_attribute(hue.foreground, hue.background); }
 
 void Screens::clear_hue() { forced_.reset(); }
 

@@ -40,9 +40,10 @@
 //   menu       movement keys move the highlight (wrapping round); Enter completes with
 //              choice() = the item's number; Esc sets choice() 0 and moves back.
 //   pause      Esc and Up move back; any other key completes.
-//   point      the bar passes over blank rows; Up on the first and Down on the last row, Home,
-//              End, Enter, Backspace, PgUp, PgDn, Ins, Del, Ctrl+PgUp, Ctrl+PgDn and typed
-//              characters complete with choice() = the bar's row; Esc moves back.
+//   point      the bar passes over blank rows; Home and End move it to the first or last row
+//              that is not blank; Up on the first and Down on the last row, Enter, Backspace,
+//              PgUp, PgDn, Ins, Del, Ctrl+PgUp, Ctrl+PgDn and typed characters (keys::
+//              is_character) complete with choice() = the bar's row; Esc moves back.
 // Moving back goes to the field's explicit previous field, else to the nearest earlier field
 // entered since the last selection, else to field 1; a marker reached so completes with the key
 // that moved back. An alerted key completes any field as Enter would, with keycode the alerted
@@ -199,7 +200,14 @@ class Screens {
   // Moves the rectangle's contents count lines up (> 0) or down (< 0); a count of 0 or beyond
   // +-25 moves one line. Freed lines are blank in the current colour.
   void scroll(int row, int col, int rows, int cols, int count);
-  void set_hue(int foreground, int background = 0);  // forced colour for all drawing
+  // Forced colour for all drawing: foreground 0 to 31 (16 to 31 blink), background 0 to 7.
+  // A hue that names only a background has the foreground 7: set_hue({.background = 1}).
+  struct Hue {
+    int foreground = 7;
+    int background = 0;
+  };
+  void set_hue(Hue hue);
+  void set_hue(int foreground, int background = 0) { set_hue(Hue{foreground, background}); }
   void clear_hue();                                  // forced colour off
   void set_cursor(int row, int col);
   void hide_cursor();

@@ -149,12 +149,16 @@ TEST_F(ScreenTest, ForcedColourOverridesEverything) {
   screens.show(25, 1, "A");
   screens.set_hue(30, 1);  // foreground 16 to 31 blink
   screens.show(25, 2, "B");
+  screens.set_hue({.background = 1});  // no foreground named: 7
+  screens.show(25, 4, "D");
   screens.clear_hue();
   screens.show(25, 3, "C");
-  EXPECT_EQ(
-      now_differences(
-          ExpectedScreen().text(25, 1, "A", 0x70).text(25, 2, "B", 0x9E).text(25, 3, "C", 0x07)),
-      "")
+  EXPECT_EQ(now_differences(ExpectedScreen()
+                                .text(25, 1, "A", 0x70)
+                                .text(25, 2, "B", 0x9E)
+                                .text(25, 3, "C", 0x07)
+                                .text(25, 4, "D", 0x17)),
+            "")
       << dump_now();
 }
 
