@@ -1,9 +1,12 @@
 # The front door: `make run` and `make test` are all a newcomer needs.
 BUILD := build
 FUZZ_BUILD := $(BUILD)/fuzz
+CLANG_BUILD := $(BUILD)/clang
+# Warnings are errors; `make WERROR=OFF` builds with a compiler that warns of more.
+WERROR := ON
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build test fuzz run bench bench-scale clean
+.PHONY: all deps build clang test fuzz run bench bench-scale clean
 
 all: build
 
@@ -11,13 +14,19 @@ deps:
 	@bash scripts/ensure-deps.sh
 
 build: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVERON_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD)
+
+# Everything built once more with clang, warnings as errors: the second compiler's warnings.
+clang: deps
+	@CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVERON_WERROR=$(WERROR) >/dev/null
+	@cmake --build $(CLANG_BUILD)
 
 # The include direction check first, as it fails in a moment (ctest also runs it).
 test: build
 	bash scripts/check-includes.sh
 	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j$(JOBS)
+	@$(MAKE) --no-print-directory clang
 	@$(MAKE) --no-print-directory fuzz
 
 # The keyboard decoder under libFuzzer, for a bounded time.
