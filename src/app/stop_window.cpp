@@ -18,19 +18,19 @@ constexpr int kMessageWidth = 46;  // display columns 18 to 63
 
 // 50 x 7 at display row 10, column 16: rows 10 to 16, columns 16 to 65.
 constexpr ScreenItem kStopItems[] = {
-    /* 0 */ text_run(1, 1, chars(0xC9, rep(48, 0xCD), 0xBB)),
-    /* 1 */ repeat_group(5, 1),
-    /* 2 */ text_run(2, 1, chars(0xBA, rep(48, kTransparent), 0xBA)).in(1),
-    /* 3 */ text_run(7, 1, chars(0xC8, rep(48, 0xCD), 0xBC)),
-    /* 4 */ text_run(3, 1, chars(0xC7, rep(48, 0xC4), 0xB6)),
-    /* 5 */ colour_area(2, 2, 1, 48, 0x4E),
-    /* 6 */ text_run(2, 2 + (48 - static_cast<int>(kTitle.size()) + 1) / 2, kTitle),
-    /* 7 */ display_field(4, 3, kMessageWidth),
-    /* 8 */ text_run(6, 3 + (kMessageWidth + 1 - static_cast<int>(kPrompt.size())) / 2, kPrompt),
+    text_run(1, 1, chars(0xC9, rep(48, 0xCD), 0xBB)),
+    repeat_group(5, 1).named("sides"),
+    text_run(2, 1, chars(0xBA, rep(48, kTransparent), 0xBA)).in("sides"),
+    text_run(7, 1, chars(0xC8, rep(48, 0xCD), 0xBC)),
+    text_run(3, 1, chars(0xC7, rep(48, 0xC4), 0xB6)),
+    colour_area(2, 2, 1, 48, 0x4E),
+    text_run(2, 2 + (48 - static_cast<int>(kTitle.size()) + 1) / 2, kTitle),
+    display_field(4, 3, kMessageWidth).named("message"),
+    text_run(6, 3 + (kMessageWidth + 1 - static_cast<int>(kPrompt.size())) / 2, kPrompt),
 };
 constexpr ScreenDef kStopWindow = window(7, 50, 10, 16, 0x4F, kStopItems);
 static_assert(check(kStopWindow));
-constexpr ItemId kMessage{7};
+constexpr ItemId kMessage = text_field(kStopWindow, "message");
 
 }  // namespace
 

@@ -47,10 +47,6 @@ bool inside(const detail::ScreenState& s, int row, int col) {
   return row >= s.top && row < s.top + s.height && col >= s.left && col < s.left + s.width;
 }
 
-int copies(const detail::ScreenState& s, const ScreenItem& item) {
-  return item.group == kNoGroup ? 1 : s.item(item.group).count;
-}
-
 }  // namespace
 
 void Screens::compose(State& s) {
@@ -62,7 +58,7 @@ void Screens::compose(State& s) {
   for (int i = 0; i < s.item_count(); ++i) {
     const ScreenItem& item = s.item(i);
     if (item.kind != ItemKind::kColourArea) continue;
-    for (int k = 0; k < copies(s, item); ++k) {
+    for (int k = 0; k < s.copies(i); ++k) {
       for (int r = item_row(s, i, k); r < item_row(s, i, k) + item.rows; ++r) {
         for (int c = item_col(s, i, k); c < item_col(s, i, k) + item.cols; ++c) {
           if (inside(s, r, c)) put_attr(r, c, ink(item.colour.attribute));
@@ -94,7 +90,7 @@ void Screens::compose(State& s) {
   for (int i = 0; i < s.item_count(); ++i) {
     const ScreenItem& item = s.item(i);
     if (item.kind != ItemKind::kText) continue;
-    for (int k = 0; k < copies(s, item); ++k) {
+    for (int k = 0; k < s.copies(i); ++k) {
       const int r = item_row(s, i, k);
       for (int n = 0; n < item.text.length(); ++n) {
         const int c = item_col(s, i, k) + n;
@@ -108,7 +104,7 @@ void Screens::compose(State& s) {
   for (int i = 0; i < s.item_count(); ++i) {
     const ScreenItem& item = s.item(i);
     if (item.kind == ItemKind::kDisplayField) {
-      for (int k = 0; k < copies(s, item); ++k) draw_display_copy(s, i, k);
+      for (int k = 0; k < s.copies(i); ++k) draw_display_copy(s, i, k);
     } else if (item.numbered()) {
       draw_field(s, i, false);
     }

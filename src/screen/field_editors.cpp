@@ -68,7 +68,7 @@ Screens::Exit Screens::run_menu(State& s, int item) {
   pick_from_variable(s, item);
   for (;;) {
     draw_field(s, item, true);
-    last_area_ = Area{field_row(ItemId{item}), field_col(ItemId{item}), field_width(ItemId{item})};
+    last_area_ = area_of(s, item);
     const int key = read_key();
     if (alerted(key) || key == keys::kEnter) {
       choice_ = pick + 1;
@@ -178,8 +178,9 @@ void unpaint(platform::Frame& frame, const BarCells& bar, const std::vector<std:
 // the first or last row: it completes the field with its key.
 Screens::Exit Screens::run_point(State& s, int item) {
   const ScreenItem& it = s.item(item);
-  const int rows = s.item(it.group).count;
-  int* index = s.index[static_cast<std::size_t>(it.group)];
+  const int group = s.group[static_cast<std::size_t>(item)];
+  const int rows = s.item(group).count;
+  int* index = s.index[static_cast<std::size_t>(group)];
   const auto cells = [&](int r) {
     return BarCells{item_row(s, item, r - 1), item_col(s, item, r - 1), it.width};
   };

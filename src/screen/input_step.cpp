@@ -57,8 +57,8 @@ void Screens::finish(State& s, int field) {
 // Where moving back from `field` goes: its explicit previous field, else the nearest earlier
 // field entered in this pass, else field 1 (with a beep when the step is already there).
 int Screens::back_target(State& s, int field) {
-  const ScreenItem& item = s.item(s.fields[static_cast<std::size_t>(field)]);
-  if (item.previous > 0) return item.previous;
+  const int named = back_field(s.def, s.fields[static_cast<std::size_t>(field)]);
+  if (named > 0) return named;
   for (int m = field - 1; m >= 1; --m) {
     if (s.entered[static_cast<std::size_t>(m)]) return m;
   }
@@ -88,7 +88,7 @@ Screens::Exit Screens::run_field(State& s, int field) {
 void Screens::complete_walking(State& s, int item) {
   const ScreenItem& it = s.item(item);
   const auto n = static_cast<std::size_t>(item);
-  last_area_ = Area{field_row(ItemId{item}), field_col(ItemId{item}), field_width(ItemId{item})};
+  last_area_ = area_of(s, item);
   switch (it.kind) {
     case ItemKind::kEntryField:
       if (!it.is_marker()) store_entry(s, item, s.values[n][0]);
@@ -100,8 +100,9 @@ void Screens::complete_walking(State& s, int item) {
       }
       break;
     case ItemKind::kPointField: {
-      int* index = s.index[static_cast<std::size_t>(it.group)];
-      *index = std::clamp(*index, 1, s.item(it.group).count);
+      const int group = s.group[n];
+      int* index = s.index[static_cast<std::size_t>(group)];
+      *index = std::clamp(*index, 1, s.item(group).count);
       choice_ = *index;
       break;
     }

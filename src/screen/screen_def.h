@@ -3,22 +3,26 @@
 // ScreenItems in its own file, reading like the layout tables of its screen:
 //
 //   constexpr ScreenItem kFormItems[] = {
-//       /* 0 */ text_run(1, 1, chars(0xC9, rep(34, 0xCD), 0xBB)),
-//       /* 1 */ repeat_group(6, 1),
-//       /* 2 */ text_run(2, 1, chars(0xBA, rep(34, kTransparent), 0xBA)).in(1),
-//       /* 3 */ text_run(8, 1, chars(0xC8, rep(34, 0xCD), 0xBC)),
-//       /* 4 */ display_field(3, 4, 30),
-//       /* 5 */ marker(3, 34),                                              // field 1
-//       /* 6 */ entry_field(4, 13, text_picture(20), 0).left_justified(),  // field 2, slot 0
+//       text_run(1, 1, chars(0xC9, rep(34, 0xCD), 0xBB)),
+//       repeat_group(6, 1).named("sides"),
+//       text_run(2, 1, chars(0xBA, rep(34, kTransparent), 0xBA)).in("sides"),
+//       text_run(8, 1, chars(0xC8, rep(34, 0xCD), 0xBC)),
+//       display_field(3, 4, 30).named("message"),
+//       marker(3, 34).named("top"),
+//       entry_field(4, 13, text_picture(20), 0).left_justified().named("city"),
 //   };
 //   constexpr ScreenDef kForm = floating_window(8, 36, 0x0F, kFormItems);
 //   static_assert(check(kForm));
-//   constexpr ItemId kMessageLine{4};
+//   constexpr ItemId kMessageLine = text_field(kForm, "message");  // see item_id.h
+//   constexpr int kCityField = field_number(kForm, "city");
 //
-// Rows and columns count from 1 inside the window. Items are referred to by their index in the
-// table (ItemId): a repeat group's members name the group's index with .in(), and the program
-// writes display fields by their ItemId. The numbered fields (entry, menu, pause, point) are
-// numbered 1, 2, 3 ... in table order; field_number() gives the number of an item.
+// Rows and columns count from 1 inside the window. Items refer to each other, and the program
+// refers to them, by the names given with .named(), never by their place in the table, so an
+// item can be inserted anywhere without shifting a reference: a repeat group's members name
+// their group with .in(), a field names its explicit previous field with .back_to(), and the
+// program looks up ItemIds and field numbers by name when it compiles. Only the items referred
+// to need names; a name is unique in its table. The numbered fields (entry, menu, pause, point)
+// are numbered 1, 2, 3 ... in table order.
 //
 // Constant tables cannot point at the program's variables, so entry and menu fields name a text
 // binding slot and a repeat group names an index binding slot (.index()); open_screen() takes
@@ -145,18 +149,25 @@ struct ScreenItem {
   Colour colour = kCellColour;  // a colour area: colour.attribute
   int highlight = kDefaultHighlight;  // own highlight attribute
   Chars text{};                 // text, pause prompt, menu item
-  int group = kNoGroup;         // index of the repeat group item this item belongs to
+  std::string_view name{};      // the item's name in its table (empty: none)
+  std::string_view group{};     // the name of the repeat group this item belongs to
   int slot = kNoSlot;           // entry/menu: text slot; repeat group: index slot
   int count = 1;                // repeat group: number of copies
   int row_step = 0;             // repeat group
   int col_step = 0;             // repeat group
   bool left_justify = false;    // entry field
-  int previous = 0;             // explicit previous field number (0: the general rule)
+  std::string_view previous{};  // the name of the explicit previous field (empty: the rule)
 
-  // Member of the repeat group at item index `group_item`.
-  constexpr ScreenItem in(int group_item) const {
+  // The name the program and the other items of the table know this item by.
+  constexpr ScreenItem named(std::string_view item_name) const {
     ScreenItem c = *this;
-    c.group = group_item;
+    c.name = item_name;
+    return c;
+  }
+  // Member of the repeat group named `group_name`.
+  constexpr ScreenItem in(std::string_view group_name) const {
+    ScreenItem c = *this;
+    c.group = group_name;
     return c;
   }
   constexpr ScreenItem with_highlight(std::uint8_t attribute) const {
@@ -170,10 +181,10 @@ struct ScreenItem {
     c.left_justify = true;
     return c;
   }
-  // Moving back from this field goes straight to field number `field`.
-  constexpr ScreenItem back_to(int field) const {
+  // Moving back from this field goes straight to the field named `field_name`.
+  constexpr ScreenItem back_to(std::string_view field_name) const {
     ScreenItem c = *this;
-    c.previous = field;
+    c.previous = field_name;
     return c;
   }
   // Repeat group: the index variable is bound to index slot `index_slot`.
@@ -189,6 +200,10 @@ struct ScreenItem {
   }
   constexpr bool is_marker() const {
     return kind == ItemKind::kEntryField && picture.kind == PictureKind::kNone;
+  }
+  // Display fields and entry fields (not markers) hold a value the program writes and reads.
+  constexpr bool holds_value() const {
+    return kind == ItemKind::kDisplayField || (kind == ItemKind::kEntryField && !is_marker());
   }
 };
 
@@ -313,34 +328,41 @@ constexpr ScreenDef floating_window(int rows, int cols, std::uint8_t attribute,
   return ScreenDef{rows, cols, 0, 0, attribute, 0, items};
 }
 
-// An item of a screen table, by its index.
-struct ItemId {
-  int index = -1;
-  friend constexpr bool operator==(ItemId, ItemId) = default;
-};
-
 constexpr int field_count(const ScreenDef& def) {
   int n = 0;
   for (const ScreenItem& item : def.items) n += item.numbered() ? 1 : 0;
   return n;
 }
 
-// The field number of an item; 0 when it is not a numbered field.
-constexpr int field_number(const ScreenDef& def, ItemId id) {
-  if (id.index < 0 || id.index >= static_cast<int>(def.items.size())) return 0;
-  if (!def.items[static_cast<std::size_t>(id.index)].numbered()) return 0;
+// The index of the item named `name`, -1 when none is (check() allows at most one).
+constexpr int find_item(const ScreenDef& def, std::string_view name) {
+  if (name.empty()) return -1;
+  for (int i = 0; i < static_cast<int>(def.items.size()); ++i) {
+    if (def.items[static_cast<std::size_t>(i)].name == name) return i;
+  }
+  return -1;
+}
+
+// The field number of the item at `index`; 0 when it is not a numbered field.
+constexpr int field_number_at(const ScreenDef& def, int index) {
+  if (index < 0 || index >= static_cast<int>(def.items.size())) return 0;
+  if (!def.items[static_cast<std::size_t>(index)].numbered()) return 0;
   int n = 0;
-  for (int i = 0; i <= id.index; ++i) n += def.items[static_cast<std::size_t>(i)].numbered();
+  for (int i = 0; i <= index; ++i) n += def.items[static_cast<std::size_t>(i)].numbered();
   return n;
 }
 
-// The item of field number `field`; index -1 when there is none.
-constexpr ItemId field_item(const ScreenDef& def, int field) {
-  int n = 0;
-  for (int i = 0; i < static_cast<int>(def.items.size()); ++i) {
-    if (def.items[static_cast<std::size_t>(i)].numbered() && ++n == field) return ItemId{i};
-  }
-  return ItemId{-1};
+// The index of the repeat group the item at `index` belongs to; kNoGroup when it is in none.
+constexpr int group_index(const ScreenDef& def, int index) {
+  const ScreenItem& item = def.items[static_cast<std::size_t>(index)];
+  return item.group.empty() ? kNoGroup : find_item(def, item.group);
+}
+
+// The number of the field that moving back from the item at `index` goes to straight; 0 when it
+// names none and the general rule applies.
+constexpr int back_field(const ScreenDef& def, int index) {
+  const ScreenItem& item = def.items[static_cast<std::size_t>(index)];
+  return item.previous.empty() ? 0 : field_number_at(def, find_item(def, item.previous));
 }
 
 // True when the definition keeps the rules below; otherwise a compile error in a constant
@@ -355,22 +377,25 @@ constexpr bool check(const ScreenDef& def) {
       definition_error("screen: a fixed window's position must lie on the display");
     }
   }
-  const int fields = field_count(def);
   for (int i = 0; i < static_cast<int>(def.items.size()); ++i) {
     const ScreenItem& item = def.items[static_cast<std::size_t>(i)];
-    if (item.group != kNoGroup) {
-      if (item.group < 0 || item.group >= i ||
-          def.items[static_cast<std::size_t>(item.group)].kind != ItemKind::kRepeatGroup) {
+    if (!item.name.empty() && find_item(def, item.name) != i) {
+      definition_error("item: two items have the same name");
+    }
+    if (!item.group.empty()) {
+      const int group = group_index(def, i);
+      if (group < 0 || group >= i ||
+          def.items[static_cast<std::size_t>(group)].kind != ItemKind::kRepeatGroup) {
         definition_error("item: .in() must name an earlier repeat group");
       }
     }
     switch (item.kind) {
       case ItemKind::kRepeatGroup:
-        if (item.group != kNoGroup) definition_error("repeat group: groups do not nest");
+        if (!item.group.empty()) definition_error("repeat group: groups do not nest");
         if (item.count < 1) definition_error("repeat group: count must be at least 1");
         break;
       case ItemKind::kPointField:
-        if (item.group == kNoGroup) definition_error("point field: must be in a repeat group");
+        if (item.group.empty()) definition_error("point field: must be in a repeat group");
         if (item.width < 1) definition_error("point field: bar width must be at least 1");
         break;
       case ItemKind::kEntryField:
@@ -382,10 +407,10 @@ constexpr bool check(const ScreenDef& def) {
         }
         [[fallthrough]];
       case ItemKind::kPauseField:
-        if (item.group != kNoGroup) definition_error("field: only point fields repeat");
+        if (!item.group.empty()) definition_error("field: only point fields repeat");
         break;
       case ItemKind::kMenuField:
-        if (item.group != kNoGroup) definition_error("menu field: cannot repeat");
+        if (!item.group.empty()) definition_error("menu field: cannot repeat");
         if (i + 1 >= static_cast<int>(def.items.size()) ||
             def.items[static_cast<std::size_t>(i + 1)].kind != ItemKind::kMenuItem) {
           definition_error("menu field: must be followed by its menu items");
@@ -397,7 +422,7 @@ constexpr bool check(const ScreenDef& def) {
         if (before != ItemKind::kMenuField && before != ItemKind::kMenuItem) {
           definition_error("menu item: must follow its menu field");
         }
-        if (item.group != kNoGroup) definition_error("menu item: cannot repeat");
+        if (!item.group.empty()) definition_error("menu item: cannot repeat");
         break;
       }
       case ItemKind::kDisplayField:
@@ -407,8 +432,8 @@ constexpr bool check(const ScreenDef& def) {
       case ItemKind::kText:
         break;
     }
-    if (item.previous < 0 || item.previous > fields) {
-      definition_error("field: back_to() names a field the screen does not have");
+    if (!item.previous.empty() && back_field(def, i) == 0) {
+      definition_error("field: back_to() must name a field of the screen");
     }
     if (item.slot < kNoSlot) definition_error("item: negative binding slot");
   }

@@ -40,12 +40,18 @@ struct ScreenState {
   std::vector<int*> index;                         // repeat group: its index variable
   std::vector<int> own_index;                      // storage for groups without a binding
   std::vector<int> menu_pick;                      // menu field: highlighted entry, 0-based
+  std::vector<int> group;                          // its repeat group's index, or kNoGroup
 
   std::vector<std::span<char>> texts;              // text binding slots
 
   int field_count() const { return static_cast<int>(fields.size()) - 1; }
   const ScreenItem& item(int i) const { return def.items[static_cast<std::size_t>(i)]; }
   int item_count() const { return static_cast<int>(def.items.size()); }
+  // The number of copies of an item: its repeat group's count, or 1.
+  int copies(int i) const {
+    const int g = group[static_cast<std::size_t>(i)];
+    return g == kNoGroup ? 1 : item(g).count;
+  }
   // The bound variable of an entry or menu field, empty when it has none.
   std::span<char> variable(int i) const {
     const int slot = item(i).slot;

@@ -3,6 +3,8 @@
 #include "screen/screens.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "screen/screen_state.h"
@@ -31,14 +33,14 @@ Screens::~Screens() = default;
 
 namespace {
 
-bool is_text_field(const ScreenItem& item) {
-  return item.kind == ItemKind::kDisplayField ||
-         (item.kind == ItemKind::kEntryField && !item.is_marker());
-}
-
-// The copies of an item: its repeat group's count, or 1.
-int copies(const ScreenDef& def, const ScreenItem& item) {
-  return item.group == kNoGroup ? 1 : def.items[static_cast<std::size_t>(item.group)].count;
+// A wrong item is a fault of the program, not of its user: a debug build stops at once, naming
+// it; a release build lets the call do nothing, as it always has.
+void report_wrong_item([[maybe_unused]] const char* operation,
+                       [[maybe_unused]] const char* problem) {
+#ifndef NDEBUG
+  std::fprintf(stderr, "Screens::%s: %s\n", operation, problem);
+  std::abort();
+#endif
 }
 
 void bind(detail::ScreenState& s, const Bindings& bindings) {
@@ -86,12 +88,14 @@ OpenScreen Screens::open_screen(const ScreenDef& def, Bindings bindings) {
   s.normal.assign(static_cast<std::size_t>(n), 0x07);
   s.highlight.assign(static_cast<std::size_t>(n), 0x70);
   s.menu_pick.assign(static_cast<std::size_t>(n), 0);
+  s.group.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) s.group[static_cast<std::size_t>(i)] = group_index(def, i);
   s.values.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const ScreenItem& item = s.item(i);
-    if (!is_text_field(item)) continue;
+    if (!item.holds_value()) continue;
     s.values[static_cast<std::size_t>(i)].assign(
-        static_cast<std::size_t>(copies(def, item)),
+        static_cast<std::size_t>(s.copies(i)),
         std::string(static_cast<std::size_t>(item.width), ' '));
     const std::span<char> variable = s.variable(i);
     if (item.kind == ItemKind::kEntryField && !variable.empty()) {
@@ -168,22 +172,21 @@ void Screens::put_clipped(const State& s, int row, int col, std::string_view val
 }
 
 int Screens::copy_of(const State& s, int item) const {
-  const ScreenItem& it = s.item(item);
-  if (it.group == kNoGroup) return 0;
-  const int count = s.item(it.group).count;
-  return std::clamp(*s.index[static_cast<std::size_t>(it.group)], 1, count) - 1;
+  const int group = s.group[static_cast<std::size_t>(item)];
+  if (group == kNoGroup) return 0;
+  return std::clamp(*s.index[static_cast<std::size_t>(group)], 1, s.item(group).count) - 1;
 }
 
 int Screens::item_row(const State& s, int item, int copy) const {
-  const ScreenItem& it = s.item(item);
-  const int step = it.group == kNoGroup ? 0 : s.item(it.group).row_step;
-  return s.top + it.row - 1 + copy * step;
+  const int group = s.group[static_cast<std::size_t>(item)];
+  const int step = group == kNoGroup ? 0 : s.item(group).row_step;
+  return s.top + s.item(item).row - 1 + copy * step;
 }
 
 int Screens::item_col(const State& s, int item, int copy) const {
-  const ScreenItem& it = s.item(item);
-  const int step = it.group == kNoGroup ? 0 : s.item(it.group).col_step;
-  return s.left + it.col - 1 + copy * step;
+  const int group = s.group[static_cast<std::size_t>(item)];
+  const int step = group == kNoGroup ? 0 : s.item(group).col_step;
+  return s.left + s.item(item).col - 1 + copy * step;
 }
 
 int Screens::menu_size(const State& s, int menu) const {
@@ -287,37 +290,32 @@ int Screens::selected() const {
 
 bool Screens::walking() const { return top() != nullptr && top()->walk; }
 
+// The index of `item` in the current screen; -1, after report_wrong_item(), when it is not an
+// item the operation can take there.
+int Screens::checked_index(ItemId item, ItemUse use, const char* operation) const {
+  const State* s = top();
+  const char* problem = s == nullptr ? "no screen is open" : item_problem(s->def, item, use);
+  if (problem == nullptr) return item.index();
+  report_wrong_item(operation, problem);
+  return -1;
+}
+
 void Screens::write(ItemId item, std::string_view value) {
-  State* s = top();
-  if (s == nullptr || item.index < 0 || item.index >= s->item_count()) return;
-  const ScreenItem& it = s->item(item.index);
-  if (!is_text_field(it)) return;
-  const int copy = copy_of(*s, item.index);
-  s->values[static_cast<std::size_t>(item.index)][static_cast<std::size_t>(copy)] =
-      text::fit(value, static_cast<std::size_t>(it.width));
-  draw_display_copy(*s, item.index, copy);
+  const int i = checked_index(item, ItemUse::kValue, "write");
+  if (i < 0) return;
+  State& s = *top();
+  const int copy = copy_of(s, i);
+  s.values[static_cast<std::size_t>(i)][static_cast<std::size_t>(copy)] =
+      text::fit(value, static_cast<std::size_t>(s.item(i).width));
+  draw_display_copy(s, i, copy);
 }
 
 std::string Screens::value(ItemId item) const {
-  const State* s = top();
-  if (s == nullptr || item.index < 0 || item.index >= s->item_count()) return {};
-  if (!is_text_field(s->item(item.index))) return {};
-  return s->values[static_cast<std::size_t>(item.index)]
-                  [static_cast<std::size_t>(copy_of(*s, item.index))];
+  const int i = checked_index(item, ItemUse::kValue, "value");
+  if (i < 0) return {};
+  const State& s = *top();
+  return s.values[static_cast<std::size_t>(i)][static_cast<std::size_t>(copy_of(s, i))];
 }
-
-namespace {
-int item_of_field(const detail::ScreenState* s, int field) {
-  if (s == nullptr || field < 1 || field > s->field_count()) return -1;
-  return s->fields[static_cast<std::size_t>(field)];
-}
-
-// The open screen when it has that item, else nullptr.
-const detail::ScreenState* holding(const detail::ScreenState* s, ItemId item) {
-  return s != nullptr && item.index >= 0 && item.index < s->item_count() ? s : nullptr;
-}
-
-}  // namespace
 
 // A menu field stands where its highlighted item is.
 int Screens::placed_item(const State& s, int item) const {
@@ -325,40 +323,23 @@ int Screens::placed_item(const State& s, int item) const {
   return menu_entry_item(item, s.menu_pick[static_cast<std::size_t>(item)]);
 }
 
-int Screens::field_row(int field) const { return field_row(ItemId{item_of_field(top(), field)}); }
-int Screens::field_col(int field) const { return field_col(ItemId{item_of_field(top(), field)}); }
-int Screens::field_height(int field) const {
-  return field_height(ItemId{item_of_field(top(), field)});
-}
-int Screens::field_width(int field) const {
-  return field_width(ItemId{item_of_field(top(), field)});
+int Screens::row_of(const State& s, int item) const {
+  const int i = placed_item(s, item);
+  return item_row(s, i, copy_of(s, i));
 }
 
-int Screens::field_row(ItemId item) const {
-  const State* s = holding(top(), item);
-  if (s == nullptr) return 0;
-  const int i = placed_item(*s, item.index);
-  return item_row(*s, i, copy_of(*s, i));
+int Screens::col_of(const State& s, int item) const {
+  const int i = placed_item(s, item);
+  return item_col(s, i, copy_of(s, i));
 }
 
-int Screens::field_col(ItemId item) const {
-  const State* s = holding(top(), item);
-  if (s == nullptr) return 0;
-  const int i = placed_item(*s, item.index);
-  return item_col(*s, i, copy_of(*s, i));
-}
-
-int Screens::field_height(ItemId item) const {
-  const State* s = holding(top(), item);
-  if (s == nullptr) return 0;
-  const ScreenItem& it = s->item(item.index);
+int Screens::height_of(const State& s, int item) const {
+  const ScreenItem& it = s.item(item);
   return it.kind == ItemKind::kColourArea ? it.rows : 1;
 }
 
-int Screens::field_width(ItemId item) const {
-  const State* s = holding(top(), item);
-  if (s == nullptr) return 0;
-  const ScreenItem& it = s->item(placed_item(*s, item.index));
+int Screens::width_of(const State& s, int item) const {
+  const ScreenItem& it = s.item(placed_item(s, item));
   switch (it.kind) {
     case ItemKind::kColourArea:
       return it.cols;
@@ -369,6 +350,57 @@ int Screens::field_width(ItemId item) const {
     default:
       return it.width;
   }
+}
+
+Screens::Area Screens::area_of(const State& s, int item) const {
+  return Area{row_of(s, item), col_of(s, item), width_of(s, item)};
+}
+
+namespace {
+int item_of_field(const detail::ScreenState* s, int field) {
+  if (s == nullptr || field < 1 || field > s->field_count()) return -1;
+  return s->fields[static_cast<std::size_t>(field)];
+}
+}  // namespace
+
+int Screens::field_row(int field) const {
+  const int i = item_of_field(top(), field);
+  return i < 0 ? 0 : row_of(*top(), i);
+}
+
+int Screens::field_col(int field) const {
+  const int i = item_of_field(top(), field);
+  return i < 0 ? 0 : col_of(*top(), i);
+}
+
+int Screens::field_height(int field) const {
+  const int i = item_of_field(top(), field);
+  return i < 0 ? 0 : height_of(*top(), i);
+}
+
+int Screens::field_width(int field) const {
+  const int i = item_of_field(top(), field);
+  return i < 0 ? 0 : width_of(*top(), i);
+}
+
+int Screens::field_row(ItemId item) const {
+  const int i = checked_index(item, ItemUse::kPlace, "field_row");
+  return i < 0 ? 0 : row_of(*top(), i);
+}
+
+int Screens::field_col(ItemId item) const {
+  const int i = checked_index(item, ItemUse::kPlace, "field_col");
+  return i < 0 ? 0 : col_of(*top(), i);
+}
+
+int Screens::field_height(ItemId item) const {
+  const int i = checked_index(item, ItemUse::kPlace, "field_height");
+  return i < 0 ? 0 : height_of(*top(), i);
+}
+
+int Screens::field_width(ItemId item) const {
+  const int i = checked_index(item, ItemUse::kPlace, "field_width");
+  return i < 0 ? 0 : width_of(*top(), i);
 }
 
 int Screens::screen_row() const { return top() != nullptr ? top()->top : 1; }

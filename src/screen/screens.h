@@ -20,7 +20,7 @@
 //       s.show_free_memory();
 //       s.accept();                            // one input step
 //       if (s.keycode() == keys::kCtrlEsc) return;
-//       switch (s.field()) { ... }             // the completed field's number
+//       switch (s.field()) { case kCityField: ... }  // the completed field's number
 //     }
 //   }
 //
@@ -68,6 +68,7 @@
 
 #include "platform/key_codes.h"
 #include "platform/platform.h"
+#include "screen/item_id.h"
 #include "screen/screen_def.h"
 
 namespace talveron::screen {
@@ -152,11 +153,16 @@ class Screens {
   // Display fields (and entry fields) by item: writing shows the value at once in the field's
   // colour, cut or padded to its width; inside a repeat group the copy the group's index
   // variable designates at that moment. value() is the text the field shows.
+  //
+  // The operations taking an ItemId require an item of the current screen (for write and
+  // value a display or entry field; see item_problem()). Any other item is a fault of the
+  // program: a debug build stops it at once with a message naming the operation and the
+  // problem; a release build lets the call do nothing (value "", position and size 0).
   void write(ItemId item, std::string_view value);
   std::string value(ItemId item) const;
 
   // Display position and size of a field (a point field or a field in a repeat group: the copy
-  // its group's index variable designates); 0 when there is no such field.
+  // its group's index variable designates); by field number, 0 when there is no such field.
   int field_row(int field) const;
   int field_col(int field) const;
   int field_height(int field) const;
@@ -271,6 +277,12 @@ class Screens {
   static int menu_entry_item(int menu, int entry) { return menu + 1 + entry; }
   int menu_size(const State& s, int menu) const;
   int placed_item(const State& s, int item) const;
+  int checked_index(ItemId item, ItemUse use, const char* operation) const;
+  int row_of(const State& s, int item) const;
+  int col_of(const State& s, int item) const;
+  int height_of(const State& s, int item) const;
+  int width_of(const State& s, int item) const;
+  Area area_of(const State& s, int item) const;
   void pick_from_variable(State& s, int menu);
   void store_menu_choice(State& s, int menu);
 

@@ -8,11 +8,12 @@ namespace {
 
 // A list across the display: 23 rows from display row 2, the bar at columns 26 to 56.
 constexpr ScreenItem kTallItems[] = {
-    repeat_group(23, 1).index(0),
-    point_field(2, 26, 31).in(0),
-    display_field(2, 27, 10).in(0),
+    repeat_group(23, 1).index(0).named("rows"),
+    point_field(2, 26, 31).in("rows"),
+    display_field(2, 27, 10).in("rows").named("city"),
 };
 constexpr ScreenDef kTall = full_screen(0x07, kTallItems);
+constexpr ItemId kTallCity = text_field(kTall, "city");
 
 constexpr ScreenItem kNoItems[1] = {text_run(1, 1, "")};
 
@@ -29,7 +30,7 @@ class PlacementTest : public ScreenTest, public ::testing::WithParamInterface<Pl
 TEST_P(PlacementTest, FloatingWindowGoesAgainstTheLastField) {
   const PlacementCase& c = GetParam();
   auto list = screens.open_screen(kTall, {.indexes = {&cur_row}});
-  for (cur_row = 1; cur_row <= 23; ++cur_row) screens.write(ItemId{2}, "CITY");
+  for (cur_row = 1; cur_row <= 23; ++cur_row) screens.write(kTallCity, "CITY");
   cur_row = c.bar_row - 1;
   p.keyboard.type(keys::kEnter);
   screens.accept();
@@ -114,17 +115,19 @@ TEST_F(ScreenTest, TransparentCharactersKeepTheFrame) {
 }
 
 TEST_F(ScreenTest, ModifiersApplyToTheBaseChoice) {
-  constexpr ScreenItem kItems[] = {
+  static constexpr ScreenItem kItems[] = {
       colour_area(1, 1, 1, 10, 0x1E),
       colour_area(2, 1, 1, 10, 0x01),
       text_run(1, 1, "rev", cell_colour(kReverse)),            // 0x1E reversed
       text_run(1, 5, "blr", cell_colour(kBlink | kReverse)),   // blink, then reverse
       text_run(2, 1, "bri", cell_colour(kBright)),             // 0x01 bright
       text_run(2, 5, "own", own_colour(0x1E, kReverse)),       // own attribute reversed
-      display_field(3, 1, 4, own_colour(0x07, kBright)),
+      display_field(3, 1, 4, own_colour(0x07, kBright)).named("bright"),
   };
-  auto w = screens.open_screen(window(4, 10, 1, 1, 0x17, kItems).with_modifiers(kBlink | kBright | kReverse));
-  screens.write(ItemId{6}, "x");
+  static constexpr ScreenDef kWindow =
+      window(4, 10, 1, 1, 0x17, kItems).with_modifiers(kBlink | kBright | kReverse);
+  auto w = screens.open_screen(kWindow);
+  screens.write(text_field(kWindow, "bright"), "x");
   ExpectedScreen expected;
   expected.text(1, 1, "rev", 0x69)
       .text(1, 5, "blr", 0xE9)

@@ -21,72 +21,72 @@ using screen_check::ExpectedScreen;
 
 // A small record form: a floating 8 x 36 window in 0x0F with a message line, three
 // left-justified entry fields between an opening and a closing marker, and a pause field.
-constexpr ScreenItem kFormItems[] = {
-    /*  0 */ text_run(1, 1, chars(0xC9, rep(34, 0xCD), 0xBB)),
-    /*  1 */ repeat_group(6, 1),
-    /*  2 */ text_run(2, 1, chars(0xBA, rep(34, kTransparent), 0xBA)).in(1),
-    /*  3 */ text_run(8, 1, chars(0xC8, rep(34, 0xCD), 0xBC)),
-    /*  4 */ display_field(3, 4, 30),
-    /*  5 */ text_run(4, 4, "City    :"),
-    /*  6 */ text_run(5, 4, "State   :"),
-    /*  7 */ text_run(6, 4, "Zipcode :"),
-    /*  8 */ marker(3, 34),                                                    // field 1
-    /*  9 */ entry_field(4, 13, text_picture(20), 0).left_justified(),        // field 2
-    /* 10 */ entry_field(5, 13, text_picture(2), 1).left_justified(),         // field 3
-    /* 11 */ entry_field(6, 13, text_picture(5), 2).left_justified(),         // field 4
-    /* 12 */ marker(6, 18),                                                    // field 5
-    /* 13 */ pause_field(6, 18),                                               // field 6
+inline constexpr ScreenItem kFormItems[] = {
+    text_run(1, 1, chars(0xC9, rep(34, 0xCD), 0xBB)),
+    repeat_group(6, 1).named("sides"),
+    text_run(2, 1, chars(0xBA, rep(34, kTransparent), 0xBA)).in("sides"),
+    text_run(8, 1, chars(0xC8, rep(34, 0xCD), 0xBC)),
+    display_field(3, 4, 30).named("message"),
+    text_run(4, 4, "City    :"),
+    text_run(5, 4, "State   :"),
+    text_run(6, 4, "Zipcode :"),
+    marker(3, 34),                                                           // field 1
+    entry_field(4, 13, text_picture(20), 0).left_justified().named("city"),  // field 2
+    entry_field(5, 13, text_picture(2), 1).left_justified(),                 // field 3
+    entry_field(6, 13, text_picture(5), 2).left_justified(),                 // field 4
+    marker(6, 18),                                                           // field 5
+    pause_field(6, 18),                                                      // field 6
 };
-constexpr ScreenDef kForm = floating_window(8, 36, 0x0F, kFormItems);
-constexpr ItemId kFormMessage{4};
+inline constexpr ScreenDef kForm = floating_window(8, 36, 0x0F, kFormItems);
+inline constexpr ItemId kFormMessage = text_field(kForm, "message");
 static_assert(check(kForm));
 static_assert(field_count(kForm) == 6);
-static_assert(field_number(kForm, ItemId{9}) == 2);
+static_assert(field_number(kForm, "city") == 2);
 
 // A list: a window of 9 x 20 at display row 3, column 10, in 0x0E; the first list row painted
 // 0x0F; five rows with a point bar that names the list gate as its previous field.
-constexpr ScreenItem kListItems[] = {
-    /*  0 */ colour_area(2, 2, 1, 18, 0x0F),
-    /*  1 */ text_run(1, 1, chars(0xC9, rep(18, 0xCD), 0xBB)),
-    /*  2 */ repeat_group(7, 1),
-    /*  3 */ text_run(2, 1, chars(0xBA, rep(18, kTransparent), 0xBA)).in(2),
-    /*  4 */ text_run(9, 1, chars(0xC8, rep(18, 0xCD), 0xBC)),
-    /*  5 */ text_run(8, 2, "Locate:"),
-    /*  6 */ display_field(8, 9, 5),
-    /*  7 */ marker(8, 14),                                       // field 1: leave gate
-    /*  8 */ marker(8, 14),                                       // field 2: list gate
-    /*  9 */ repeat_group(5, 1).index(0),
-    /* 10 */ point_field(2, 2, 18).in(9).back_to(2),             // field 3
-    /* 11 */ display_field(2, 3, 10).in(9),
+inline constexpr ScreenItem kListItems[] = {
+    colour_area(2, 2, 1, 18, 0x0F),
+    text_run(1, 1, chars(0xC9, rep(18, 0xCD), 0xBB)),
+    repeat_group(7, 1).named("sides"),
+    text_run(2, 1, chars(0xBA, rep(18, kTransparent), 0xBA)).in("sides"),
+    text_run(9, 1, chars(0xC8, rep(18, 0xCD), 0xBC)),
+    text_run(8, 2, "Locate:"),
+    display_field(8, 9, 5).named("locate"),
+    marker(8, 14),                     // field 1: leave gate
+    marker(8, 14).named("list gate"),  // field 2
+    repeat_group(5, 1).index(0).named("rows"),
+    point_field(2, 2, 18).in("rows").back_to("list gate").named("bar"),  // field 3
+    display_field(2, 3, 10).in("rows").named("column"),
 };
-constexpr ScreenDef kList = window(9, 20, 3, 10, 0x0E, kListItems);
-constexpr ItemId kListLocate{6};
-constexpr ItemId kListColumn{11};
-constexpr int kListBar = field_number(kList, ItemId{10});
+inline constexpr ScreenDef kList = window(9, 20, 3, 10, 0x0E, kListItems);
+inline constexpr ItemId kListLocate = text_field(kList, "locate");
+inline constexpr ItemId kListColumn = text_field(kList, "column");
+inline constexpr int kListBar = field_number(kList, "bar");
 static_assert(check(kList));
 static_assert(kListBar == 3);
 inline constexpr int kListTop = 4;  // display row of list row 1
 inline constexpr int kListLeft = 11;
 
 // A menu behind two markers, as the main menu has it.
-constexpr ScreenItem kMenuItems[] = {
-    /* 0 */ colour_area(4, 8, 3, 20, 0x1E),
-    /* 1 */ marker(10, 40),                                      // field 1
-    /* 2 */ marker(10, 40),                                      // field 2
-    /* 3 */ menu_field(10, 40, 0),                               // field 3
-    /* 4 */ menu_item(4, 10, "First choice").with_highlight(0x0F),
-    /* 5 */ menu_item(5, 10, "Second").with_highlight(0x0F),
-    /* 6 */ menu_item(6, 10, "Third"),
+inline constexpr ScreenItem kMenuItems[] = {
+    colour_area(4, 8, 3, 20, 0x1E),
+    marker(10, 40),         // field 1
+    marker(10, 40),         // field 2
+    menu_field(10, 40, 0),  // field 3
+    menu_item(4, 10, "First choice").with_highlight(0x0F),
+    menu_item(5, 10, "Second").with_highlight(0x0F),
+    menu_item(6, 10, "Third"),
 };
-constexpr ScreenDef kMenu = window(12, 40, 2, 1, 0x07, kMenuItems);
+inline constexpr ScreenDef kMenu = window(12, 40, 2, 1, 0x07, kMenuItems);
 static_assert(check(kMenu));
 
 // Two entry fields and nothing before them.
-constexpr ScreenItem kPairItems[] = {
+inline constexpr ScreenItem kPairItems[] = {
     entry_field(2, 2, text_picture(6), 0),
     entry_field(3, 2, text_picture(6), 1),
 };
-constexpr ScreenDef kPair = window(4, 10, 10, 10, 0x07, kPairItems);
+inline constexpr ScreenDef kPair = window(4, 10, 10, 10, 0x07, kPairItems);
 
 // The scripted platform with a screen system on it, and the variables the screens bind.
 class ScreenTest : public ::testing::Test {
