@@ -30,7 +30,7 @@ KeyedFile::Impl::Impl(const FileDecl& d, FileSystem& f, LastError& e, Options o)
       record_scratch(d.record_length),
       data(d) {}
 
-bool KeyedFile::Impl::fail(int code) {
+bool KeyedFile::Impl::fail(ErrorCode code) {
   last_error.set(code, detail.empty() ? fs.note() : detail);
   return false;
 }
@@ -128,12 +128,12 @@ void KeyedFile::Impl::reset_position() {
 
 // One NEXT (forward) or PREVIOUS; with read_record false, the move of SKIP. Returns a layer
 // code; 33 at the end, where the position passes beyond the last (first) entry.
-int KeyedFile::Impl::step(bool forward, bool read_record) {
+ErrorCode KeyedFile::Impl::step(bool forward, bool read_record) {
   KeyTree& tree = *keys[order].tree;
   KeyTree::Spot moved = spot;
   bool found = false;
-  int e = forward ? tree.find_next(lo.data(), moved, scratch.data(), found)
-                  : tree.find_prev(hi.data(), moved, scratch.data(), found);
+  ErrorCode e = forward ? tree.find_next(lo.data(), moved, scratch.data(), found)
+                        : tree.find_prev(hi.data(), moved, scratch.data(), found);
   if (e != error::kNone) return e;
   if (!found) {
     forward ? place_after_last() : place_before_first();
@@ -209,19 +209,19 @@ void KeyedFile::set_at_value(int key, std::int32_t record_number) {
 
 void KeyedFile::next() {
   if (!impl_->start_ordered()) return;
-  if (int e = impl_->step(true, true)) impl_->fail(e);
+  if (auto e = impl_->step(true, true)) impl_->fail(e);
 }
 
 void KeyedFile::previous() {
   if (!impl_->start_ordered()) return;
-  if (int e = impl_->step(false, true)) impl_->fail(e);
+  if (auto e = impl_->step(false, true)) impl_->fail(e);
 }
 
 // Stops quietly at either end: EOF and BOF tell where it stopped.
 void KeyedFile::skip(int count) {
   if (!impl_->start_ordered()) return;
   for (int i = 0; i < std::abs(count); ++i) {
-    int e = impl_->step(count > 0, false);
+    ErrorCode e = impl_->step(count > 0, false);
     if (e == error::kRecordNotAvailable) return;
     if (e != error::kNone) {
       impl_->fail(e);
@@ -237,7 +237,7 @@ bool KeyedFile::eof() const {
   if (!m.open || !m.keys_usable || m.order < 0) return true;
   KeyTree::Spot probe = m.spot;
   bool found = false;
-  int e = m.keys[m.order].tree->find_next(m.lo.data(), probe, m.scratch.data(), found);
+  ErrorCode e = m.keys[m.order].tree->find_next(m.lo.data(), probe, m.scratch.data(), found);
   return e != error::kNone || !found;
 }
 
@@ -246,7 +246,7 @@ bool KeyedFile::bof() const {
   if (!m.open || !m.keys_usable || m.order < 0) return true;
   KeyTree::Spot probe = m.spot;
   bool found = false;
-  int e = m.keys[m.order].tree->find_prev(m.hi.data(), probe, m.scratch.data(), found);
+  ErrorCode e = m.keys[m.order].tree->find_prev(m.hi.data(), probe, m.scratch.data(), found);
   return e != error::kNone || !found;
 }
 
@@ -261,7 +261,7 @@ void KeyedFile::get(std::int32_t record_number) {
   }
   char* record = m.record_scratch.data();
   SlotState state;
-  if (int e = m.data.read_slot(record_number, state, record)) {
+  if (auto e = m.data.read_slot(record_number, state, record)) {
     m.fail(error_from_errno(e));
     return;
   }
@@ -282,7 +282,7 @@ void KeyedFile::get_by_key(int key) {
   fold_key_value(m.decl, key, m.buffer.data(), bound.data());
   KeyTree::Spot probe;
   bool found = false;
-  if (int e = m.keys[key].tree->find_next(bound.data(), probe, found_entry.data(), found)) {
+  if (auto e = m.keys[key].tree->find_next(bound.data(), probe, found_entry.data(), found)) {
     m.fail(e);
     return;
   }
@@ -326,7 +326,7 @@ void KeyedFile::Impl::open_for(SetAccess access) {
     fail(error::kFileAlreadyOpen);
     return;
   }
-  if (int e = open_files(access)) fail(e);
+  if (auto e = open_files(access)) fail(e);
 }
 
 void KeyedFile::create() {
@@ -340,18 +340,18 @@ void KeyedFile::create() {
     m.fail(error::kFileAlreadyOpen);
     return;
   }
-  if (int e = m.create_files()) m.fail(e);
+  if (auto e = m.create_files()) m.fail(e);
 }
 
 void KeyedFile::build() {
   impl_->clear_error();
-  if (int e = impl_->build_keys()) impl_->fail(e);
+  if (auto e = impl_->build_keys()) impl_->fail(e);
 }
 
 void KeyedFile::close() {
   impl_->clear_error();
   if (!impl_->open) return;
-  if (int e = impl_->close_files()) impl_->fail(e);
+  if (auto e = impl_->close_files()) impl_->fail(e);
 }
 
 CheckReport KeyedFile::check() {
@@ -362,17 +362,17 @@ CheckReport KeyedFile::check() {
 
 void KeyedFile::add() {
   if (!impl_->start_change()) return;
-  if (int e = impl_->add()) impl_->fail(e);
+  if (auto e = impl_->add()) impl_->fail(e);
 }
 
 void KeyedFile::put() {
   if (!impl_->start_change()) return;
-  if (int e = impl_->put()) impl_->fail(e);
+  if (auto e = impl_->put()) impl_->fail(e);
 }
 
 void KeyedFile::delete_record() {
   if (!impl_->start_change()) return;
-  if (int e = impl_->remove_current()) impl_->fail(e);
+  if (auto e = impl_->remove_current()) impl_->fail(e);
 }
 
 std::string key_value(const FileDecl& decl, int key, std::span<const char> record) {

@@ -137,11 +137,12 @@ class FileSetWriter {
   FileSetWriter(const FileSetWriter&) = delete;
   FileSetWriter& operator=(const FileSetWriter&) = delete;
 
-  int begin();
-  int append(std::string_view record);  // record_length bytes; numbers follow the calls' order
+  ErrorCode begin();
+  ErrorCode append(
+      std::string_view record);  // record_length bytes; numbers follow the calls' order
   // Builds the keys (40 on a unique key with equal values), syncs, and puts the new files in
   // place of any old ones in one step.
-  int commit();
+  ErrorCode commit();
   // What the first failure from the file system concerns ("writing TALVERON.DAT.<tag>.tmp: No
   // space left on device"), blank when there was none.
   std::string detail() const;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "data/declarations.h"
+#include "data/errors.h"
 #include "data/file_system.h"
 #include "data/noting_file_system.h"
 
@@ -28,13 +29,13 @@ class SetLock {
   // Takes the lock for the access, unless it is held already. Returns a layer code: 0, 32 when
   // another process holds it, 39 when an unfinished commit's journal is damaged, or the code of
   // a system failure. With kWrite, writable() then tells whether writing is allowed.
-  int acquire(NotingFileSystem& fs, const FileDecl& decl, SetAccess access);
+  ErrorCode acquire(NotingFileSystem& fs, const FileDecl& decl, SetAccess access);
   void release();
   bool held() const { return held_; }
   bool writable() const { return writable_; }
 
  private:
-  int take(FileSystem& fs, const FileDecl& decl, LockKind kind, bool& refused);
+  ErrorCode take(FileSystem& fs, const FileDecl& decl, LockKind kind, bool& refused);
 
   std::unique_ptr<FileLock> lock_;
   bool held_ = false;      // acquired, with or without a lock file
