@@ -38,11 +38,12 @@ ErrorCode commit_replacements(FileSystem& fs, const FileDecl& decl,
                               const std::vector<Replacement>& replacements,
                               const std::string& journal_temporary, bool& committed);
 
-// Finishes a commit that a journal records, if there is one. Returns a layer code: 39 with
-// `damaged` set when the journal itself is damaged (nothing is renamed then).
+// Finishes a commit that a journal records, if there is one. Returns a layer code:
+// kInvalidDataFile with `damaged` set when the journal itself is damaged (nothing is renamed
+// then).
 ErrorCode finish_commit(FileSystem& fs, const FileDecl& decl, bool& damaged);
 
-// The detail of the 39 that a damaged journal gives.
+// The detail of the kInvalidDataFile that a damaged journal gives.
 std::string damaged_journal_text(const FileDecl& decl);
 
 // Whether the set has a journal, that is, a commit to finish.

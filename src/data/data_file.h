@@ -39,7 +39,7 @@ struct DataState {
 
 // What DataFile::scan() passes for each slot: its number, its state and, for a live slot, the
 // record (record_length bytes, valid during the call; null otherwise). Returns a layer code:
-// anything but 0 ends the scan with it.
+// anything but kNone ends the scan with it.
 using SlotVisitor =
     std::function<ErrorCode(std::int32_t number, SlotState state, const char* record)>;
 
@@ -59,13 +59,14 @@ class DataFile {
   explicit DataFile(const FileDecl& decl);
 
   // Opens the file for reading and writing, or for reading when writing is refused or when
-  // for_reading is set. Returns a layer code: 0, 67 (open for reading only, though writing was
-  // wanted), 39 (not a data file of ours) or the code of the system failure. Throws
+  // for_reading is set. Returns a layer code: kNone, kFileOpenedReadOnly (open for reading
+  // only, though writing was wanted), kInvalidDataFile (not a data file of ours) or the code of
+  // the system failure. Throws
   // LayoutMismatch for a foreign layout.
   ErrorCode open(FileSystem& fs, const std::string& name, bool for_reading = false);
   // For repair: opens a file whose header is damaged (but that begins as ours) for reading its
   // slots alone, as a file of this declaration, with an unknown state (dirty, no slot count).
-  // Returns a layer code: 39 for a file that is not ours at all.
+  // Returns a layer code: kInvalidDataFile for a file that is not ours at all.
   ErrorCode open_slots_only(FileSystem& fs, const std::string& name);
   void close();
   bool is_open() const { return file_ != nullptr; }

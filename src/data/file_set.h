@@ -73,8 +73,8 @@ class Temporaries {
 inline constexpr const char* kCommittedButNotInPlace =
     "the new files are committed; the next program or command that opens them puts them in place";
 
-// Writes every key file of the records given to keys as a temporary, current with stamp. 40
-// when a unique key would get one value twice. Returns a layer code.
+// Writes every key file of the records given to keys as a temporary, current with stamp.
+// Returns a layer code: kCreatesDuplicateKey when a unique key would get one value twice.
 ErrorCode write_key_temporaries(const FileDecl& decl, KeySetBuilder& keys, int page_size,
                                 std::uint64_t stamp, Temporaries& temporaries);
 

@@ -87,12 +87,12 @@ class KeySetBuilder {
   std::uint64_t size() const { return records_; }  // records added
 
   // Writes the key's file to a new, empty file with this header (new_key_header) and syncs it.
-  // 40 when the key is unique and two records share a value of it.
+  // kCreatesDuplicateKey when the key is unique and two records share a value of it.
   ErrorCode write_key_file(int key, File& file, const KeyFileHeader& header);
 
   // Walks the key's tree (KeyTree::check, its problems added to tree_problems) beside the
   // entries the records make, comparing them in order. Returns the code of a failed read of the
-  // sorted entries, 0 otherwise (differences are not failures: they are in the result).
+  // sorted entries, kNone otherwise (differences are not failures: they are in the result).
   ErrorCode compare_key(int key, KeyTree& tree, std::vector<std::string>& tree_problems,
                         KeyComparison& result);
 

@@ -32,10 +32,10 @@
 // A spot is valid only for the tree version it was taken in; every commit, BUILD or reopen
 // moves the version on, and the next read searches from the root by its bound.
 //
-// Every read checks what it meets: a page outside the file, of the wrong kind or level, whose
-// CRC fails or whose order is broken, and an entry found on the wrong side of its bound, all
-// give 38 instead of a crash or a loop. Reads made through find_next advance strictly (I1), so
-// reading to the end always terminates.
+// Every read checks what it meets: a page outside the file, of the wrong kind or level, whose CRC
+// fails or whose order is broken, and an entry found on the wrong side of its bound, all give
+// kInvalidKeyFile instead of a crash or a loop. Reads made through find_next advance strictly (I1),
+// so reading to the end always terminates.
 
 #include "data/key_tree.h"
 

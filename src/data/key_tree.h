@@ -40,8 +40,8 @@ class KeyTree {
   // The first entry whose key is >= bound (find_next) or the last one <= bound (find_prev),
   // copied to out (entry_size bytes). bound is a key (key_size bytes). When spot is valid it
   // must be on the entry next to bound (bound = its key + 1 for find_next, its key - 1 for
-  // find_prev); the read then steps from it instead of searching.
-  // On success spot moves to the entry found. Return a layer code (38 for a damaged page).
+  // find_prev); the read then steps from it instead of searching. On success spot moves to the
+  // entry found. Returns a layer code (kInvalidKeyFile for a damaged page).
   ErrorCode find_next(const std::uint8_t* bound, Spot& spot, std::uint8_t* out, bool& found);
   ErrorCode find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t* out, bool& found);
 
@@ -56,9 +56,9 @@ class KeyTree {
     std::vector<PageRef> pins_;  // unchanged pages read by this update
   };
   Update begin_update() const;
-  // Adds the entry (38 when its key is already there). Returns a layer code.
+  // Adds the entry (kInvalidKeyFile when its key is already there). Returns a layer code.
   ErrorCode insert(Update& update, const std::uint8_t* entry);
-  // Removes the entry with this key (38 when there is none). Returns a layer code.
+  // Removes the entry with this key (kInvalidKeyFile when there is none). Returns a layer code.
   ErrorCode remove(Update& update, const std::uint8_t* key);
   void commit(Update& update);
 

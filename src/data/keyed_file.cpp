@@ -127,7 +127,7 @@ void KeyedFile::Impl::reset_position() {
 }
 
 // One NEXT (forward) or PREVIOUS; with read_record false, the move of SKIP. Returns a layer
-// code; 33 at the end, where the position passes beyond the last (first) entry.
+// code; kRecordNotAvailable at the end, where the position passes beyond the last (first) entry.
 ErrorCode KeyedFile::Impl::step(bool forward, bool read_record) {
   KeyTree& tree = *keys[order].tree;
   KeyTree::Spot moved = spot;

@@ -10,7 +10,7 @@
 // and at close; close writes them all, then the key headers with the data file's stamp, syncs,
 // and only then marks the data file clean. So after a crash the data file holds every record
 // whose operation reported success, and is marked dirty unless its keys are current: OPEN then
-// reports 46 and BUILD makes the keys again from the records.
+// reports kKeyFileMustBeRebuilt and BUILD makes the keys again from the records.
 
 #include <cstdint>
 #include <functional>
@@ -51,7 +51,7 @@ struct KeyedFile::Impl {
   DataFile data;
   std::vector<Key> keys;
   bool open = false;
-  bool keys_usable = false;   // false after 46 or 38 until BUILD succeeds
+  bool keys_usable = false;   // false after kKeyFileMustBeRebuilt or kInvalidKeyFile until BUILD
   bool session_dirty = false; // this session marked the data file dirty
   bool lost_write = false;    // a write failed: close must not mark the files current
   std::optional<std::set<std::int32_t>> deleted;  // reusable numbers, read at the first ADD

@@ -20,8 +20,9 @@ constexpr std::size_t kDamageLines = 20;
 
 }  // namespace
 
-// Takes the set's lock, opens the data file, then every key file. 46 and 38 leave the file open
-// with its keys unusable until BUILD; any other failure leaves it closed and the lock released.
+// Takes the set's lock, opens the data file, then every key file. kKeyFileMustBeRebuilt and
+// kInvalidKeyFile leave the file open with its keys unusable until BUILD; any other failure
+// leaves it closed and the lock released.
 ErrorCode KeyedFile::Impl::open_files(SetAccess access) {
   if (auto e = lock.acquire(fs, decl, access)) {
     if (e == error::kInvalidDataFile) detail = damaged_journal_text(decl);
@@ -71,9 +72,9 @@ ErrorCode KeyedFile::Impl::open_files(SetAccess access) {
   return key_code;
 }
 
-// 0 when every key file is present, sound and current; else 38 (one is unusable) before 46
-// (one is missing or stale). After a crash (the data file marked dirty) the key files are not
-// even looked at: they may hold anything, and BUILD replaces them.
+// kNone when every key file is present, sound and current; else kInvalidKeyFile (one is unusable)
+// before kKeyFileMustBeRebuilt (one is missing or stale). After a crash (the data file marked
+// dirty) the key files are not even looked at: they may hold anything, and BUILD replaces them.
 ErrorCode KeyedFile::Impl::open_keys(bool stale) {
   drop_keys();
   keys.resize(decl.keys.size());
@@ -169,7 +170,8 @@ ErrorCode KeyedFile::Impl::create_files() {
   return open_files(SetAccess::kWrite);
 }
 
-// 39 for damaged slots, naming them: BUILD would leave their records out of every key.
+// kInvalidDataFile for damaged slots, naming them: BUILD would leave their records out of every
+// key.
 ErrorCode KeyedFile::Impl::refuse_damage(const std::vector<std::int32_t>& damaged) {
   detail = describe_numbers(damaged) + (damaged.size() == 1 ? " is damaged" : " are damaged");
   return error::kInvalidDataFile;

@@ -53,7 +53,8 @@ ErrorCode KeyedFile::Impl::load_deleted_numbers() {
   return error::kNone;
 }
 
-// Whether a unique key already holds the record's value under another number: 40.
+// Whether a unique key already holds the record's value under another number:
+// kCreatesDuplicateKey.
 ErrorCode KeyedFile::Impl::check_unique(const char* record, std::int32_t own_number) {
   for (int k = 0; k < static_cast<int>(decl.keys.size()); ++k) {
     if (!decl.keys[k].unique) continue;

@@ -43,8 +43,8 @@ class PageCache {
   // Page n (n >= 1) lies at pages_offset + (n - 1) * page_size.
   PageCache(File& file, const PageFormat& format, std::uint64_t pages_offset, int capacity);
 
-  // The page, read on a miss. Returns a layer code: 38 for a page that is not sound, or the
-  // code of the read failure.
+  // The page, read on a miss. Returns a layer code: kInvalidKeyFile for a page that is not sound,
+  // or the code of the read failure.
   ErrorCode fetch(std::uint32_t page_no, PageRef& out);
   // Puts new contents for a page in the cache, dirty. Never fails.
   void install(std::uint32_t page_no, const std::uint8_t* bytes);
