@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <type_traits>
 
 #include "data/data_file.h"
 #include "data/faulty_file_system.h"
@@ -66,6 +67,19 @@ TEST(ErrorTable, SystemErrorsMapToCodes) {
   for (auto [errno_value, code] : rows)
     EXPECT_EQ(to_int(error_from_errno(SysError{errno_value})), code) << errno_value;
 }
+
+// A code of the table and an errno value never pass for each other, nor for a bare number: only
+// error_from_errno() and to_int() cross between them.
+static_assert(!std::is_convertible_v<SysError, ErrorCode>);
+static_assert(!std::is_convertible_v<ErrorCode, SysError>);
+static_assert(!std::is_convertible_v<int, ErrorCode>);
+static_assert(!std::is_convertible_v<ErrorCode, int>);
+static_assert(!std::is_convertible_v<SysError, int>);
+template <class A, class B>
+constexpr bool kComparable = requires(A a, B b) {
+  a == b;
+};
+static_assert(kComparable<ErrorCode, ErrorCode> && !kComparable<SysError, ErrorCode>);
 
 // ---- on the real file system ----
 
