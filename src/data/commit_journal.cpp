@@ -115,7 +115,7 @@ ErrorCode commit_replacements(FileSystem& fs, const FileDecl& decl,
                               const std::string& journal_temporary, bool& committed) {
   committed = false;
   const std::string journal = journal_file_name(decl);
-  if (auto e = write_synced(fs, journal_temporary, encode_journal(replacements))) {
+  if (SysError e = write_synced(fs, journal_temporary, encode_journal(replacements))) {
     fs.remove(journal_temporary);
     return error_from_errno(e);
   }
@@ -129,7 +129,7 @@ ErrorCode commit_replacements(FileSystem& fs, const FileDecl& decl,
     return error_from_errno(s.error);
   }
   committed = true;
-  if (auto e = rename_all(fs, replacements)) return e;
+  if (ErrorCode e = rename_all(fs, replacements)) return e;
   fs.remove(journal);  // a journal left behind names only renamed files: finishing it is a no-op
   return error::kNone;
 }
@@ -138,7 +138,7 @@ ErrorCode finish_commit(FileSystem& fs, const FileDecl& decl, bool& damaged) {
   damaged = false;
   const std::string journal = journal_file_name(decl);
   std::string text;
-  if (auto e = read_journal(fs, journal, text)) {
+  if (SysError e = read_journal(fs, journal, text)) {
     return e == ENOENT ? error::kNone : error_from_errno(e);
   }
   std::vector<Replacement> replacements;
@@ -146,7 +146,7 @@ ErrorCode finish_commit(FileSystem& fs, const FileDecl& decl, bool& damaged) {
     damaged = true;
     return error::kInvalidDataFile;
   }
-  if (auto e = rename_all(fs, replacements)) return e;
+  if (ErrorCode e = rename_all(fs, replacements)) return e;
   if (IoStatus s = fs.remove(journal); !s.ok() && s.error != ENOENT) {
     return error_from_errno(s.error);
   }

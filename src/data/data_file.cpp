@@ -149,7 +149,7 @@ ErrorCode DataFile::open(FileSystem& fs, const std::string& name, bool for_readi
       load_u32(header + kRecordLengthAt) != std::uint32_t(decl_.record_length)) {
     return error::kInvalidDataFile;
   }
-  if (auto e = take_slots(std::move(file), decode_state(header + kStateAt))) return e;
+  if (ErrorCode e = take_slots(std::move(file), decode_state(header + kStateAt))) return e;
   return read_only_ && !for_reading ? error::kFileOpenedReadOnly : error::kNone;
 }
 
@@ -177,7 +177,7 @@ ErrorCode DataFile::take_slots(std::unique_ptr<File> file, const DataState& stat
       INT32_MAX));
   file_ = std::move(file);
   blocks_.clear();
-  if (auto e = find_last_used(slot_count_)) {
+  if (SysError e = find_last_used(slot_count_)) {
     close();
     return error_from_errno(e);
   }
@@ -241,7 +241,7 @@ SysError DataFile::read_slot(std::int32_t number, SlotState& state, char* out) {
   std::uint64_t offset = std::uint64_t(number - 1) * slot_size_;
   const std::uint8_t* block;
   std::size_t length;
-  if (auto e = blocks_.read(*file_, offset / kBlockSize, block, length)) return e;
+  if (SysError e = blocks_.read(*file_, offset / kBlockSize, block, length)) return e;
   std::size_t at = offset % kBlockSize;
   // A slot the file no longer holds whole (cut short behind our back) is damage, not a crash.
   state = at + slot_size_ <= length ? decode_slot(block + at, out) : SlotState::kDamaged;
@@ -302,7 +302,7 @@ ErrorCode DataFile::scan(const SlotVisitor& visit) {
           (i + 1) * slot_size_ <= got.value ? decode_slot(slot, nullptr) : SlotState::kDamaged;
       const char* record =
           state == SlotState::kLive ? reinterpret_cast<const char*>(slot + 1) : nullptr;
-      if (auto e = visit(number, state, record)) return e;
+      if (ErrorCode e = visit(number, state, record)) return e;
     }
   }
   return error::kNone;

@@ -83,7 +83,7 @@ SysError EntrySorter::add(const std::uint8_t* entry) {
   if (failure_) return failure_;
   if (phase_ != Phase::kAdding) return {EINVAL};
   if (buffered_ == capacity_) {
-    if (auto e = spill()) return failure_ = e;
+    if (SysError e = spill()) return failure_ = e;
   }
   std::memcpy(buffer_.get() + buffered_ * entry_size_, entry, entry_size_);
   ++buffered_;
@@ -101,15 +101,15 @@ SysError EntrySorter::finish() {
     return {};
   }
   if (buffered_ > 0) {
-    if (auto e = spill()) return failure_ = e;
+    if (SysError e = spill()) return failure_ = e;
   }
   // Merge the oldest runs into one until a single merge can read the rest.
   while (runs_.size() > fan_in_) {
-    if (auto e = merge_into_new_run(std::min(fan_in_, runs_.size() - fan_in_ + 1))) {
+    if (SysError e = merge_into_new_run(std::min(fan_in_, runs_.size() - fan_in_ + 1))) {
       return failure_ = e;
     }
   }
-  if (auto e = start_merge(0, runs_.size(), capacity_ / runs_.size())) return failure_ = e;
+  if (SysError e = start_merge(0, runs_.size(), capacity_ / runs_.size())) return failure_ = e;
   phase_ = Phase::kMerging;
   return {};
 }
@@ -126,7 +126,7 @@ SysError EntrySorter::next(const std::uint8_t*& entry) {
       }
       return {};
     case Phase::kMerging:
-      if (auto e = merge_next(entry)) return failure_ = e;
+      if (SysError e = merge_next(entry)) return failure_ = e;
       return {};
   }
   return {EINVAL};
@@ -153,7 +153,7 @@ void EntrySorter::sort_buffer() {
 // Sorts the buffer and appends it to the run file as one more run.
 SysError EntrySorter::spill() {
   if (!run_file_) {
-    if (auto e = open_run_file()) return e;
+    if (SysError e = open_run_file()) return e;
   }
   sort_buffer();
   Run run{run_file_end_, buffered_};
@@ -162,11 +162,11 @@ SysError EntrySorter::spill() {
     std::memcpy(stage_.get() + staged * entry_size_,
                 buffer_.get() + std::size_t(items_[i].index) * entry_size_, entry_size_);
     if (++staged == stage_entries_) {
-      if (auto e = write_staged(staged * entry_size_)) return e;
+      if (SysError e = write_staged(staged * entry_size_)) return e;
       staged = 0;
     }
   }
-  if (auto e = write_staged(staged * entry_size_)) return e;
+  if (SysError e = write_staged(staged * entry_size_)) return e;
   runs_.push_back(run);
   ++runs_written_;
   buffered_ = 0;
@@ -195,7 +195,7 @@ SysError EntrySorter::start_merge(std::size_t first, std::size_t run_count,
     cursor.slice = buffer_.get() + i * slice_entries * entry_size_;
     cursor.slice_entries = slice_entries;
     cursors_.push_back(cursor);
-    if (auto e = load(cursors_.back())) return e;
+    if (SysError e = load(cursors_.back())) return e;
     if (cursors_.back().loaded > 0) {
       auto run = static_cast<std::uint32_t>(i);
       heap_.push_back({prefix_of(current(run)), run});
@@ -249,7 +249,7 @@ SysError EntrySorter::merge_next(const std::uint8_t*& entry) {
   if (top_pending_) {
     top_pending_ = false;
     std::uint32_t run = heap_[0].run;
-    if (auto e = advance(run)) return e;
+    if (SysError e = advance(run)) return e;
     const RunCursor& c = cursors_[run];
     if (c.at < c.loaded) {
       heap_[0].prefix = prefix_of(current(run));
@@ -267,21 +267,21 @@ SysError EntrySorter::merge_next(const std::uint8_t*& entry) {
 
 // Merges the first run_count runs into one new run at the end of the run file.
 SysError EntrySorter::merge_into_new_run(std::size_t run_count) {
-  if (auto e = start_merge(0, run_count, capacity_ / run_count)) return e;
+  if (SysError e = start_merge(0, run_count, capacity_ / run_count)) return e;
   Run merged{run_file_end_, 0};
   for (std::size_t i = 0; i < run_count; ++i) merged.count += runs_[i].count;
   std::size_t staged = 0;
   for (;;) {
     const std::uint8_t* entry = nullptr;
-    if (auto e = merge_next(entry)) return e;
+    if (SysError e = merge_next(entry)) return e;
     if (!entry) break;
     std::memcpy(stage_.get() + staged * entry_size_, entry, entry_size_);
     if (++staged == stage_entries_) {
-      if (auto e = write_staged(staged * entry_size_)) return e;
+      if (SysError e = write_staged(staged * entry_size_)) return e;
       staged = 0;
     }
   }
-  if (auto e = write_staged(staged * entry_size_)) return e;
+  if (SysError e = write_staged(staged * entry_size_)) return e;
   runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(run_count));
   runs_.push_back(merged);
   ++runs_written_;

@@ -111,8 +111,9 @@ ErrorCode write_key_temporaries(const FileDecl& decl, KeySetBuilder& keys, int p
                                 std::uint64_t stamp, Temporaries& temporaries) {
   for (int key = 0; key < static_cast<int>(decl.keys.size()); ++key) {
     std::unique_ptr<File> file;
-    if (auto e = temporaries.create(key_file_name(decl, key), file)) return e;
-    if (auto e = keys.write_key_file(key, *file, new_key_header(decl, key, page_size, stamp))) {
+    if (ErrorCode e = temporaries.create(key_file_name(decl, key), file)) return e;
+    if (ErrorCode e =
+            keys.write_key_file(key, *file, new_key_header(decl, key, page_size, stamp))) {
       return e;
     }
   }

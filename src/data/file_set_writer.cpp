@@ -64,13 +64,13 @@ std::string FileSetWriter::detail() const {
 ErrorCode FileSetWriter::begin() {
   Impl& m = *impl_;
   if (m.data_file || m.committed) return error::kFileAlreadyOpen;
-  if (auto e = m.lock.acquire(m.fs, m.decl, SetAccess::kWrite)) {
+  if (ErrorCode e = m.lock.acquire(m.fs, m.decl, SetAccess::kWrite)) {
     if (e == error::kInvalidDataFile) m.detail = damaged_journal_text(m.decl);
     return e;
   }
   if (!m.lock.writable()) return error::kAccessDenied;
   m.temporaries = std::make_unique<Temporaries>(m.fs, m.decl);
-  if (auto e = m.temporaries->create(std::string(m.decl.name), m.data_file)) return e;
+  if (ErrorCode e = m.temporaries->create(std::string(m.decl.name), m.data_file)) return e;
   m.stamp = new_stamp();
   m.key_entries.emplace(m.fs, m.decl, m.options.sort_memory, unique_scratch_suffix());
   std::vector<std::uint8_t> header = encode_data_header(m.decl, {m.stamp, false, 0});

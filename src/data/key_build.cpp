@@ -116,7 +116,7 @@ SysError KeyFileWriter::add(const std::uint8_t* entry) {
   Level& leaf = levels_[0];
   if (leaf.filled == 0) {
     if (leaves_used_ == leaves_.size()) {
-      if (auto e = flush_leaves()) return e;
+      if (SysError e = flush_leaves()) return e;
     }
     leaf.page = leaves_.data() + leaves_used_;
     std::memset(leaf.page, 0, format_.page_size);
@@ -193,9 +193,9 @@ SysError KeyFileWriter::finish() {
     Level& leaf = levels_[0];
     leaf.page = leaves_.data();
     std::memset(leaf.page, 0, format_.page_size);
-    if (auto e = close_leaf()) return e;
+    if (SysError e = close_leaf()) return e;
   }
-  if (auto e = flush_leaves()) return e;
+  if (SysError e = flush_leaves()) return e;
   const Level& root = levels_.back();
   header_.meta = {.root = root.first_page,
                   .height = static_cast<std::uint32_t>(levels_.size()),
@@ -237,7 +237,7 @@ ErrorCode KeySetBuilder::add(const char* record, std::int32_t number) {
     fold_key_value(decl_, k, record, entry_.data());
     store_be32(entry_.data() + length, static_cast<std::uint32_t>(number));
     std::memcpy(entry_.data() + length + 4, record, decl_.record_length);
-    if (auto e = sorters_[k]->add(entry_.data())) return error_from_errno(e);
+    if (SysError e = sorters_[k]->add(entry_.data())) return error_from_errno(e);
   }
   ++records_;
   return error::kNone;
@@ -245,7 +245,7 @@ ErrorCode KeySetBuilder::add(const char* record, std::int32_t number) {
 
 ErrorCode KeySetBuilder::write_key_file(int key, File& file, const KeyFileHeader& header) {
   EntrySorter& sorter = *sorters_[key];
-  if (auto e = sorter.finish()) return error_from_errno(e);
+  if (SysError e = sorter.finish()) return error_from_errno(e);
   KeyFileWriter writer(file, header, sorter.size());
   const bool unique = decl_.keys[key].unique;
   const int length = key_lengths_[key];
@@ -253,7 +253,7 @@ ErrorCode KeySetBuilder::write_key_file(int key, File& file, const KeyFileHeader
   bool first = true;
   for (;;) {
     const std::uint8_t* entry = nullptr;
-    if (auto e = sorter.next(entry)) return error_from_errno(e);
+    if (SysError e = sorter.next(entry)) return error_from_errno(e);
     if (!entry) break;
     if (unique) {
       // Entries with equal values sort next to each other.
@@ -263,7 +263,7 @@ ErrorCode KeySetBuilder::write_key_file(int key, File& file, const KeyFileHeader
       std::memcpy(previous.data(), entry, length);
       first = false;
     }
-    if (auto e = writer.add(entry)) return error_from_errno(e);
+    if (SysError e = writer.add(entry)) return error_from_errno(e);
   }
   return error_from_errno(writer.finish());
 }

@@ -52,7 +52,7 @@ KeyTree::KeyTree(File& file, const PageFormat& format, const TreeMeta& meta, int
 
 ErrorCode KeyTree::fetch(std::uint32_t page_no, int level, PageRef& out) {
   if (page_no == 0 || page_no > meta_.page_count) return error::kInvalidKeyFile;
-  if (auto e = cache_.fetch(page_no, out)) return e;
+  if (ErrorCode e = cache_.fetch(page_no, out)) return e;
   const std::uint8_t* p = out.data();
   bool fits = level == 0 ? page_kind(p) == kLeafPage
                          : page_kind(p) == kBranchPage && page_level(p) == level;
@@ -67,13 +67,13 @@ ErrorCode KeyTree::find_next(const std::uint8_t* bound, Spot& spot, std::uint8_t
   int index = 0;
   if (spot_valid(spot)) {
     leaf_no = spot.leaf;
-    if (auto e = fetch(leaf_no, 0, leaf)) return e;
+    if (ErrorCode e = fetch(leaf_no, 0, leaf)) return e;
     if (spot.index >= page_count(leaf.data())) return error::kInvalidKeyFile;
     index = spot.index + 1;
   } else {
     leaf_no = meta_.root;
     for (int level = static_cast<int>(meta_.height) - 1;; --level) {
-      if (auto e = fetch(leaf_no, level, leaf)) return e;
+      if (ErrorCode e = fetch(leaf_no, level, leaf)) return e;
       if (level == 0) break;
       leaf_no = child(leaf.data(), format_, branch_route(leaf.data(), format_, bound));
     }
@@ -88,7 +88,7 @@ ErrorCode KeyTree::find_next(const std::uint8_t* bound, Spot& spot, std::uint8_t
       return error::kNone;
     }
     PageRef next;
-    if (auto e = fetch(next_no, 0, next)) return e;
+    if (ErrorCode e = fetch(next_no, 0, next)) return e;
     if (page_count(next.data()) == 0) return error::kInvalidKeyFile;  // I6
     if (count > 0 && compare_keys(leaf_entry(leaf.data(), format_, count - 1),
                                   leaf_entry(next.data(), format_, 0), format_) >= 0) {
@@ -114,7 +114,7 @@ ErrorCode KeyTree::find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t
   int index = -1;
   if (spot_valid(spot)) {
     leaf_no = spot.leaf;
-    if (auto e = fetch(leaf_no, 0, leaf)) return e;
+    if (ErrorCode e = fetch(leaf_no, 0, leaf)) return e;
     if (spot.index >= page_count(leaf.data())) return error::kInvalidKeyFile;
     index = spot.index - 1;
   }
@@ -125,7 +125,7 @@ ErrorCode KeyTree::find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t
     int left_level = 0;
     leaf_no = meta_.root;
     for (int level = static_cast<int>(meta_.height) - 1;; --level) {
-      if (auto e = fetch(leaf_no, level, leaf)) return e;
+      if (ErrorCode e = fetch(leaf_no, level, leaf)) return e;
       if (level == 0) break;
       int route = branch_route(leaf.data(), format_, bound);
       if (route > 0) {
@@ -142,7 +142,7 @@ ErrorCode KeyTree::find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t
       }
       leaf_no = left_no;
       for (int level = left_level;; --level) {
-        if (auto e = fetch(leaf_no, level, leaf)) return e;
+        if (ErrorCode e = fetch(leaf_no, level, leaf)) return e;
         if (level == 0) break;
         leaf_no = child(leaf.data(), format_, page_count(leaf.data()));
       }

@@ -23,7 +23,7 @@ ErrorCode KeyTree::read(Update& u, std::uint32_t page_no, int level, const std::
   } else {
     if (page_no == 0 || page_no > meta_.page_count) return error::kInvalidKeyFile;
     PageRef ref;
-    if (auto e = cache_.fetch(page_no, ref)) return e;
+    if (ErrorCode e = cache_.fetch(page_no, ref)) return e;
     out = ref.data();
     u.pins_.push_back(std::move(ref));
   }
@@ -43,7 +43,7 @@ std::uint8_t* KeyTree::modify(Update& u, std::uint32_t page_no, const std::uint8
 ErrorCode KeyTree::allocate(Update& u, std::uint32_t& page_no, std::uint8_t*& out) {
   if (u.meta_.free_head != 0) {
     const std::uint8_t* free_page;
-    if (auto e = read(u, u.meta_.free_head, kFreeLevel, free_page)) return e;
+    if (ErrorCode e = read(u, u.meta_.free_head, kFreeLevel, free_page)) return e;
     page_no = u.meta_.free_head;
     u.meta_.free_head = page_link(free_page);
   } else {
@@ -68,7 +68,7 @@ ErrorCode KeyTree::descend(Update& u, const std::uint8_t* entry, PathStep* path,
   depth = 0;
   leaf_no = u.meta_.root;
   for (int level = static_cast<int>(u.meta_.height) - 1;; --level) {
-    if (auto e = read(u, leaf_no, level, leaf)) return e;
+    if (ErrorCode e = read(u, leaf_no, level, leaf)) return e;
     if (level == 0) return error::kNone;
     int route = branch_route(leaf, format_, entry);
     path[depth++] = {leaf_no, route};
@@ -84,7 +84,7 @@ ErrorCode KeyTree::insert(Update& u, const std::uint8_t* entry) {
   int depth;
   std::uint32_t leaf_no;
   const std::uint8_t* leaf;
-  if (auto e = descend(u, entry, path, depth, leaf_no, leaf)) return e;
+  if (ErrorCode e = descend(u, entry, path, depth, leaf_no, leaf)) return e;
   int count = page_count(leaf);
   int pos = leaf_lower_bound(leaf, format_, entry);
   if (pos < count && compare_keys(leaf_entry(leaf, format_, pos), entry, format_) == 0) {
@@ -102,13 +102,13 @@ ErrorCode KeyTree::insert(Update& u, const std::uint8_t* entry) {
 
   std::vector<std::uint8_t> separator_up;
   std::uint32_t child_up;
-  if (auto e = split_leaf(u, leaf_no, leaf, pos, entry, separator_up, child_up)) return e;
+  if (ErrorCode e = split_leaf(u, leaf_no, leaf, pos, entry, separator_up, child_up)) return e;
   ++u.meta_.entry_count;
   // Carry the new right page up until a branch has room for it.
   for (int d = depth - 1; d >= 0; --d) {
     bool split = false;
     int level = static_cast<int>(u.meta_.height) - 1 - d;
-    if (auto e = insert_into_branch(u, path[d].page, level, path[d].child_index, separator_up,
+    if (ErrorCode e = insert_into_branch(u, path[d].page, level, path[d].child_index, separator_up,
                                     child_up, split)) {
       return e;
     }
@@ -118,7 +118,7 @@ ErrorCode KeyTree::insert(Update& u, const std::uint8_t* entry) {
   if (u.meta_.height >= kMaxTreeHeight) return error::kInvalidKeyFile;
   std::uint32_t root_no;
   std::uint8_t* root;
-  if (auto e = allocate(u, root_no, root)) return e;
+  if (ErrorCode e = allocate(u, root_no, root)) return e;
   set_page_header(root, kBranchPage, static_cast<int>(u.meta_.height), 1, u.meta_.root);
   std::memcpy(separator(root, format_, 0), separator_up.data(), format_.key_size);
   set_child(root, format_, 1, child_up);
@@ -142,7 +142,7 @@ ErrorCode KeyTree::split_leaf(Update& u, std::uint32_t leaf_no, const std::uint8
 
   std::uint32_t right_no;
   std::uint8_t* r;
-  if (auto e = allocate(u, right_no, r)) return e;
+  if (ErrorCode e = allocate(u, right_no, r)) return e;
   std::uint8_t* w = modify(u, leaf_no, leaf);
   set_page_header(r, kLeafPage, 0, right, page_link(w));
   std::memcpy(leaf_entry(r, format_, 0), &all[std::size_t(left) * e_size],
@@ -163,7 +163,7 @@ ErrorCode KeyTree::insert_into_branch(Update& u, std::uint32_t page_no, int leve
                                       bool& split) {
   const int pair = pair_size(format_);
   const std::uint8_t* page;
-  if (auto e = read(u, page_no, level, page)) return e;
+  if (ErrorCode e = read(u, page_no, level, page)) return e;
   int count = page_count(page);
   // All separators and children with the new pair in place.
   std::vector<std::uint8_t> pairs(std::size_t(count + 1) * pair);
@@ -185,7 +185,7 @@ ErrorCode KeyTree::insert_into_branch(Update& u, std::uint32_t page_no, int leve
   int m = total / 2;
   std::uint32_t right_no;
   std::uint8_t* r;
-  if (auto e = allocate(u, right_no, r)) return e;
+  if (ErrorCode e = allocate(u, right_no, r)) return e;
   std::uint8_t* w = modify(u, page_no, page);
   const std::uint8_t* middle = &pairs[std::size_t(m) * pair];
   set_page_header(r, kBranchPage, level, total - m - 1, load_u32(middle + format_.key_size));
@@ -206,7 +206,7 @@ ErrorCode KeyTree::remove(Update& u, const std::uint8_t* key) {
   int depth;
   std::uint32_t leaf_no;
   const std::uint8_t* leaf;
-  if (auto e = descend(u, key, path, depth, leaf_no, leaf)) return e;
+  if (ErrorCode e = descend(u, key, path, depth, leaf_no, leaf)) return e;
   int count = page_count(leaf);
   int pos = leaf_lower_bound(leaf, format_, key);
   if (pos >= count || compare_keys(leaf_entry(leaf, format_, pos), key, format_) != 0) {
@@ -217,7 +217,7 @@ ErrorCode KeyTree::remove(Update& u, const std::uint8_t* key) {
                std::size_t(count - pos - 1) * e_size);
   set_page_count(w, count - 1);
   --u.meta_.entry_count;
-  if (auto e = rebalance(u, path, depth)) return e;
+  if (ErrorCode e = rebalance(u, path, depth)) return e;
   return collapse_root(u);
 }
 
@@ -227,9 +227,9 @@ ErrorCode KeyTree::rebalance(Update& u, PathStep* path, int depth) {
     int parent_level = static_cast<int>(u.meta_.height) - 1 - d;
     int level = parent_level - 1;
     const std::uint8_t* parent;
-    if (auto e = read(u, path[d].page, parent_level, parent)) return e;
+    if (ErrorCode e = read(u, path[d].page, parent_level, parent)) return e;
     const std::uint8_t* node;
-    if (auto e = read(u, child(parent, format_, path[d].child_index), level, node)) return e;
+    if (ErrorCode e = read(u, child(parent, format_, path[d].child_index), level, node)) return e;
     int minimum = level == 0 ? format_.leaf_min() : format_.branch_min();
     if (page_count(node) >= minimum) return error::kNone;
     // Pair the page with its left sibling, or with its right one when it is child 0.
@@ -246,12 +246,12 @@ ErrorCode KeyTree::rebalance(Update& u, PathStep* path, int depth) {
 ErrorCode KeyTree::rebalance_leaves(Update& u, std::uint32_t parent_no, int si, bool& merged) {
   const int e_size = format_.entry_size;
   const std::uint8_t* parent;
-  if (auto e = read(u, parent_no, 1, parent)) return e;
+  if (ErrorCode e = read(u, parent_no, 1, parent)) return e;
   std::uint32_t left_no = child(parent, format_, si);
   std::uint32_t right_no = child(parent, format_, si + 1);
   const std::uint8_t *left, *right;
-  if (auto e = read(u, left_no, 0, left)) return e;
-  if (auto e = read(u, right_no, 0, right)) return e;
+  if (ErrorCode e = read(u, left_no, 0, left)) return e;
+  if (ErrorCode e = read(u, right_no, 0, right)) return e;
   int lc = page_count(left), rc = page_count(right);
   std::vector<std::uint8_t> all(std::size_t(lc + rc) * e_size);
   std::memcpy(all.data(), leaf_entry(left, format_, 0), std::size_t(lc) * e_size);
@@ -286,12 +286,12 @@ ErrorCode KeyTree::rebalance_branches(Update& u, std::uint32_t parent_no, int le
   const int k_size = format_.key_size;
   const int pair = pair_size(format_);
   const std::uint8_t* parent;
-  if (auto e = read(u, parent_no, level + 1, parent)) return e;
+  if (ErrorCode e = read(u, parent_no, level + 1, parent)) return e;
   std::uint32_t left_no = child(parent, format_, si);
   std::uint32_t right_no = child(parent, format_, si + 1);
   const std::uint8_t *left, *right;
-  if (auto e = read(u, left_no, level, left)) return e;
-  if (auto e = read(u, right_no, level, right)) return e;
+  if (ErrorCode e = read(u, left_no, level, left)) return e;
+  if (ErrorCode e = read(u, right_no, level, right)) return e;
   int lc = page_count(left), rc = page_count(right);
   // Child 0 of the left page, then all pairs: the left page's, (parent separator, right child
   // 0), the right page's.
@@ -342,7 +342,7 @@ void KeyTree::remove_pair(Update& u, std::uint32_t parent_no, int level, int si)
 ErrorCode KeyTree::collapse_root(Update& u) {
   if (u.meta_.height <= 1) return error::kNone;
   const std::uint8_t* root;
-  if (auto e = read(u, u.meta_.root, static_cast<int>(u.meta_.height) - 1, root)) return e;
+  if (ErrorCode e = read(u, u.meta_.root, static_cast<int>(u.meta_.height) - 1, root)) return e;
   if (page_count(root) > 0) return error::kNone;
   std::uint32_t old_root = u.meta_.root;
   u.meta_.root = child(root, format_, 0);

@@ -209,12 +209,12 @@ void KeyedFile::set_at_value(int key, std::int32_t record_number) {
 
 void KeyedFile::next() {
   if (!impl_->start_ordered()) return;
-  if (auto e = impl_->step(true, true)) impl_->fail(e);
+  if (ErrorCode e = impl_->step(true, true)) impl_->fail(e);
 }
 
 void KeyedFile::previous() {
   if (!impl_->start_ordered()) return;
-  if (auto e = impl_->step(false, true)) impl_->fail(e);
+  if (ErrorCode e = impl_->step(false, true)) impl_->fail(e);
 }
 
 // Stops quietly at either end: EOF and BOF tell where it stopped.
@@ -261,7 +261,7 @@ void KeyedFile::get(std::int32_t record_number) {
   }
   char* record = m.record_scratch.data();
   SlotState state;
-  if (auto e = m.data.read_slot(record_number, state, record)) {
+  if (SysError e = m.data.read_slot(record_number, state, record)) {
     m.fail(error_from_errno(e));
     return;
   }
@@ -282,7 +282,7 @@ void KeyedFile::get_by_key(int key) {
   fold_key_value(m.decl, key, m.buffer.data(), bound.data());
   KeyTree::Spot probe;
   bool found = false;
-  if (auto e = m.keys[key].tree->find_next(bound.data(), probe, found_entry.data(), found)) {
+  if (ErrorCode e = m.keys[key].tree->find_next(bound.data(), probe, found_entry.data(), found)) {
     m.fail(e);
     return;
   }
@@ -326,7 +326,7 @@ void KeyedFile::Impl::open_for(SetAccess access) {
     fail(error::kFileAlreadyOpen);
     return;
   }
-  if (auto e = open_files(access)) fail(e);
+  if (ErrorCode e = open_files(access)) fail(e);
 }
 
 void KeyedFile::create() {
@@ -340,18 +340,18 @@ void KeyedFile::create() {
     m.fail(error::kFileAlreadyOpen);
     return;
   }
-  if (auto e = m.create_files()) m.fail(e);
+  if (ErrorCode e = m.create_files()) m.fail(e);
 }
 
 void KeyedFile::build() {
   impl_->clear_error();
-  if (auto e = impl_->build_keys()) impl_->fail(e);
+  if (ErrorCode e = impl_->build_keys()) impl_->fail(e);
 }
 
 void KeyedFile::close() {
   impl_->clear_error();
   if (!impl_->open) return;
-  if (auto e = impl_->close_files()) impl_->fail(e);
+  if (ErrorCode e = impl_->close_files()) impl_->fail(e);
 }
 
 CheckReport KeyedFile::check() {
@@ -362,17 +362,17 @@ CheckReport KeyedFile::check() {
 
 void KeyedFile::add() {
   if (!impl_->start_change()) return;
-  if (auto e = impl_->add()) impl_->fail(e);
+  if (ErrorCode e = impl_->add()) impl_->fail(e);
 }
 
 void KeyedFile::put() {
   if (!impl_->start_change()) return;
-  if (auto e = impl_->put()) impl_->fail(e);
+  if (ErrorCode e = impl_->put()) impl_->fail(e);
 }
 
 void KeyedFile::delete_record() {
   if (!impl_->start_change()) return;
-  if (auto e = impl_->remove_current()) impl_->fail(e);
+  if (ErrorCode e = impl_->remove_current()) impl_->fail(e);
 }
 
 std::string key_value(const FileDecl& decl, int key, std::span<const char> record) {

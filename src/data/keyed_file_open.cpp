@@ -24,7 +24,7 @@ constexpr std::size_t kDamageLines = 20;
 // kInvalidKeyFile leave the file open with its keys unusable until BUILD; any other failure
 // leaves it closed and the lock released.
 ErrorCode KeyedFile::Impl::open_files(SetAccess access) {
-  if (auto e = lock.acquire(fs, decl, access)) {
+  if (ErrorCode e = lock.acquire(fs, decl, access)) {
     if (e == error::kInvalidDataFile) detail = damaged_journal_text(decl);
     return e;
   }
@@ -132,7 +132,7 @@ void KeyedFile::Impl::drop_keys() {
 // Marks the data file dirty, once per session, before its first change.
 ErrorCode KeyedFile::Impl::begin_change() {
   if (session_dirty) return error::kNone;
-  if (auto e = data.write_state(new_stamp(), true)) {
+  if (SysError e = data.write_state(new_stamp(), true)) {
     lost_write = true;
     return error_from_errno(e);
   }
@@ -142,7 +142,7 @@ ErrorCode KeyedFile::Impl::begin_change() {
 
 // The data file and its key files, all empty, put in place in one step under the set's lock.
 ErrorCode KeyedFile::Impl::create_files() {
-  if (auto e = lock.acquire(fs, decl, SetAccess::kWrite)) return e;
+  if (ErrorCode e = lock.acquire(fs, decl, SetAccess::kWrite)) return e;
   if (!lock.writable()) {
     lock.release();
     return error::kAccessDenied;
@@ -151,11 +151,11 @@ ErrorCode KeyedFile::Impl::create_files() {
     std::uint64_t stamp = new_stamp();
     Temporaries temporaries(fs, decl);
     KeySetBuilder none(fs, decl, 0, unique_scratch_suffix());
-    if (auto e = write_key_temporaries(decl, none, options.page_size, stamp, temporaries)) {
+    if (ErrorCode e = write_key_temporaries(decl, none, options.page_size, stamp, temporaries)) {
       return e;
     }
     std::unique_ptr<File> file;
-    if (auto e = temporaries.create(std::string(decl.name), file)) return e;
+    if (ErrorCode e = temporaries.create(std::string(decl.name), file)) return e;
     std::vector<std::uint8_t> header = encode_data_header(decl, {stamp, false, 0});
     IoStatus s = file->write_at(0, header);
     if (s.ok()) s = file->sync();
@@ -192,7 +192,7 @@ ErrorCode KeyedFile::Impl::build_keys() {
   if (data.read_only()) return error::kAccessDenied;
   KeySetBuilder new_keys(fs, decl, options.sort_memory, unique_scratch_suffix());
   std::vector<std::int32_t> deleted_numbers, damaged;  // deleted: only where ADD reuses them
-  if (auto e = data.scan([&](std::int32_t number, SlotState state, const char* record) {
+  if (ErrorCode e = data.scan([&](std::int32_t number, SlotState state, const char* record) {
         if (state == SlotState::kLive)
           return damaged.empty() ? new_keys.add(record, number) : error::kNone;
         if (state == SlotState::kDamaged) damaged.push_back(number);
@@ -210,24 +210,25 @@ ErrorCode KeyedFile::Impl::build_keys() {
   drop_keys();
   {
     Temporaries temporaries(fs, decl);
-    if (auto e = write_key_temporaries(decl, new_keys, options.page_size, stamp, temporaries)) {
+    if (ErrorCode e =
+            write_key_temporaries(decl, new_keys, options.page_size, stamp, temporaries)) {
       return e;
     }
-    if (auto e = temporaries.commit()) {
+    if (ErrorCode e = temporaries.commit()) {
       if (temporaries.committed())
         detail = std::string(kCommittedButNotInPlace) + " (" + fs.note() + ")";
       return e;
     }
   }
   if (dirty || data.state().slots != data.slot_count()) {
-    if (auto e = data.write_state(stamp, false)) {
+    if (SysError e = data.write_state(stamp, false)) {
       lost_write = true;
       return error_from_errno(e);
     }
   }
   session_dirty = false;
   lost_write = false;
-  if (auto e = open_keys(false)) return e;
+  if (ErrorCode e = open_keys(false)) return e;
   if (decl.reuse_deleted) deleted.emplace(deleted_numbers.begin(), deleted_numbers.end());
   return error::kNone;
 }
@@ -242,7 +243,7 @@ ErrorCode KeyedFile::Impl::close_files() {
   if (session_dirty && keys_usable && !lost_write) {
     std::uint64_t stamp = data.state().stamp;
     for (Key& key : keys) {
-      if (auto e = key.tree->flush()) {
+      if (SysError e = key.tree->flush()) {
         code = error_from_errno(e);
         break;
       }
@@ -257,7 +258,7 @@ ErrorCode KeyedFile::Impl::close_files() {
       }
     }
     if (code == error::kNone) {
-      if (auto e = data.write_state(stamp, false)) code = error_from_errno(e);
+      if (SysError e = data.write_state(stamp, false)) code = error_from_errno(e);
     }
   }
   drop_keys();
@@ -285,7 +286,7 @@ void KeyedFile::Impl::check(CheckReport& report) {
   }
   KeySetBuilder expected(fs, decl, options.sort_memory, unique_scratch_suffix(true));
   std::int64_t live = 0;
-  if (auto e = data.scan([&](std::int32_t number, SlotState state, const char* record) {
+  if (ErrorCode e = data.scan([&](std::int32_t number, SlotState state, const char* record) {
         if (state == SlotState::kDamaged) report.damaged.push_back(number);
         if (state != SlotState::kLive) return error::kNone;
         ++live;

@@ -17,7 +17,7 @@ ErrorCode KeyedFile::Impl::read_current(std::vector<char>& record) {
   if (current == 0) return error::kRecordNotAvailable;
   record.resize(decl.record_length);
   SlotState state;
-  if (auto e = data.read_slot(current, state, record.data())) return error_from_errno(e);
+  if (SysError e = data.read_slot(current, state, record.data())) return error_from_errno(e);
   if (state == SlotState::kDamaged) return error::kInvalidDataFile;
   if (state != SlotState::kLive) return error::kRecordNotAvailable;
   return error::kNone;
@@ -29,8 +29,8 @@ ErrorCode KeyedFile::Impl::read_current(std::vector<char>& record) {
 ErrorCode KeyedFile::Impl::write_and_commit(std::int32_t number, const char* record,
                                             std::vector<KeyTree::Update>& updates,
                                             const std::function<SysError()>& undo) {
-  if (auto e = begin_change()) return e;
-  if (auto e = data.write_slot(number, record != nullptr, record)) {
+  if (ErrorCode e = begin_change()) return e;
+  if (SysError e = data.write_slot(number, record != nullptr, record)) {
     updates.clear();  // they pin pages of the trees that drop_keys may destroy
     lost_write = true;
     if (undo()) drop_keys();
@@ -43,7 +43,7 @@ ErrorCode KeyedFile::Impl::write_and_commit(std::int32_t number, const char* rec
 ErrorCode KeyedFile::Impl::load_deleted_numbers() {
   if (deleted) return error::kNone;
   std::set<std::int32_t> numbers;
-  if (auto e = data.scan([&](std::int32_t number, SlotState state, const char*) {
+  if (ErrorCode e = data.scan([&](std::int32_t number, SlotState state, const char*) {
         if (state == SlotState::kDeleted) numbers.insert(numbers.end(), number);
         return error::kNone;
       })) {
@@ -63,7 +63,7 @@ ErrorCode KeyedFile::Impl::check_unique(const char* record, std::int32_t own_num
     fold_key_value(decl, k, record, bound.data());
     KeyTree::Spot probe;
     bool found = false;
-    if (auto e = keys[k].tree->find_next(bound.data(), probe, found_entry.data(), found)) {
+    if (ErrorCode e = keys[k].tree->find_next(bound.data(), probe, found_entry.data(), found)) {
       return e;
     }
     if (found && std::memcmp(bound.data(), found_entry.data(), length) == 0 &&
@@ -75,11 +75,11 @@ ErrorCode KeyedFile::Impl::check_unique(const char* record, std::int32_t own_num
 }
 
 ErrorCode KeyedFile::Impl::add() {
-  if (auto e = check_unique(buffer.data(), 0)) return e;
+  if (ErrorCode e = check_unique(buffer.data(), 0)) return e;
   std::int32_t number = data.slot_count() + 1;
   bool reused = false;
   if (decl.reuse_deleted) {
-    if (auto e = load_deleted_numbers()) return e;
+    if (ErrorCode e = load_deleted_numbers()) return e;
     if (!deleted->empty()) {
       number = *deleted->begin();
       reused = true;
@@ -93,9 +93,9 @@ ErrorCode KeyedFile::Impl::add() {
     std::vector<std::uint8_t> entry(entry_size(k));
     make_entry(k, buffer.data(), number, entry.data());
     updates.push_back(tree.begin_update());
-    if (auto e = tree.insert(updates.back(), entry.data())) return e;
+    if (ErrorCode e = tree.insert(updates.back(), entry.data())) return e;
   }
-  if (auto e = write_and_commit(number, buffer.data(), updates, [&] {
+  if (ErrorCode e = write_and_commit(number, buffer.data(), updates, [&] {
         return reused ? data.write_slot(number, false, nullptr) : data.clear_slot(number);
       })) {
     return e;
@@ -108,8 +108,8 @@ ErrorCode KeyedFile::Impl::add() {
 
 ErrorCode KeyedFile::Impl::put() {
   std::vector<char> old_record;
-  if (auto e = read_current(old_record)) return e;
-  if (auto e = check_unique(buffer.data(), current)) return e;
+  if (ErrorCode e = read_current(old_record)) return e;
+  if (ErrorCode e = check_unique(buffer.data(), current)) return e;
 
   std::vector<KeyTree::Update> updates;
   for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
@@ -119,10 +119,10 @@ ErrorCode KeyedFile::Impl::put() {
     make_entry(k, buffer.data(), current, new_entry.data());
     updates.push_back(tree.begin_update());
     if (old_entry == new_entry) continue;  // the same key and the same record
-    if (auto e = tree.remove(updates.back(), old_entry.data())) return e;
-    if (auto e = tree.insert(updates.back(), new_entry.data())) return e;
+    if (ErrorCode e = tree.remove(updates.back(), old_entry.data())) return e;
+    if (ErrorCode e = tree.insert(updates.back(), new_entry.data())) return e;
   }
-  if (auto e = write_and_commit(current, buffer.data(), updates, [&] {
+  if (ErrorCode e = write_and_commit(current, buffer.data(), updates, [&] {
         return data.write_slot(current, true, old_record.data());
       })) {
     return e;
@@ -133,9 +133,9 @@ ErrorCode KeyedFile::Impl::put() {
 
 ErrorCode KeyedFile::Impl::remove_current() {
   std::vector<char> old_record;
-  if (auto e = read_current(old_record)) return e;
+  if (ErrorCode e = read_current(old_record)) return e;
   if (decl.reuse_deleted) {
-    if (auto e = load_deleted_numbers()) return e;
+    if (ErrorCode e = load_deleted_numbers()) return e;
   }
 
   std::vector<KeyTree::Update> updates;
@@ -144,9 +144,9 @@ ErrorCode KeyedFile::Impl::remove_current() {
     std::vector<std::uint8_t> old_key(key_size(k));
     make_key(k, old_record.data(), current, old_key.data());
     updates.push_back(tree.begin_update());
-    if (auto e = tree.remove(updates.back(), old_key.data())) return e;
+    if (ErrorCode e = tree.remove(updates.back(), old_key.data())) return e;
   }
-  if (auto e = write_and_commit(current, nullptr, updates, [&] {
+  if (ErrorCode e = write_and_commit(current, nullptr, updates, [&] {
         return data.write_slot(current, true, old_record.data());
       })) {
     return e;

@@ -54,7 +54,7 @@ class Copies {
   bool empty() const { return sorter_.size() == 0; }
   std::int32_t highest() const { return highest_; }
   SysError finish() {
-    if (auto e = sorter_.finish()) return e;
+    if (SysError e = sorter_.finish()) return e;
     return sorter_.next(next_);
   }
 
@@ -64,7 +64,7 @@ class Copies {
     out.clear();
     while (next_ != nullptr && static_cast<std::int32_t>(load_be32(next_)) <= n) {
       if (static_cast<std::int32_t>(load_be32(next_)) == n) take(out);
-      if (auto e = sorter_.next(next_)) return e;
+      if (SysError e = sorter_.next(next_)) return e;
     }
     return {};
   }
@@ -157,7 +157,7 @@ ErrorCode collect_key_copies(FileSystem& fs, const FileDecl& decl, int k, const 
         const char* record = reinterpret_cast<const char*>(entry + f.key_size);
         fold_key_value(decl, k, record, folded.data());
         if (std::memcmp(folded.data(), entry, length) != 0) continue;
-        if (auto e = copies.add(number, k, current, record)) return error_from_errno(e);
+        if (SysError e = copies.add(number, k, current, record)) return error_from_errno(e);
       }
     }
     at += pages * f.page_size;
@@ -224,13 +224,13 @@ class RepairedSet {
     std::vector<std::uint8_t> bytes(slot_);
     encode_slot(decl_, record != nullptr, record, bytes.data());
     if (record != nullptr) {
-      if (auto e = keys_.add(record, number)) return e;
+      if (ErrorCode e = keys_.add(record, number)) return e;
       ++live_;
     }
     return put(bytes);
   }
   ErrorCode finish() {
-    if (auto e = flush()) return e;
+    if (ErrorCode e = flush()) return e;
     IoStatus s = file_.sync();
     return error_from_errno(s.error);
   }
@@ -282,7 +282,7 @@ class Restorer {
 
   // The record for slot n, or null when no copy holds it; failure() tells of a read that failed.
   const char* record(std::int32_t n) {
-    if (auto e = copies_.versions_of(n, versions_)) failure_ = error_from_errno(e);
+    if (SysError e = copies_.versions_of(n, versions_)) failure_ = error_from_errno(e);
     if (versions_.empty()) {
       (n <= data_.slot_count ? report_.lost : report_.unknown).push_back(n);
       return nullptr;
@@ -315,9 +315,9 @@ ErrorCode write_repaired_set(NotingFileSystem& fs, const FileDecl& decl, DataVie
   KeySetBuilder keys(fs, decl, options.sort_memory / 2, unique_scratch_suffix());
   const std::uint64_t stamp = new_stamp();
   std::unique_ptr<File> file;
-  if (auto e = temporaries.create(std::string(decl.name), file)) return e;
+  if (ErrorCode e = temporaries.create(std::string(decl.name), file)) return e;
   RepairedSet set(decl, *file, keys);
-  if (auto e = set.header({stamp, false, highest})) return e;
+  if (ErrorCode e = set.header({stamp, false, highest})) return e;
   if (data.present) {
     ErrorCode e = data.file.scan([&](std::int32_t n, SlotState state, const char* record) {
       if (state == SlotState::kDamaged) record = restorer.record(n);
@@ -328,12 +328,14 @@ ErrorCode write_repaired_set(NotingFileSystem& fs, const FileDecl& decl, DataVie
   for (std::int32_t n = data.slot_count + 1; n <= highest; ++n) {
     const char* record = restorer.record(n);
     if (restorer.failure() != error::kNone) return restorer.failure();
-    if (auto e = set.slot(n, record)) return e;
+    if (ErrorCode e = set.slot(n, record)) return e;
   }
-  if (auto e = set.finish()) return e;
+  if (ErrorCode e = set.finish()) return e;
   report.records = set.live();
   file.reset();
-  if (auto e = write_key_temporaries(decl, keys, options.page_size, stamp, temporaries)) return e;
+  if (ErrorCode e = write_key_temporaries(decl, keys, options.page_size, stamp, temporaries)) {
+    return e;
+  }
   return temporaries.commit();
 }
 
@@ -349,10 +351,10 @@ ErrorCode repair_file_set(FileSystem& outer_fs, const FileDecl& decl, RepairRepo
     detail = why.empty() ? fs.note() : std::move(why);
     return code;
   };
-  if (auto e = lock_for_repair(fs, decl, lock, report)) return failed(e, "");
+  if (ErrorCode e = lock_for_repair(fs, decl, lock, report)) return failed(e, "");
 
   DataView data(decl);
-  if (auto e = read_data(fs, decl, data, report.notes)) {
+  if (ErrorCode e = read_data(fs, decl, data, report.notes)) {
     return failed(e, e != error::kInvalidDataFile
                          ? ""
                          : "not a data file of this program, so repair leaves it alone (move it "
@@ -365,9 +367,11 @@ ErrorCode repair_file_set(FileSystem& outer_fs, const FileDecl& decl, RepairRepo
   // Half of the memory holds the copies, half the new keys' sorts.
   Copies copies(fs, decl, options.sort_memory / 2);
   for (int k = 0; k < static_cast<int>(decl.keys.size()); ++k) {
-    if (auto e = collect_key_copies(fs, decl, k, data, copies, report.notes)) return failed(e, "");
+    if (ErrorCode e = collect_key_copies(fs, decl, k, data, copies, report.notes)) {
+      return failed(e, "");
+    }
   }
-  if (auto e = error_from_errno(copies.finish())) return failed(e, "");
+  if (ErrorCode e = error_from_errno(copies.finish())) return failed(e, "");
   if (!data.present && copies.empty()) {
     return failed(error::kFileNotFound, "no copy of any record was found");
   }

@@ -36,9 +36,9 @@ ErrorCode SetLock::acquire(NotingFileSystem& fs, const FileDecl& decl, SetAccess
   bool refused = false;
   bool damaged = false;
   if (access == SetAccess::kWrite) {
-    if (auto e = take(fs, decl, LockKind::kExclusive, refused)) return e;
+    if (ErrorCode e = take(fs, decl, LockKind::kExclusive, refused)) return e;
     if (!refused) {
-      if (auto e = finish_commit(fs, decl, damaged)) {
+      if (ErrorCode e = finish_commit(fs, decl, damaged)) {
         release();
         return e;
       }
@@ -50,17 +50,17 @@ ErrorCode SetLock::acquire(NotingFileSystem& fs, const FileDecl& decl, SetAccess
     writable_ = !refused;
     return error::kNone;
   }
-  if (auto e = take(fs, decl, LockKind::kShared, refused)) return e;
+  if (ErrorCode e = take(fs, decl, LockKind::kShared, refused)) return e;
   if (!refused && has_journal(fs, decl)) {
     // A writer was killed after its commit point: finish its work before reading.
     lock_.reset();
-    if (auto e = take(fs, decl, LockKind::kExclusive, refused)) return e;
-    if (auto e = finish_commit(fs, decl, damaged)) {
+    if (ErrorCode e = take(fs, decl, LockKind::kExclusive, refused)) return e;
+    if (ErrorCode e = finish_commit(fs, decl, damaged)) {
       release();
       return e;
     }
     lock_.reset();
-    if (auto e = take(fs, decl, LockKind::kShared, refused)) return e;
+    if (ErrorCode e = take(fs, decl, LockKind::kShared, refused)) return e;
   }
   held_ = true;
   writable_ = false;
