@@ -59,8 +59,8 @@ std::string describe_numbers(const std::vector<std::int32_t>& numbers) {
 // treats EROFS and EACCES on its own, by opening the file for reading and reporting
 // kFileOpenedReadOnly. ENOTDIR is
 // also what the file systems report when their directory itself is missing.
-ErrorCode error_from_errno(SysError errno_value) {
-  switch (errno_value.value) {
+ErrorCode error_from_errno(SysError error) {
+  switch (error.value) {
     case 0:
       return error::kNone;
     case ENOENT:

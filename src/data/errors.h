@@ -59,7 +59,7 @@ std::string_view error_text(ErrorCode code);
 std::string describe_numbers(const std::vector<std::int32_t>& numbers);
 
 // The layer's code for an errno value from the file system.
-ErrorCode error_from_errno(SysError errno_value);
+ErrorCode error_from_errno(SysError error);
 
 // One for the whole program, shared by all files. Besides the code, a failure may carry a
 // detail for the tools and for messages after the program has ended: which file, which
