@@ -8,10 +8,12 @@ namespace talveron::bench {
 OursSide::OursSide(const std::string& directory, const Records& records)
     : fs_(directory), file_(data::zip_declaration(), fs_, last_error_) {
   data::FileSetWriter writer(data::zip_declaration(), fs_);
-  int code = writer.begin();
-  for (std::int64_t n = 1; code == 0 && n <= records.size(); ++n) code = writer.append(records.record(n));
-  if (code == 0) code = writer.commit();
-  if (code != 0) throw std::runtime_error("writing TALVERON.DAT: " + std::string(data::error_text(code)));
+  data::ErrorCode code = writer.begin();
+  for (std::int64_t n = 1; !code && n <= records.size(); ++n)
+    code = writer.append(records.record(n));
+  if (!code) code = writer.commit();
+  if (code)
+    throw std::runtime_error("writing TALVERON.DAT: " + std::string(data::error_text(code)));
   file_.open();
   expect_no_error("OPEN");
   file_.cache(data::zip::kCityKey, 0.25);

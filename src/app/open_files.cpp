@@ -33,26 +33,24 @@ void g_openfiles2(ProgramContext& ctx, data::KeyedFile& file) {
   file.open();
   if (text::equal(ctx.last_error.text(), "")) return;
 
-  switch (ctx.last_error.code()) {
-    case data::error::kKeyFileMustBeRebuilt:
-      s.set_hue(0, 7);
-      s.show(25, 1, text::center(text::concat({"REBUILDING KEY FILES FOR ", name}), 80));
-      s.flush();  // seen while a large file is rebuilt
-      file.build();
-      if (!text::equal(ctx.last_error.text(), "")) {
-        stop_for_good(ctx, failure("Cannot Build", name, ctx.last_error.text()));
-      }
-      s.set_hue(7, 0);
-      s.blank(25, 1, 1, 80);
-      return;
-    case data::error::kFileNotFound:
-      file.create();
-      if (!text::equal(ctx.last_error.text(), "")) {
-        stop_for_good(ctx, failure("Cannot Create", name, ctx.last_error.text()));
-      }
-      return;
-    default:
-      stop_for_good(ctx, failure("Cannot Open", name, ctx.last_error.text()));
+  const data::ErrorCode code = ctx.last_error.code();
+  if (code == data::error::kKeyFileMustBeRebuilt) {
+    s.set_hue(0, 7);
+    s.show(25, 1, text::center(text::concat({"REBUILDING KEY FILES FOR ", name}), 80));
+    s.flush();  // seen while a large file is rebuilt
+    file.build();
+    if (!text::equal(ctx.last_error.text(), "")) {
+      stop_for_good(ctx, failure("Cannot Build", name, ctx.last_error.text()));
+    }
+    s.set_hue(7, 0);
+    s.blank(25, 1, 1, 80);
+  } else if (code == data::error::kFileNotFound) {
+    file.create();
+    if (!text::equal(ctx.last_error.text(), "")) {
+      stop_for_good(ctx, failure("Cannot Create", name, ctx.last_error.text()));
+    }
+  } else {
+    stop_for_good(ctx, failure("Cannot Open", name, ctx.last_error.text()));
   }
 }
 

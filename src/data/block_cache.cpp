@@ -23,8 +23,8 @@ int BlockCache::claim_frame() {
   return frame;
 }
 
-int BlockCache::read(File& file, std::uint64_t block, const std::uint8_t*& out,
-                     std::size_t& length) {
+SysError BlockCache::read(File& file, std::uint64_t block, const std::uint8_t*& out,
+                          std::size_t& length) {
   int frame = index_.find(block);
   if (frame == LruIndex::kNone) {
     frame = claim_frame();
@@ -41,7 +41,7 @@ int BlockCache::read(File& file, std::uint64_t block, const std::uint8_t*& out,
   }
   out = blocks_[frame].bytes.get();
   length = blocks_[frame].length;
-  return 0;
+  return {};
 }
 
 void BlockCache::written(std::uint64_t offset, const std::uint8_t* bytes, std::size_t length) {

@@ -26,23 +26,23 @@ std::string hex8(std::uint32_t value) {
   return digits;
 }
 
-int read_journal(FileSystem& fs, const std::string& name, std::string& text) {
+SysError read_journal(FileSystem& fs, const std::string& name, std::string& text) {
   auto opened = fs.open(name, OpenMode::kReadOnly);
   if (!opened.ok()) return opened.error;
   auto size = opened.value->size();
   if (!size.ok()) return size.error;
   if (size.value > kMaxJournal) {
     text.clear();  // too long to be ours: decode_journal refuses it
-    return 0;
+    return {};
   }
   text.resize(size.value);
   auto got = opened.value->read_at(0, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()});
   if (!got.ok()) return got.error;
   text.resize(got.value);
-  return 0;
+  return {};
 }
 
-int write_synced(FileSystem& fs, const std::string& name, const std::string& text) {
+SysError write_synced(FileSystem& fs, const std::string& name, const std::string& text) {
   auto created = fs.open(name, OpenMode::kCreateExclusive);
   if (!created.ok()) return created.error;
   IoStatus s =
@@ -52,7 +52,7 @@ int write_synced(FileSystem& fs, const std::string& name, const std::string& tex
 }
 
 // Step 2: every temporary still there is renamed over its final name.
-int rename_all(FileSystem& fs, const std::vector<Replacement>& replacements) {
+ErrorCode rename_all(FileSystem& fs, const std::vector<Replacement>& replacements) {
   for (const Replacement& r : replacements) {
     IoStatus s = fs.rename(r.temporary, r.final_name);
     if (!s.ok() && s.error != ENOENT) return error_from_errno(s.error);
@@ -110,12 +110,12 @@ bool has_journal(FileSystem& fs, const FileDecl& decl) {
   return fs.open(journal_file_name(decl), OpenMode::kReadOnly).error != ENOENT;
 }
 
-int commit_replacements(FileSystem& fs, const FileDecl& decl,
-                        const std::vector<Replacement>& replacements,
-                        const std::string& journal_temporary, bool& committed) {
+ErrorCode commit_replacements(FileSystem& fs, const FileDecl& decl,
+                              const std::vector<Replacement>& replacements,
+                              const std::string& journal_temporary, bool& committed) {
   committed = false;
   const std::string journal = journal_file_name(decl);
-  if (int e = write_synced(fs, journal_temporary, encode_journal(replacements))) {
+  if (SysError e = write_synced(fs, journal_temporary, encode_journal(replacements))) {
     fs.remove(journal_temporary);
     return error_from_errno(e);
   }
@@ -129,16 +129,16 @@ int commit_replacements(FileSystem& fs, const FileDecl& decl,
     return error_from_errno(s.error);
   }
   committed = true;
-  if (int e = rename_all(fs, replacements)) return e;
+  if (ErrorCode e = rename_all(fs, replacements)) return e;
   fs.remove(journal);  // a journal left behind names only renamed files: finishing it is a no-op
   return error::kNone;
 }
 
-int finish_commit(FileSystem& fs, const FileDecl& decl, bool& damaged) {
+ErrorCode finish_commit(FileSystem& fs, const FileDecl& decl, bool& damaged) {
   damaged = false;
   const std::string journal = journal_file_name(decl);
   std::string text;
-  if (int e = read_journal(fs, journal, text)) {
+  if (SysError e = read_journal(fs, journal, text)) {
     return e == ENOENT ? error::kNone : error_from_errno(e);
   }
   std::vector<Replacement> replacements;
@@ -146,7 +146,7 @@ int finish_commit(FileSystem& fs, const FileDecl& decl, bool& damaged) {
     damaged = true;
     return error::kInvalidDataFile;
   }
-  if (int e = rename_all(fs, replacements)) return e;
+  if (ErrorCode e = rename_all(fs, replacements)) return e;
   if (IoStatus s = fs.remove(journal); !s.ok() && s.error != ENOENT) {
     return error_from_errno(s.error);
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/declarations.h"
+#include "data/errors.h"
 #include "data/file_system.h"
 
 namespace talveron::data {
@@ -33,15 +34,16 @@ bool decode_journal(const std::string& text, std::vector<Replacement>& out);
 // layer code. A failure before the commit point removes the journal and leaves the
 // temporaries to the caller (who removes them); after it, returns the code with
 // `committed` set: the new files stand and the next writer completes what is left.
-int commit_replacements(FileSystem& fs, const FileDecl& decl,
-                        const std::vector<Replacement>& replacements,
-                        const std::string& journal_temporary, bool& committed);
+ErrorCode commit_replacements(FileSystem& fs, const FileDecl& decl,
+                              const std::vector<Replacement>& replacements,
+                              const std::string& journal_temporary, bool& committed);
 
-// Finishes a commit that a journal records, if there is one. Returns a layer code: 39 with
-// `damaged` set when the journal itself is damaged (nothing is renamed then).
-int finish_commit(FileSystem& fs, const FileDecl& decl, bool& damaged);
+// Finishes a commit that a journal records, if there is one. Returns a layer code:
+// kInvalidDataFile with `damaged` set when the journal itself is damaged (nothing is renamed
+// then).
+ErrorCode finish_commit(FileSystem& fs, const FileDecl& decl, bool& damaged);
 
-// The detail of the 39 that a damaged journal gives.
+// The detail of the kInvalidDataFile that a damaged journal gives.
 std::string damaged_journal_text(const FileDecl& decl);
 
 // Whether the set has a journal, that is, a commit to finish.

@@ -116,7 +116,7 @@ DataFile::DataFile(const FileDecl& decl)
       slot_size_(slot_size_for(decl.record_length)),
       blocks_(kDataHeaderSize, kBlockSize, kCachedBlocks) {}
 
-int DataFile::open(FileSystem& fs, const std::string& name, bool for_reading) {
+ErrorCode DataFile::open(FileSystem& fs, const std::string& name, bool for_reading) {
   close();
   auto opened = fs.open(name, for_reading ? OpenMode::kReadOnly : OpenMode::kReadWrite);
   read_only_ = for_reading;
@@ -149,11 +149,11 @@ int DataFile::open(FileSystem& fs, const std::string& name, bool for_reading) {
       load_u32(header + kRecordLengthAt) != std::uint32_t(decl_.record_length)) {
     return error::kInvalidDataFile;
   }
-  if (int e = take_slots(std::move(file), decode_state(header + kStateAt))) return e;
+  if (ErrorCode e = take_slots(std::move(file), decode_state(header + kStateAt))) return e;
   return read_only_ && !for_reading ? error::kFileOpenedReadOnly : error::kNone;
 }
 
-int DataFile::open_slots_only(FileSystem& fs, const std::string& name) {
+ErrorCode DataFile::open_slots_only(FileSystem& fs, const std::string& name) {
   close();
   auto opened = fs.open(name, OpenMode::kReadOnly);
   if (!opened.ok()) return error_from_errno(opened.error);
@@ -168,7 +168,7 @@ int DataFile::open_slots_only(FileSystem& fs, const std::string& name) {
 }
 
 // Makes file the open file, with this state, and finds its slots.
-int DataFile::take_slots(std::unique_ptr<File> file, const DataState& state) {
+ErrorCode DataFile::take_slots(std::unique_ptr<File> file, const DataState& state) {
   auto size = file->size();
   if (!size.ok()) return error_from_errno(size.error);
   state_ = state;
@@ -177,7 +177,7 @@ int DataFile::take_slots(std::unique_ptr<File> file, const DataState& state) {
       INT32_MAX));
   file_ = std::move(file);
   blocks_.clear();
-  if (int e = find_last_used(slot_count_)) {
+  if (SysError e = find_last_used(slot_count_)) {
     close();
     return error_from_errno(e);
   }
@@ -186,7 +186,7 @@ int DataFile::take_slots(std::unique_ptr<File> file, const DataState& state) {
 
 // The last slot that is not empty, read backwards from the end of the file a chunk at a time.
 // Empty slots only ever follow the used ones, so this reads little more than the last chunk.
-int DataFile::find_last_used(std::int32_t& last) {
+SysError DataFile::find_last_used(std::int32_t& last) {
   std::size_t per_chunk = kScanChunk / slot_size_;
   std::vector<std::uint8_t> chunk(per_chunk * slot_size_);
   for (std::int32_t end = allocated_; end > 0;) {
@@ -198,13 +198,13 @@ int DataFile::find_last_used(std::int32_t& last) {
     for (std::size_t i = count; i-- > 0;) {
       if (!is_empty_slot(&chunk[i * slot_size_], slot_size_)) {
         last = first + std::int32_t(i) + 1;
-        return 0;
+        return {};
       }
     }
     end = first;
   }
   last = 0;
-  return 0;
+  return {};
 }
 
 void DataFile::close() {
@@ -215,14 +215,14 @@ void DataFile::close() {
   state_ = {};
 }
 
-int DataFile::write_state(std::uint64_t stamp, bool dirty) {
+SysError DataFile::write_state(std::uint64_t stamp, bool dirty) {
   const DataState state{stamp, dirty, slot_count_};
   std::uint8_t bytes[kStateSize] = {};
   encode_state(state, bytes);
   if (IoStatus s = file_->write_at(kStateAt, bytes); !s.ok()) return s.error;
   if (IoStatus s = file_->sync(); !s.ok()) return s.error;
   state_ = state;
-  return 0;
+  return {};
 }
 
 SlotState DataFile::decode_slot(const std::uint8_t* slot, char* out) const {
@@ -236,16 +236,16 @@ SlotState DataFile::decode_slot(const std::uint8_t* slot, char* out) const {
   return SlotState::kLive;
 }
 
-int DataFile::read_slot(std::int32_t number, SlotState& state, char* out) {
-  if (number < 1 || number > slot_count_) return EINVAL;
+SysError DataFile::read_slot(std::int32_t number, SlotState& state, char* out) {
+  if (number < 1 || number > slot_count_) return {EINVAL};
   std::uint64_t offset = std::uint64_t(number - 1) * slot_size_;
   const std::uint8_t* block;
   std::size_t length;
-  if (int e = blocks_.read(*file_, offset / kBlockSize, block, length)) return e;
+  if (SysError e = blocks_.read(*file_, offset / kBlockSize, block, length)) return e;
   std::size_t at = offset % kBlockSize;
   // A slot the file no longer holds whole (cut short behind our back) is damage, not a crash.
   state = at + slot_size_ <= length ? decode_slot(block + at, out) : SlotState::kDamaged;
-  return 0;
+  return {};
 }
 
 void DataFile::note_written(std::uint64_t offset, const std::uint8_t* bytes, std::size_t length) {
@@ -254,7 +254,7 @@ void DataFile::note_written(std::uint64_t offset, const std::uint8_t* bytes, std
   allocated_ = std::max(allocated_, static_cast<std::int32_t>(end_slot));
 }
 
-int DataFile::write_slot(std::int32_t number, bool live, const char* record) {
+SysError DataFile::write_slot(std::int32_t number, bool live, const char* record) {
   // Beyond the file's end, the slot goes out together with the next step of empty slots.
   std::int32_t first = std::min(number - 1, allocated_);
   std::int32_t step_end = allocated_ + std::min(kGrowthSlots, INT32_MAX - allocated_);
@@ -270,10 +270,10 @@ int DataFile::write_slot(std::int32_t number, bool live, const char* record) {
   }
   note_written(offset, bytes.data(), bytes.size());
   if (number > slot_count_) slot_count_ = number;
-  return 0;
+  return {};
 }
 
-int DataFile::clear_slot(std::int32_t number) {
+SysError DataFile::clear_slot(std::int32_t number) {
   std::vector<std::uint8_t> empty(slot_size_, 0);
   std::uint64_t offset = std::uint64_t(number - 1) * slot_size_;
   IoStatus s = file_->write_at(kDataHeaderSize + offset, empty);
@@ -284,10 +284,10 @@ int DataFile::clear_slot(std::int32_t number) {
   }
   note_written(offset, empty.data(), empty.size());
   if (number <= slot_count_) slot_count_ = number - 1;
-  return 0;
+  return {};
 }
 
-int DataFile::scan(const SlotVisitor& visit) {
+ErrorCode DataFile::scan(const SlotVisitor& visit) {
   std::size_t per_chunk = kScanChunk / slot_size_;
   std::vector<std::uint8_t> chunk(per_chunk * slot_size_);
   for (std::int32_t first = 1; first <= slot_count_; first += std::int32_t(per_chunk)) {
@@ -302,7 +302,7 @@ int DataFile::scan(const SlotVisitor& visit) {
           (i + 1) * slot_size_ <= got.value ? decode_slot(slot, nullptr) : SlotState::kDamaged;
       const char* record =
           state == SlotState::kLive ? reinterpret_cast<const char*>(slot + 1) : nullptr;
-      if (int e = visit(number, state, record)) return e;
+      if (ErrorCode e = visit(number, state, record)) return e;
     }
   }
   return error::kNone;

@@ -14,6 +14,7 @@
 
 #include "data/block_cache.h"
 #include "data/declarations.h"
+#include "data/errors.h"
 #include "data/file_system.h"
 
 namespace talveron::data {
@@ -38,8 +39,9 @@ struct DataState {
 
 // What DataFile::scan() passes for each slot: its number, its state and, for a live slot, the
 // record (record_length bytes, valid during the call; null otherwise). Returns a layer code:
-// anything but 0 ends the scan with it.
-using SlotVisitor = std::function<int(std::int32_t number, SlotState state, const char* record)>;
+// anything but kNone ends the scan with it.
+using SlotVisitor =
+    std::function<ErrorCode(std::int32_t number, SlotState state, const char* record)>;
 
 // A new random stamp.
 std::uint64_t new_stamp();
@@ -57,14 +59,15 @@ class DataFile {
   explicit DataFile(const FileDecl& decl);
 
   // Opens the file for reading and writing, or for reading when writing is refused or when
-  // for_reading is set. Returns a layer code: 0, 67 (open for reading only, though writing was
-  // wanted), 39 (not a data file of ours) or the code of the system failure. Throws
+  // for_reading is set. Returns a layer code: kNone, kFileOpenedReadOnly (open for reading
+  // only, though writing was wanted), kInvalidDataFile (not a data file of ours) or the code of
+  // the system failure. Throws
   // LayoutMismatch for a foreign layout.
-  int open(FileSystem& fs, const std::string& name, bool for_reading = false);
+  ErrorCode open(FileSystem& fs, const std::string& name, bool for_reading = false);
   // For repair: opens a file whose header is damaged (but that begins as ours) for reading its
   // slots alone, as a file of this declaration, with an unknown state (dirty, no slot count).
-  // Returns a layer code: 39 for a file that is not ours at all.
-  int open_slots_only(FileSystem& fs, const std::string& name);
+  // Returns a layer code: kInvalidDataFile for a file that is not ours at all.
+  ErrorCode open_slots_only(FileSystem& fs, const std::string& name);
   void close();
   bool is_open() const { return file_ != nullptr; }
   bool read_only() const { return read_only_; }
@@ -73,29 +76,29 @@ class DataFile {
   const DataState& state() const { return state_; }
   // Rewrites the state part of the header with the stamp and the flag, and the slot count as
   // it is now, and syncs. Returns an errno value.
-  int write_state(std::uint64_t stamp, bool dirty);
+  SysError write_state(std::uint64_t stamp, bool dirty);
 
   // The highest record number in use: the last slot that is not empty.
   std::int32_t slot_count() const { return slot_count_; }
 
   // Reads slot n (1 <= n <= slot_count) through the block cache. Returns an errno value; the
   // record is copied to out (record_length bytes) when the slot is live.
-  int read_slot(std::int32_t number, SlotState& state, char* out);
+  SysError read_slot(std::int32_t number, SlotState& state, char* out);
   // Writes slot n (n <= slot_count + 1), growing the file when n lies beyond it, and syncs.
   // Returns an errno value. On failure the slot count is unchanged; the caller decides how to
   // roll back.
-  int write_slot(std::int32_t number, bool live, const char* record);
+  SysError write_slot(std::int32_t number, bool live, const char* record);
   // Empties slot n and syncs; used to take back a failed append. Returns an errno value.
-  int clear_slot(std::int32_t number);
+  SysError clear_slot(std::int32_t number);
 
   // Reads every slot in order, 1 MiB at a time, and passes each to visit, damaged ones too.
   // Returns a layer code: the visitor's, or the file system's.
-  int scan(const SlotVisitor& visit);
+  ErrorCode scan(const SlotVisitor& visit);
 
  private:
-  int take_slots(std::unique_ptr<File> file, const DataState& state);
+  ErrorCode take_slots(std::unique_ptr<File> file, const DataState& state);
   SlotState decode_slot(const std::uint8_t* slot, char* out) const;
-  int find_last_used(std::int32_t& last);
+  SysError find_last_used(std::int32_t& last);
   void note_written(std::uint64_t offset, const std::uint8_t* bytes, std::size_t length);
 
   const FileDecl& decl_;

@@ -25,7 +25,7 @@ struct FileDecl {
   int record_length;
   std::span<const FieldDecl> fields;
   std::span<const KeyDecl> keys;
-  bool create_permitted;  // CREATE fails with 54 when false
+  bool create_permitted;  // CREATE fails with kNoCreateAttribute when false
   bool reuse_deleted;     // ADD may take the number of a deleted record
 };
 

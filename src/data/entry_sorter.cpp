@@ -79,66 +79,66 @@ const std::uint8_t* EntrySorter::current(std::uint32_t run) const {
   return c.slice + c.at * entry_size_;
 }
 
-int EntrySorter::add(const std::uint8_t* entry) {
+SysError EntrySorter::add(const std::uint8_t* entry) {
   if (failure_) return failure_;
-  if (phase_ != Phase::kAdding) return EINVAL;
+  if (phase_ != Phase::kAdding) return {EINVAL};
   if (buffered_ == capacity_) {
-    if (int e = spill()) return failure_ = e;
+    if (SysError e = spill()) return failure_ = e;
   }
   std::memcpy(buffer_.get() + buffered_ * entry_size_, entry, entry_size_);
   ++buffered_;
   ++added_;
-  return 0;
+  return {};
 }
 
-int EntrySorter::finish() {
+SysError EntrySorter::finish() {
   if (failure_) return failure_;
-  if (phase_ != Phase::kAdding) return EINVAL;
+  if (phase_ != Phase::kAdding) return {EINVAL};
   if (runs_.empty()) {
     sort_buffer();
     read_at_ = 0;
     phase_ = Phase::kFromBuffer;
-    return 0;
+    return {};
   }
   if (buffered_ > 0) {
-    if (int e = spill()) return failure_ = e;
+    if (SysError e = spill()) return failure_ = e;
   }
   // Merge the oldest runs into one until a single merge can read the rest.
   while (runs_.size() > fan_in_) {
-    if (int e = merge_into_new_run(std::min(fan_in_, runs_.size() - fan_in_ + 1))) {
+    if (SysError e = merge_into_new_run(std::min(fan_in_, runs_.size() - fan_in_ + 1))) {
       return failure_ = e;
     }
   }
-  if (int e = start_merge(0, runs_.size(), capacity_ / runs_.size())) return failure_ = e;
+  if (SysError e = start_merge(0, runs_.size(), capacity_ / runs_.size())) return failure_ = e;
   phase_ = Phase::kMerging;
-  return 0;
+  return {};
 }
 
-int EntrySorter::next(const std::uint8_t*& entry) {
+SysError EntrySorter::next(const std::uint8_t*& entry) {
   entry = nullptr;
   if (failure_) return failure_;
   switch (phase_) {
     case Phase::kAdding:
-      return EINVAL;
+      return {EINVAL};
     case Phase::kFromBuffer:
       if (read_at_ < buffered_) {
         entry = buffer_.get() + std::size_t(items_[read_at_++].index) * entry_size_;
       }
-      return 0;
+      return {};
     case Phase::kMerging:
-      if (int e = merge_next(entry)) return failure_ = e;
-      return 0;
+      if (SysError e = merge_next(entry)) return failure_ = e;
+      return {};
   }
-  return EINVAL;
+  return {EINVAL};
 }
 
 // The one place the run file is opened.
-int EntrySorter::open_run_file() {
+SysError EntrySorter::open_run_file() {
   auto opened = fs_.open(run_name_, OpenMode::kCreateExclusive);
   if (!opened.ok()) return opened.error;
   run_file_ = std::move(opened.value);
   run_file_end_ = 0;
-  return 0;
+  return {};
 }
 
 void EntrySorter::sort_buffer() {
@@ -151,9 +151,9 @@ void EntrySorter::sort_buffer() {
 }
 
 // Sorts the buffer and appends it to the run file as one more run.
-int EntrySorter::spill() {
+SysError EntrySorter::spill() {
   if (!run_file_) {
-    if (int e = open_run_file()) return e;
+    if (SysError e = open_run_file()) return e;
   }
   sort_buffer();
   Run run{run_file_end_, buffered_};
@@ -162,28 +162,29 @@ int EntrySorter::spill() {
     std::memcpy(stage_.get() + staged * entry_size_,
                 buffer_.get() + std::size_t(items_[i].index) * entry_size_, entry_size_);
     if (++staged == stage_entries_) {
-      if (int e = write_staged(staged * entry_size_)) return e;
+      if (SysError e = write_staged(staged * entry_size_)) return e;
       staged = 0;
     }
   }
-  if (int e = write_staged(staged * entry_size_)) return e;
+  if (SysError e = write_staged(staged * entry_size_)) return e;
   runs_.push_back(run);
   ++runs_written_;
   buffered_ = 0;
-  return 0;
+  return {};
 }
 
-int EntrySorter::write_staged(std::size_t bytes) {
-  if (bytes == 0) return 0;
+SysError EntrySorter::write_staged(std::size_t bytes) {
+  if (bytes == 0) return {};
   IoStatus s = run_file_->write_at(run_file_end_, {stage_.get(), bytes});
   if (!s.ok()) return s.error;
   run_file_end_ += bytes;
-  return 0;
+  return {};
 }
 
 // Readies a merge of runs [first, first + run_count), each read through a slice of
 // slice_entries entries of the buffer.
-int EntrySorter::start_merge(std::size_t first, std::size_t run_count, std::size_t slice_entries) {
+SysError EntrySorter::start_merge(std::size_t first, std::size_t run_count,
+                                  std::size_t slice_entries) {
   cursors_.clear();
   heap_.clear();
   top_pending_ = false;
@@ -194,37 +195,37 @@ int EntrySorter::start_merge(std::size_t first, std::size_t run_count, std::size
     cursor.slice = buffer_.get() + i * slice_entries * entry_size_;
     cursor.slice_entries = slice_entries;
     cursors_.push_back(cursor);
-    if (int e = load(cursors_.back())) return e;
+    if (SysError e = load(cursors_.back())) return e;
     if (cursors_.back().loaded > 0) {
       auto run = static_cast<std::uint32_t>(i);
       heap_.push_back({prefix_of(current(run)), run});
     }
   }
   for (std::size_t i = heap_.size() / 2; i-- > 0;) sift_down(i);
-  return 0;
+  return {};
 }
 
 // Reads the next part of a run into its slice.
-int EntrySorter::load(RunCursor& cursor) {
+SysError EntrySorter::load(RunCursor& cursor) {
   std::size_t count =
       static_cast<std::size_t>(std::min<std::uint64_t>(cursor.slice_entries, cursor.remaining));
   std::size_t bytes = count * entry_size_;
   cursor.at = 0;
   cursor.loaded = 0;
-  if (count == 0) return 0;
+  if (count == 0) return {};
   auto got = run_file_->read_at(cursor.offset, {cursor.slice, bytes});
   if (!got.ok()) return got.error;
-  if (got.value != bytes) return EIO;  // the run file lost what was written to it
+  if (got.value != bytes) return {EIO};  // the run file lost what was written to it
   cursor.offset += bytes;
   cursor.remaining -= count;
   cursor.loaded = count;
-  return 0;
+  return {};
 }
 
 // Steps a run past its current entry; at its end, at == loaded.
-int EntrySorter::advance(std::uint32_t run) {
+SysError EntrySorter::advance(std::uint32_t run) {
   RunCursor& c = cursors_[run];
-  if (++c.at < c.loaded || c.remaining == 0) return 0;
+  if (++c.at < c.loaded || c.remaining == 0) return {};
   return load(c);
 }
 
@@ -243,12 +244,12 @@ void EntrySorter::sift_down(std::size_t i) {
 }
 
 // The next entry of the merge: the heap's top, once the one yielded before is stepped past.
-int EntrySorter::merge_next(const std::uint8_t*& entry) {
+SysError EntrySorter::merge_next(const std::uint8_t*& entry) {
   entry = nullptr;
   if (top_pending_) {
     top_pending_ = false;
     std::uint32_t run = heap_[0].run;
-    if (int e = advance(run)) return e;
+    if (SysError e = advance(run)) return e;
     const RunCursor& c = cursors_[run];
     if (c.at < c.loaded) {
       heap_[0].prefix = prefix_of(current(run));
@@ -258,33 +259,33 @@ int EntrySorter::merge_next(const std::uint8_t*& entry) {
     }
     if (!heap_.empty()) sift_down(0);
   }
-  if (heap_.empty()) return 0;
+  if (heap_.empty()) return {};
   entry = current(heap_[0].run);
   top_pending_ = true;
-  return 0;
+  return {};
 }
 
 // Merges the first run_count runs into one new run at the end of the run file.
-int EntrySorter::merge_into_new_run(std::size_t run_count) {
-  if (int e = start_merge(0, run_count, capacity_ / run_count)) return e;
+SysError EntrySorter::merge_into_new_run(std::size_t run_count) {
+  if (SysError e = start_merge(0, run_count, capacity_ / run_count)) return e;
   Run merged{run_file_end_, 0};
   for (std::size_t i = 0; i < run_count; ++i) merged.count += runs_[i].count;
   std::size_t staged = 0;
   for (;;) {
     const std::uint8_t* entry = nullptr;
-    if (int e = merge_next(entry)) return e;
+    if (SysError e = merge_next(entry)) return e;
     if (!entry) break;
     std::memcpy(stage_.get() + staged * entry_size_, entry, entry_size_);
     if (++staged == stage_entries_) {
-      if (int e = write_staged(staged * entry_size_)) return e;
+      if (SysError e = write_staged(staged * entry_size_)) return e;
       staged = 0;
     }
   }
-  if (int e = write_staged(staged * entry_size_)) return e;
+  if (SysError e = write_staged(staged * entry_size_)) return e;
   runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(run_count));
   runs_.push_back(merged);
   ++runs_written_;
-  return 0;
+  return {};
 }
 
 }  // namespace talveron::data

@@ -37,12 +37,12 @@ class EntrySorter {
   static std::size_t memory_per_entry(int entry_size);
 
   // Copies the entry (entry_size bytes). Only before finish().
-  int add(const std::uint8_t* entry);
+  SysError add(const std::uint8_t* entry);
   // Ends the adding and prepares the reading in key order.
-  int finish();
+  SysError finish();
   // After finish(): points entry at the next entry in key order, or at null after the last. The
   // bytes stay valid until the next call.
-  int next(const std::uint8_t*& entry);
+  SysError next(const std::uint8_t*& entry);
 
   std::uint64_t size() const { return added_; }  // entries added
   // For tests: entries one run holds, and runs written so far (merged ones included).
@@ -83,16 +83,16 @@ class EntrySorter {
   bool less(const HeapItem& a, const HeapItem& b) const;
   const std::uint8_t* current(std::uint32_t run) const;
 
-  int open_run_file();
+  SysError open_run_file();
   void sort_buffer();
-  int spill();
-  int write_staged(std::size_t bytes);
-  int start_merge(std::size_t first_run, std::size_t run_count, std::size_t slice_entries);
-  int load(RunCursor& cursor);
-  int advance(std::uint32_t run);
+  SysError spill();
+  SysError write_staged(std::size_t bytes);
+  SysError start_merge(std::size_t first_run, std::size_t run_count, std::size_t slice_entries);
+  SysError load(RunCursor& cursor);
+  SysError advance(std::uint32_t run);
   void sift_down(std::size_t i);
-  int merge_into_new_run(std::size_t run_count);
-  int merge_next(const std::uint8_t*& entry);
+  SysError merge_into_new_run(std::size_t run_count);
+  SysError merge_next(const std::uint8_t*& entry);
 
   FileSystem& fs_;
   const std::string run_name_;
@@ -117,7 +117,7 @@ class EntrySorter {
   enum class Phase { kAdding, kFromBuffer, kMerging } phase_ = Phase::kAdding;
   std::size_t read_at_ = 0;   // kFromBuffer: the next item to yield
   bool top_pending_ = false;  // kMerging: the heap's top was yielded and must be stepped past
-  int failure_ = 0;
+  SysError failure_;
 };
 
 }  // namespace talveron::data

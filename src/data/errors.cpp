@@ -1,13 +1,14 @@
 #include "data/errors.h"
 
 #include <cerrno>
+#include <ostream>
 
 namespace talveron::data {
 
 namespace {
 
 struct ErrorEntry {
-  int code;
+  ErrorCode code;
   std::string_view text;
 };
 
@@ -34,7 +35,7 @@ constexpr ErrorEntry kErrorTable[] = {
 
 }  // namespace
 
-std::string_view error_text(int code) {
+std::string_view error_text(ErrorCode code) {
   if (code == error::kNone) return "";
   for (const ErrorEntry& entry : kErrorTable) {
     if (entry.code == code) return entry.text;
@@ -54,11 +55,12 @@ std::string describe_numbers(const std::vector<std::int32_t>& numbers) {
   return text + " and " + std::to_string(numbers.size() - named) + " more";
 }
 
-// EROFS maps to 5 here: a write refused by a read-only disk is a denied access. OPEN treats
-// EROFS and EACCES on its own, by opening the file for reading and reporting 67. ENOTDIR is
+// EROFS maps to kAccessDenied here: a write refused by a read-only disk is a denied access. OPEN
+// treats EROFS and EACCES on its own, by opening the file for reading and reporting
+// kFileOpenedReadOnly. ENOTDIR is
 // also what the file systems report when their directory itself is missing.
-int error_from_errno(int errno_value) {
-  switch (errno_value) {
+ErrorCode error_from_errno(SysError error) {
+  switch (error.value) {
     case 0:
       return error::kNone;
     case ENOENT:
@@ -80,6 +82,14 @@ int error_from_errno(int errno_value) {
     default:
       return error::kIoError;
   }
+}
+
+std::ostream& operator<<(std::ostream& out, ErrorCode code) {
+  return out << to_int(code);
+}
+
+std::ostream& operator<<(std::ostream& out, SysError error) {
+  return out << error.value;
 }
 
 }  // namespace talveron::data

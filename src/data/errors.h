@@ -3,42 +3,63 @@
 // first and sets when it fails.
 
 #include <cstdint>
+#include <iosfwd>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "data/file_system.h"
+
 namespace talveron::data {
 
+// A code of the layer's error table: what every operation of the keyed files reports and what
+// users see as a number. Only the named constants below and to_int() cross between a code and
+// an int, so an errno value (a SysError) can never pass for one.
+class ErrorCode {
+ public:
+  constexpr ErrorCode() = default;
+  constexpr explicit ErrorCode(int number) : number_(number) {}
+  // True for a failure: `if (ErrorCode e = step()) return e;`.
+  constexpr explicit operator bool() const { return number_ != 0; }
+  friend constexpr bool operator==(ErrorCode, ErrorCode) = default;
+  friend constexpr int to_int(ErrorCode code) { return code.number_; }
+
+ private:
+  int number_ = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, ErrorCode code);  // the number
+
 namespace error {
-inline constexpr int kNone = 0;
-inline constexpr int kFileNotFound = 2;          // "FILE NOT FOUND"
-inline constexpr int kPathNotFound = 3;          // "PATH NOT FOUND"
-inline constexpr int kTooManyOpenFiles = 4;      // "TOO MANY OPEN FILES"
-inline constexpr int kAccessDenied = 5;          // "ACCESS DENIED"
-inline constexpr int kFileInUse = 32;            // "FILE IN USE": another process writes the set
-inline constexpr int kRecordNotAvailable = 33;   // "RECORD NOT AVAILABLE"
-inline constexpr int kRecordNotFound = 35;       // "RECORD NOT FOUND"
-inline constexpr int kFileNotOpen = 37;          // "FILE NOT OPEN"
-inline constexpr int kInvalidKeyFile = 38;       // "INVALID KEY FILE"
-inline constexpr int kInvalidDataFile = 39;      // "INVALID DATA FILE"
-inline constexpr int kCreatesDuplicateKey = 40;  // "CREATES DUPLICATE KEY"
-inline constexpr int kKeyFileMustBeRebuilt = 46; // "KEY FILE MUST BE REBUILT"
-inline constexpr int kFileAlreadyOpen = 51;      // "FILE ALREADY OPEN"
-inline constexpr int kNoCreateAttribute = 54;    // "NO CREATE ATTRIBUTE"
-inline constexpr int kFileOpenedReadOnly = 67;   // "FILE OPENED READ-ONLY"
-inline constexpr int kDiskFull = 70;             // "DISK FULL"
-inline constexpr int kIoError = 72;              // "INPUT/OUTPUT ERROR"
+inline constexpr ErrorCode kNone{0};
+inline constexpr ErrorCode kFileNotFound{2};           // "FILE NOT FOUND"
+inline constexpr ErrorCode kPathNotFound{3};           // "PATH NOT FOUND"
+inline constexpr ErrorCode kTooManyOpenFiles{4};       // "TOO MANY OPEN FILES"
+inline constexpr ErrorCode kAccessDenied{5};           // "ACCESS DENIED"
+inline constexpr ErrorCode kFileInUse{32};             // "FILE IN USE": another writer has the set
+inline constexpr ErrorCode kRecordNotAvailable{33};    // "RECORD NOT AVAILABLE"
+inline constexpr ErrorCode kRecordNotFound{35};        // "RECORD NOT FOUND"
+inline constexpr ErrorCode kFileNotOpen{37};           // "FILE NOT OPEN"
+inline constexpr ErrorCode kInvalidKeyFile{38};        // "INVALID KEY FILE"
+inline constexpr ErrorCode kInvalidDataFile{39};       // "INVALID DATA FILE"
+inline constexpr ErrorCode kCreatesDuplicateKey{40};   // "CREATES DUPLICATE KEY"
+inline constexpr ErrorCode kKeyFileMustBeRebuilt{46};  // "KEY FILE MUST BE REBUILT"
+inline constexpr ErrorCode kFileAlreadyOpen{51};       // "FILE ALREADY OPEN"
+inline constexpr ErrorCode kNoCreateAttribute{54};     // "NO CREATE ATTRIBUTE"
+inline constexpr ErrorCode kFileOpenedReadOnly{67};    // "FILE OPENED READ-ONLY"
+inline constexpr ErrorCode kDiskFull{70};              // "DISK FULL"
+inline constexpr ErrorCode kIoError{72};               // "INPUT/OUTPUT ERROR"
 }  // namespace error
 
-// The text for an error code: blank for 0, "UNKNOWN ERROR" for codes the table lacks.
-std::string_view error_text(int code);
+// The text for an error code: blank for kNone, "UNKNOWN ERROR" for codes the table lacks.
+std::string_view error_text(ErrorCode code);
 
 // "record 7", "records 7 and 9", "records 7, 9, 12 and 4 more": record numbers in a message.
 std::string describe_numbers(const std::vector<std::int32_t>& numbers);
 
 // The layer's code for an errno value from the file system.
-int error_from_errno(int errno_value);
+ErrorCode error_from_errno(SysError error);
 
 // One for the whole program, shared by all files. Besides the code, a failure may carry a
 // detail for the tools and for messages after the program has ended: which file, which
@@ -50,16 +71,16 @@ class LastError {
     code_ = error::kNone;
     detail_.clear();
   }
-  void set(int code, std::string detail = {}) {
+  void set(ErrorCode code, std::string detail = {}) {
     code_ = code;
     detail_ = std::move(detail);
   }
-  int code() const { return code_; }
+  ErrorCode code() const { return code_; }
   std::string_view text() const { return error_text(code_); }
   const std::string& detail() const { return detail_; }
 
  private:
-  int code_ = error::kNone;
+  ErrorCode code_ = error::kNone;
   std::string detail_;
 };
 

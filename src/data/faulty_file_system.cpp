@@ -12,23 +12,23 @@ class FaultyFile : public File {
       : inner_(std::move(inner)), state_(std::move(state)) {}
 
   IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    if (int e = state_->next_call()) return {0, e};
+    if (SysError e = state_->next_call()) return {0, e};
     return inner_->read_at(offset, out);
   }
   IoStatus write_at(std::uint64_t offset, std::span<const std::uint8_t> data) override {
-    if (int e = state_->next_call()) return {e};
+    if (SysError e = state_->next_call()) return {e};
     return inner_->write_at(offset, data);
   }
   IoResult<std::uint64_t> size() override {
-    if (int e = state_->next_call()) return {0, e};
+    if (SysError e = state_->next_call()) return {0, e};
     return inner_->size();
   }
   IoStatus truncate(std::uint64_t new_size) override {
-    if (int e = state_->next_call()) return {e};
+    if (SysError e = state_->next_call()) return {e};
     return inner_->truncate(new_size);
   }
   IoStatus sync() override {
-    if (int e = state_->next_call()) return {e};
+    if (SysError e = state_->next_call()) return {e};
     return inner_->sync();
   }
 
@@ -39,54 +39,54 @@ class FaultyFile : public File {
 
 }  // namespace
 
-int FaultyFileSystem::State::next_call() {
+SysError FaultyFileSystem::State::next_call() {
   ++calls;
-  if (target == 0) return 0;
+  if (target == 0) return {};
   if (calls == target) {
     happened = true;
-    return crash ? EIO : error;
+    return crash ? SysError{EIO} : error;
   }
-  if (crash && calls > target) return EIO;
-  return 0;
+  if (crash && calls > target) return {EIO};
+  return {};
 }
 
 FaultyFileSystem::FaultyFileSystem(FileSystem& inner)
     : inner_(inner), state_(std::make_shared<State>()) {}
 
 IoResult<std::unique_ptr<File>> FaultyFileSystem::open(const std::string& name, OpenMode mode) {
-  if (int e = state_->next_call()) return {nullptr, e};
+  if (SysError e = state_->next_call()) return {nullptr, e};
   auto result = inner_.open(name, mode);
   if (!result.ok()) return {nullptr, result.error};
   return {std::make_unique<FaultyFile>(std::move(result.value), state_), 0};
 }
 
 IoStatus FaultyFileSystem::rename(const std::string& from, const std::string& to) {
-  if (int e = state_->next_call()) return {e};
+  if (SysError e = state_->next_call()) return {e};
   return inner_.rename(from, to);
 }
 
 IoStatus FaultyFileSystem::remove(const std::string& name) {
-  if (int e = state_->next_call()) return {e};
+  if (SysError e = state_->next_call()) return {e};
   return inner_.remove(name);
 }
 
 IoResult<std::unique_ptr<FileLock>> FaultyFileSystem::lock(const std::string& name,
                                                            LockKind kind) {
-  if (int e = state_->next_call()) return {nullptr, e};
+  if (SysError e = state_->next_call()) return {nullptr, e};
   return inner_.lock(name, kind);
 }
 
 IoResult<std::vector<std::string>> FaultyFileSystem::list_names() {
-  if (int e = state_->next_call()) return {{}, e};
+  if (SysError e = state_->next_call()) return {{}, e};
   return inner_.list_names();
 }
 
 void FaultyFileSystem::fail_call(std::int64_t n, int errno_value) {
-  *state_ = State{.calls = 0, .target = n, .error = errno_value};
+  *state_ = State{.calls = 0, .target = n, .error = SysError{errno_value}};
 }
 
 void FaultyFileSystem::crash_at_call(std::int64_t n) {
-  *state_ = State{.calls = 0, .target = n, .error = EIO, .crash = true};
+  *state_ = State{.calls = 0, .target = n, .error = SysError{EIO}, .crash = true};
 }
 
 void FaultyFileSystem::reset() { *state_ = State{}; }

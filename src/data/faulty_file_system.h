@@ -38,11 +38,11 @@ class FaultyFileSystem : public FileSystem {
   struct State {
     std::int64_t calls = 0;
     std::int64_t target = 0;  // 0: nothing armed
-    int error = 0;
+    SysError error;
     bool crash = false;
     bool happened = false;
-    // Counts one call; returns the errno it must fail with, or 0.
-    int next_call();
+    // Counts one call; returns the error it must fail with, or none.
+    SysError next_call();
   };
 
  private:

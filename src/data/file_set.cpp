@@ -83,7 +83,7 @@ std::string Temporaries::temporary_of(const std::string& name) const {
   return name + "." + tag_ + kTemporarySuffix;
 }
 
-int Temporaries::create(const std::string& final_name, std::unique_ptr<File>& file) {
+ErrorCode Temporaries::create(const std::string& final_name, std::unique_ptr<File>& file) {
   const std::string name = temporary_of(final_name);
   auto opened = fs_.open(name, OpenMode::kCreateExclusive);
   if (!opened.ok()) return error_from_errno(opened.error);
@@ -92,9 +92,9 @@ int Temporaries::create(const std::string& final_name, std::unique_ptr<File>& fi
   return error::kNone;
 }
 
-int Temporaries::commit() {
+ErrorCode Temporaries::commit() {
   bool committed = false;
-  int code =
+  ErrorCode code =
       commit_replacements(fs_, decl_, files_, temporary_of(journal_file_name(decl_)), committed);
   keep_ = committed;
   return code;
@@ -107,12 +107,13 @@ void Temporaries::remove_all() {
   files_.clear();
 }
 
-int write_key_temporaries(const FileDecl& decl, KeySetBuilder& keys, int page_size,
-                          std::uint64_t stamp, Temporaries& temporaries) {
+ErrorCode write_key_temporaries(const FileDecl& decl, KeySetBuilder& keys, int page_size,
+                                std::uint64_t stamp, Temporaries& temporaries) {
   for (int key = 0; key < static_cast<int>(decl.keys.size()); ++key) {
     std::unique_ptr<File> file;
-    if (int e = temporaries.create(key_file_name(decl, key), file)) return e;
-    if (int e = keys.write_key_file(key, *file, new_key_header(decl, key, page_size, stamp))) {
+    if (ErrorCode e = temporaries.create(key_file_name(decl, key), file)) return e;
+    if (ErrorCode e =
+            keys.write_key_file(key, *file, new_key_header(decl, key, page_size, stamp))) {
       return e;
     }
   }

@@ -15,6 +15,7 @@
 #include "data/commit_journal.h"
 #include "data/data_file.h"
 #include "data/declarations.h"
+#include "data/errors.h"
 #include "data/file_system.h"
 #include "data/key_build.h"
 
@@ -49,12 +50,12 @@ class Temporaries {
   Temporaries& operator=(const Temporaries&) = delete;
 
   // Creates the temporary that is to replace final_name at commit(). Returns a layer code.
-  int create(const std::string& final_name, std::unique_ptr<File>& file);
+  ErrorCode create(const std::string& final_name, std::unique_ptr<File>& file);
   // Puts every file created here in place as one step (commit_journal.h), in the order of
   // creation. The files must be complete and synced. Returns a layer code; when it fails after
   // the commit point, committed() is true: the new files stand, and whoever opens the set next
   // puts the rest in place.
-  int commit();
+  ErrorCode commit();
   bool committed() const { return keep_; }
 
  private:
@@ -72,9 +73,9 @@ class Temporaries {
 inline constexpr const char* kCommittedButNotInPlace =
     "the new files are committed; the next program or command that opens them puts them in place";
 
-// Writes every key file of the records given to keys as a temporary, current with stamp. 40
-// when a unique key would get one value twice. Returns a layer code.
-int write_key_temporaries(const FileDecl& decl, KeySetBuilder& keys, int page_size,
-                          std::uint64_t stamp, Temporaries& temporaries);
+// Writes every key file of the records given to keys as a temporary, current with stamp.
+// Returns a layer code: kCreatesDuplicateKey when a unique key would get one value twice.
+ErrorCode write_key_temporaries(const FileDecl& decl, KeySetBuilder& keys, int page_size,
+                                std::uint64_t stamp, Temporaries& temporaries);
 
 }  // namespace talveron::data

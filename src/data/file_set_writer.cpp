@@ -25,7 +25,7 @@ struct FileSetWriter::Impl {
     temporaries.reset();  // removes them unless they were put in place
   }
 
-  int flush_pending();
+  ErrorCode flush_pending();
 
   const FileDecl& decl;
   NotingFileSystem fs;
@@ -35,7 +35,7 @@ struct FileSetWriter::Impl {
   std::unique_ptr<Temporaries> temporaries;
   std::unique_ptr<File> data_file;
   bool committed = false;
-  int failure = error::kNone;  // the first failure; every later call returns it
+  ErrorCode failure = error::kNone;  // the first failure; every later call returns it
   std::uint64_t stamp = 0;
   std::optional<KeySetBuilder> key_entries;  // every record appended, for the key files
   std::int32_t appended = 0;
@@ -43,7 +43,7 @@ struct FileSetWriter::Impl {
   std::uint64_t write_offset = kDataHeaderSize;
 };
 
-int FileSetWriter::Impl::flush_pending() {
+ErrorCode FileSetWriter::Impl::flush_pending() {
   if (pending.empty()) return error::kNone;
   IoStatus s = data_file->write_at(write_offset, pending);
   if (!s.ok()) return error_from_errno(s.error);
@@ -61,16 +61,16 @@ std::string FileSetWriter::detail() const {
   return impl_->detail.empty() ? impl_->fs.note() : impl_->detail;
 }
 
-int FileSetWriter::begin() {
+ErrorCode FileSetWriter::begin() {
   Impl& m = *impl_;
   if (m.data_file || m.committed) return error::kFileAlreadyOpen;
-  if (int e = m.lock.acquire(m.fs, m.decl, SetAccess::kWrite)) {
+  if (ErrorCode e = m.lock.acquire(m.fs, m.decl, SetAccess::kWrite)) {
     if (e == error::kInvalidDataFile) m.detail = damaged_journal_text(m.decl);
     return e;
   }
   if (!m.lock.writable()) return error::kAccessDenied;
   m.temporaries = std::make_unique<Temporaries>(m.fs, m.decl);
-  if (int e = m.temporaries->create(std::string(m.decl.name), m.data_file)) return e;
+  if (ErrorCode e = m.temporaries->create(std::string(m.decl.name), m.data_file)) return e;
   m.stamp = new_stamp();
   m.key_entries.emplace(m.fs, m.decl, m.options.sort_memory, unique_scratch_suffix());
   std::vector<std::uint8_t> header = encode_data_header(m.decl, {m.stamp, false, 0});
@@ -81,7 +81,7 @@ int FileSetWriter::begin() {
   return m.failure;
 }
 
-int FileSetWriter::append(std::string_view record) {
+ErrorCode FileSetWriter::append(std::string_view record) {
   Impl& m = *impl_;
   if (!m.data_file) return error::kFileNotOpen;
   if (m.failure != error::kNone) return m.failure;
@@ -97,7 +97,7 @@ int FileSetWriter::append(std::string_view record) {
   return m.failure;
 }
 
-int FileSetWriter::commit() {
+ErrorCode FileSetWriter::commit() {
   Impl& m = *impl_;
   if (!m.data_file) return m.committed ? error::kFileAlreadyOpen : error::kFileNotOpen;
   if (m.failure == error::kNone) m.failure = m.flush_pending();

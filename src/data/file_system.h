@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <span>
 #include <string>
@@ -13,16 +14,31 @@
 
 namespace talveron::data {
 
+// An errno value from the file system, 0 for none. It is not a code of the layer's error table:
+// error_from_errno() turns one into that.
+struct SysError {
+  int value = 0;
+  // True for a failure: `if (SysError e = step()) return e;`.
+  constexpr explicit operator bool() const { return value != 0; }
+  friend constexpr bool operator==(SysError, SysError) = default;
+  // Compares with an errno constant: `error == ENOENT`.
+  friend constexpr bool operator==(SysError error, int errno_value) {
+    return error.value == errno_value;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, SysError error);  // the errno number
+
 struct IoStatus {
-  int error = 0;  // errno value, 0 on success
-  bool ok() const { return error == 0; }
+  SysError error;
+  bool ok() const { return !error; }
 };
 
 template <class T>
 struct IoResult {
   T value{};
-  int error = 0;  // errno value, 0 on success
-  bool ok() const { return error == 0; }
+  SysError error;
+  bool ok() const { return !error; }
 };
 
 class File {

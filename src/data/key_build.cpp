@@ -111,12 +111,12 @@ KeyFileWriter::KeyFileWriter(File& file, const KeyFileHeader& header, std::uint6
 
 KeyFileWriter::~KeyFileWriter() = default;
 
-int KeyFileWriter::add(const std::uint8_t* entry) {
-  if (added_ == entry_count_) return EINVAL;
+SysError KeyFileWriter::add(const std::uint8_t* entry) {
+  if (added_ == entry_count_) return {EINVAL};
   Level& leaf = levels_[0];
   if (leaf.filled == 0) {
     if (leaves_used_ == leaves_.size()) {
-      if (int e = flush_leaves()) return e;
+      if (SysError e = flush_leaves()) return e;
     }
     leaf.page = leaves_.data() + leaves_used_;
     std::memset(leaf.page, 0, format_.page_size);
@@ -127,11 +127,11 @@ int KeyFileWriter::add(const std::uint8_t* entry) {
   std::memcpy(leaf_entry(leaf.page, format_, leaf.filled), entry, format_.entry_size);
   ++leaf.filled;
   ++added_;
-  return leaf.filled == leaf.planned ? close_leaf() : 0;
+  return leaf.filled == leaf.planned ? close_leaf() : SysError{};
 }
 
 // The leaf being filled is complete: it joins the write buffer and its parent.
-int KeyFileWriter::close_leaf() {
+SysError KeyFileWriter::close_leaf() {
   Level& leaf = levels_[0];
   std::uint32_t page_no = leaf.first_page + leaf.page_index;
   std::uint32_t link = leaf.page_index + 1 < leaf.pages ? page_no + 1 : 0;  // I5
@@ -140,11 +140,11 @@ int KeyFileWriter::close_leaf() {
   leaves_used_ += format_.page_size;
   ++leaf.page_index;
   leaf.filled = 0;
-  return levels_.size() > 1 ? add_child(1, leaf.first_key.data(), page_no) : 0;
+  return levels_.size() > 1 ? add_child(1, leaf.first_key.data(), page_no) : SysError{};
 }
 
 // Gives a branch of the level its next child, whose subtree begins with first_key.
-int KeyFileWriter::add_child(int level, const std::uint8_t* first_key, std::uint32_t page_no) {
+SysError KeyFileWriter::add_child(int level, const std::uint8_t* first_key, std::uint32_t page_no) {
   Level& l = levels_[level];
   if (l.filled == 0) {
     std::memset(l.page, 0, format_.page_size);
@@ -157,12 +157,12 @@ int KeyFileWriter::add_child(int level, const std::uint8_t* first_key, std::uint
     store_u32(s + format_.key_size, page_no);
   }
   ++l.filled;
-  return l.filled == l.planned ? close_page(level) : 0;
+  return l.filled == l.planned ? close_page(level) : SysError{};
 }
 
 // The branch being filled at the level is complete: it is written at its place and joins its
 // parent.
-int KeyFileWriter::close_page(int level) {
+SysError KeyFileWriter::close_page(int level) {
   Level& l = levels_[level];
   std::uint32_t page_no = l.first_page + l.page_index;
   set_page_header(l.page, kBranchPage, level, l.filled - 1, page_link(l.page));
@@ -175,27 +175,27 @@ int KeyFileWriter::close_page(int level) {
   ++l.page_index;
   l.filled = 0;
   bool root = static_cast<std::size_t>(level) + 1 == levels_.size();
-  return root ? 0 : add_child(level + 1, l.first_key.data(), page_no);
+  return root ? SysError{} : add_child(level + 1, l.first_key.data(), page_no);
 }
 
-int KeyFileWriter::flush_leaves() {
-  if (leaves_used_ == 0) return 0;
+SysError KeyFileWriter::flush_leaves() {
+  if (leaves_used_ == 0) return {};
   IoStatus s = file_.write_at(leaves_offset_, {leaves_.data(), leaves_used_});
   if (!s.ok()) return s.error;
   leaves_offset_ += leaves_used_;
   leaves_used_ = 0;
-  return 0;
+  return {};
 }
 
-int KeyFileWriter::finish() {
-  if (added_ != entry_count_) return EINVAL;
+SysError KeyFileWriter::finish() {
+  if (added_ != entry_count_) return {EINVAL};
   if (entry_count_ == 0) {  // a lone empty root leaf
     Level& leaf = levels_[0];
     leaf.page = leaves_.data();
     std::memset(leaf.page, 0, format_.page_size);
-    if (int e = close_leaf()) return e;
+    if (SysError e = close_leaf()) return e;
   }
-  if (int e = flush_leaves()) return e;
+  if (SysError e = flush_leaves()) return e;
   const Level& root = levels_.back();
   header_.meta = {.root = root.first_page,
                   .height = static_cast<std::uint32_t>(levels_.size()),
@@ -206,7 +206,7 @@ int KeyFileWriter::finish() {
   head.resize(key_pages_offset(format_.page_size), 0);
   if (IoStatus s = file_.write_at(0, head); !s.ok()) return s.error;
   if (IoStatus s = file_.sync(); !s.ok()) return s.error;
-  return 0;
+  return {};
 }
 
 KeySetBuilder::KeySetBuilder(FileSystem& fs, const FileDecl& decl, std::size_t memory,
@@ -231,21 +231,21 @@ KeySetBuilder::KeySetBuilder(FileSystem& fs, const FileDecl& decl, std::size_t m
   entry_.resize(largest);
 }
 
-int KeySetBuilder::add(const char* record, std::int32_t number) {
+ErrorCode KeySetBuilder::add(const char* record, std::int32_t number) {
   for (int k = 0; k < static_cast<int>(sorters_.size()); ++k) {
     int length = key_lengths_[k];
     fold_key_value(decl_, k, record, entry_.data());
     store_be32(entry_.data() + length, static_cast<std::uint32_t>(number));
     std::memcpy(entry_.data() + length + 4, record, decl_.record_length);
-    if (int e = sorters_[k]->add(entry_.data())) return error_from_errno(e);
+    if (SysError e = sorters_[k]->add(entry_.data())) return error_from_errno(e);
   }
   ++records_;
   return error::kNone;
 }
 
-int KeySetBuilder::write_key_file(int key, File& file, const KeyFileHeader& header) {
+ErrorCode KeySetBuilder::write_key_file(int key, File& file, const KeyFileHeader& header) {
   EntrySorter& sorter = *sorters_[key];
-  if (int e = sorter.finish()) return error_from_errno(e);
+  if (SysError e = sorter.finish()) return error_from_errno(e);
   KeyFileWriter writer(file, header, sorter.size());
   const bool unique = decl_.keys[key].unique;
   const int length = key_lengths_[key];
@@ -253,7 +253,7 @@ int KeySetBuilder::write_key_file(int key, File& file, const KeyFileHeader& head
   bool first = true;
   for (;;) {
     const std::uint8_t* entry = nullptr;
-    if (int e = sorter.next(entry)) return error_from_errno(e);
+    if (SysError e = sorter.next(entry)) return error_from_errno(e);
     if (!entry) break;
     if (unique) {
       // Entries with equal values sort next to each other.
@@ -263,16 +263,17 @@ int KeySetBuilder::write_key_file(int key, File& file, const KeyFileHeader& head
       std::memcpy(previous.data(), entry, length);
       first = false;
     }
-    if (int e = writer.add(entry)) return error_from_errno(e);
+    if (SysError e = writer.add(entry)) return error_from_errno(e);
   }
   return error_from_errno(writer.finish());
 }
 
-int KeySetBuilder::compare_key(int key, KeyTree& tree, std::vector<std::string>& tree_problems,
-                               KeyComparison& result) {
+ErrorCode KeySetBuilder::compare_key(int key, KeyTree& tree,
+                                     std::vector<std::string>& tree_problems,
+                                     KeyComparison& result) {
   result = {};
   EntrySorter& sorter = *sorters_[key];
-  int failure = sorter.finish();
+  SysError failure = sorter.finish();
   result.record_entries = sorter.size();
   const bool unique = decl_.keys[key].unique;
   const int length = key_lengths_[key];
@@ -282,7 +283,7 @@ int KeySetBuilder::compare_key(int key, KeyTree& tree, std::vector<std::string>&
   // The next expected entry, null at the end or after a failed read.
   auto next_expected = [&]() -> const std::uint8_t* {
     const std::uint8_t* entry = nullptr;
-    if (failure == 0) failure = sorter.next(entry);
+    if (!failure) failure = sorter.next(entry);
     if (!entry) return nullptr;
     if (unique) {
       if (pulled > 0 && std::memcmp(previous.data(), entry, length) == 0) {
@@ -295,7 +296,7 @@ int KeySetBuilder::compare_key(int key, KeyTree& tree, std::vector<std::string>&
   };
   tree.check(tree_problems, [&](const std::uint8_t* entry) {
     const std::uint8_t* expected = next_expected();
-    if (result.first_difference == 0 && failure == 0 &&
+    if (result.first_difference == 0 && !failure &&
         (!expected || std::memcmp(entry, expected, e_size) != 0)) {
       result.first_difference = result.tree_entries + 1;
     }

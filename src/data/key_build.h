@@ -11,6 +11,7 @@
 
 #include "data/declarations.h"
 #include "data/entry_sorter.h"
+#include "data/errors.h"
 #include "data/file_system.h"
 #include "data/key_file.h"
 #include "data/key_page.h"
@@ -39,16 +40,16 @@ class KeyFileWriter {
   KeyFileWriter(const KeyFileWriter&) = delete;
   KeyFileWriter& operator=(const KeyFileWriter&) = delete;
 
-  int add(const std::uint8_t* entry);  // EINVAL beyond entry_count entries
+  SysError add(const std::uint8_t* entry);  // EINVAL beyond entry_count entries
   // Writes the rest and the header, and syncs. EINVAL when fewer entries came than announced.
-  int finish();
+  SysError finish();
 
  private:
   struct Level;
-  int close_leaf();
-  int close_page(int level);
-  int add_child(int level, const std::uint8_t* first_key, std::uint32_t page_no);
-  int flush_leaves();
+  SysError close_leaf();
+  SysError close_page(int level);
+  SysError add_child(int level, const std::uint8_t* first_key, std::uint32_t page_no);
+  SysError flush_leaves();
 
   File& file_;
   KeyFileHeader header_;
@@ -82,18 +83,18 @@ class KeySetBuilder {
   KeySetBuilder(FileSystem& fs, const FileDecl& decl, std::size_t memory,
                 const std::string& run_suffix);
 
-  int add(const char* record, std::int32_t number);
+  ErrorCode add(const char* record, std::int32_t number);
   std::uint64_t size() const { return records_; }  // records added
 
   // Writes the key's file to a new, empty file with this header (new_key_header) and syncs it.
-  // 40 when the key is unique and two records share a value of it.
-  int write_key_file(int key, File& file, const KeyFileHeader& header);
+  // kCreatesDuplicateKey when the key is unique and two records share a value of it.
+  ErrorCode write_key_file(int key, File& file, const KeyFileHeader& header);
 
   // Walks the key's tree (KeyTree::check, its problems added to tree_problems) beside the
   // entries the records make, comparing them in order. Returns the code of a failed read of the
-  // sorted entries, 0 otherwise (differences are not failures: they are in the result).
-  int compare_key(int key, KeyTree& tree, std::vector<std::string>& tree_problems,
-                  KeyComparison& result);
+  // sorted entries, kNone otherwise (differences are not failures: they are in the result).
+  ErrorCode compare_key(int key, KeyTree& tree, std::vector<std::string>& tree_problems,
+                        KeyComparison& result);
 
  private:
   const FileDecl& decl_;

@@ -32,10 +32,10 @@
 // A spot is valid only for the tree version it was taken in; every commit, BUILD or reopen
 // moves the version on, and the next read searches from the root by its bound.
 //
-// Every read checks what it meets: a page outside the file, of the wrong kind or level, whose
-// CRC fails or whose order is broken, and an entry found on the wrong side of its bound, all
-// give 38 instead of a crash or a loop. Reads made through find_next advance strictly (I1), so
-// reading to the end always terminates.
+// Every read checks what it meets: a page outside the file, of the wrong kind or level, whose CRC
+// fails or whose order is broken, and an entry found on the wrong side of its bound, all give
+// kInvalidKeyFile instead of a crash or a loop. Reads made through find_next advance strictly (I1),
+// so reading to the end always terminates.
 
 #include "data/key_tree.h"
 
@@ -50,29 +50,30 @@ KeyTree::KeyTree(File& file, const PageFormat& format, const TreeMeta& meta, int
       meta_(meta),
       cache_(file, format, key_pages_offset(format.page_size), cache_pages) {}
 
-int KeyTree::fetch(std::uint32_t page_no, int level, PageRef& out) {
+ErrorCode KeyTree::fetch(std::uint32_t page_no, int level, PageRef& out) {
   if (page_no == 0 || page_no > meta_.page_count) return error::kInvalidKeyFile;
-  if (int e = cache_.fetch(page_no, out)) return e;
+  if (ErrorCode e = cache_.fetch(page_no, out)) return e;
   const std::uint8_t* p = out.data();
   bool fits = level == 0 ? page_kind(p) == kLeafPage
                          : page_kind(p) == kBranchPage && page_level(p) == level;
   return fits ? error::kNone : error::kInvalidKeyFile;
 }
 
-int KeyTree::find_next(const std::uint8_t* bound, Spot& spot, std::uint8_t* out, bool& found) {
+ErrorCode KeyTree::find_next(const std::uint8_t* bound, Spot& spot, std::uint8_t* out,
+                             bool& found) {
   found = false;
   PageRef leaf;
   std::uint32_t leaf_no = 0;
   int index = 0;
   if (spot_valid(spot)) {
     leaf_no = spot.leaf;
-    if (int e = fetch(leaf_no, 0, leaf)) return e;
+    if (ErrorCode e = fetch(leaf_no, 0, leaf)) return e;
     if (spot.index >= page_count(leaf.data())) return error::kInvalidKeyFile;
     index = spot.index + 1;
   } else {
     leaf_no = meta_.root;
     for (int level = static_cast<int>(meta_.height) - 1;; --level) {
-      if (int e = fetch(leaf_no, level, leaf)) return e;
+      if (ErrorCode e = fetch(leaf_no, level, leaf)) return e;
       if (level == 0) break;
       leaf_no = child(leaf.data(), format_, branch_route(leaf.data(), format_, bound));
     }
@@ -87,7 +88,7 @@ int KeyTree::find_next(const std::uint8_t* bound, Spot& spot, std::uint8_t* out,
       return error::kNone;
     }
     PageRef next;
-    if (int e = fetch(next_no, 0, next)) return e;
+    if (ErrorCode e = fetch(next_no, 0, next)) return e;
     if (page_count(next.data()) == 0) return error::kInvalidKeyFile;  // I6
     if (count > 0 && compare_keys(leaf_entry(leaf.data(), format_, count - 1),
                                   leaf_entry(next.data(), format_, 0), format_) >= 0) {
@@ -105,14 +106,15 @@ int KeyTree::find_next(const std::uint8_t* bound, Spot& spot, std::uint8_t* out,
   return error::kNone;
 }
 
-int KeyTree::find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t* out, bool& found) {
+ErrorCode KeyTree::find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t* out,
+                             bool& found) {
   found = false;
   PageRef leaf;
   std::uint32_t leaf_no = 0;
   int index = -1;
   if (spot_valid(spot)) {
     leaf_no = spot.leaf;
-    if (int e = fetch(leaf_no, 0, leaf)) return e;
+    if (ErrorCode e = fetch(leaf_no, 0, leaf)) return e;
     if (spot.index >= page_count(leaf.data())) return error::kInvalidKeyFile;
     index = spot.index - 1;
   }
@@ -123,7 +125,7 @@ int KeyTree::find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t* out,
     int left_level = 0;
     leaf_no = meta_.root;
     for (int level = static_cast<int>(meta_.height) - 1;; --level) {
-      if (int e = fetch(leaf_no, level, leaf)) return e;
+      if (ErrorCode e = fetch(leaf_no, level, leaf)) return e;
       if (level == 0) break;
       int route = branch_route(leaf.data(), format_, bound);
       if (route > 0) {
@@ -140,7 +142,7 @@ int KeyTree::find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t* out,
       }
       leaf_no = left_no;
       for (int level = left_level;; --level) {
-        if (int e = fetch(leaf_no, level, leaf)) return e;
+        if (ErrorCode e = fetch(leaf_no, level, leaf)) return e;
         if (level == 0) break;
         leaf_no = child(leaf.data(), format_, page_count(leaf.data()));
       }

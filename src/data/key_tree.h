@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "data/errors.h"
 #include "data/file_system.h"
 #include "data/key_file.h"
 #include "data/key_page.h"
@@ -39,10 +40,10 @@ class KeyTree {
   // The first entry whose key is >= bound (find_next) or the last one <= bound (find_prev),
   // copied to out (entry_size bytes). bound is a key (key_size bytes). When spot is valid it
   // must be on the entry next to bound (bound = its key + 1 for find_next, its key - 1 for
-  // find_prev); the read then steps from it instead of searching.
-  // On success spot moves to the entry found. Return a layer code (38 for a damaged page).
-  int find_next(const std::uint8_t* bound, Spot& spot, std::uint8_t* out, bool& found);
-  int find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t* out, bool& found);
+  // find_prev); the read then steps from it instead of searching. On success spot moves to the
+  // entry found. Returns a layer code (kInvalidKeyFile for a damaged page).
+  ErrorCode find_next(const std::uint8_t* bound, Spot& spot, std::uint8_t* out, bool& found);
+  ErrorCode find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t* out, bool& found);
 
   class Update {
    public:
@@ -55,14 +56,14 @@ class KeyTree {
     std::vector<PageRef> pins_;  // unchanged pages read by this update
   };
   Update begin_update() const;
-  // Adds the entry (38 when its key is already there). Returns a layer code.
-  int insert(Update& update, const std::uint8_t* entry);
-  // Removes the entry with this key (38 when there is none). Returns a layer code.
-  int remove(Update& update, const std::uint8_t* key);
+  // Adds the entry (kInvalidKeyFile when its key is already there). Returns a layer code.
+  ErrorCode insert(Update& update, const std::uint8_t* entry);
+  // Removes the entry with this key (kInvalidKeyFile when there is none). Returns a layer code.
+  ErrorCode remove(Update& update, const std::uint8_t* key);
   void commit(Update& update);
 
   // Writes every changed page. Returns an errno value.
-  int flush() { return cache_.flush(); }
+  SysError flush() { return cache_.flush(); }
 
   // Verifies every invariant, adding a sentence per problem; passes each entry in order to
   // each_entry.
@@ -74,25 +75,25 @@ class KeyTree {
     std::uint32_t page;
     int child_index;
   };
-  int fetch(std::uint32_t page_no, int level, PageRef& out);
-  int read(Update& u, std::uint32_t page_no, int level, const std::uint8_t*& out);
+  ErrorCode fetch(std::uint32_t page_no, int level, PageRef& out);
+  ErrorCode read(Update& u, std::uint32_t page_no, int level, const std::uint8_t*& out);
   std::uint8_t* modify(Update& u, std::uint32_t page_no, const std::uint8_t* current);
-  int allocate(Update& u, std::uint32_t& page_no, std::uint8_t*& out);
+  ErrorCode allocate(Update& u, std::uint32_t& page_no, std::uint8_t*& out);
   void release(Update& u, std::uint32_t page_no);
-  int descend(Update& u, const std::uint8_t* entry, PathStep* path, int& depth,
-              std::uint32_t& leaf_no, const std::uint8_t*& leaf);
-  int split_leaf(Update& u, std::uint32_t leaf_no, const std::uint8_t* leaf, int pos,
-                 const std::uint8_t* entry, std::vector<std::uint8_t>& up_separator,
-                 std::uint32_t& up_child);
-  int insert_into_branch(Update& u, std::uint32_t page_no, int level, int index,
-                         std::vector<std::uint8_t>& separator, std::uint32_t& new_child,
-                         bool& split);
-  int rebalance(Update& u, PathStep* path, int depth);
-  int rebalance_leaves(Update& u, std::uint32_t parent_no, int separator_index, bool& merged);
-  int rebalance_branches(Update& u, std::uint32_t parent_no, int level, int separator_index,
-                         bool& merged);
+  ErrorCode descend(Update& u, const std::uint8_t* entry, PathStep* path, int& depth,
+                    std::uint32_t& leaf_no, const std::uint8_t*& leaf);
+  ErrorCode split_leaf(Update& u, std::uint32_t leaf_no, const std::uint8_t* leaf, int pos,
+                       const std::uint8_t* entry, std::vector<std::uint8_t>& up_separator,
+                       std::uint32_t& up_child);
+  ErrorCode insert_into_branch(Update& u, std::uint32_t page_no, int level, int index,
+                               std::vector<std::uint8_t>& separator, std::uint32_t& new_child,
+                               bool& split);
+  ErrorCode rebalance(Update& u, PathStep* path, int depth);
+  ErrorCode rebalance_leaves(Update& u, std::uint32_t parent_no, int separator_index, bool& merged);
+  ErrorCode rebalance_branches(Update& u, std::uint32_t parent_no, int level, int separator_index,
+                               bool& merged);
   void remove_pair(Update& u, std::uint32_t parent_no, int level, int separator_index);
-  int collapse_root(Update& u);
+  ErrorCode collapse_root(Update& u);
 
   PageFormat format_;
   TreeMeta meta_;

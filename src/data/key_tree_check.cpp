@@ -47,8 +47,8 @@ void KeyTree::check(std::vector<std::string>& problems,
         }
         walk.seen[page_no] = true;
         PageRef ref;
-        int e = fetch(page_no, level, ref);
-        if (e != error::kNone) {
+        ErrorCode e = fetch(page_no, level, ref);
+        if (e) {
           walk.problem("I2/I3: " + page_name(page_no) + " at level " + std::to_string(level) +
                        " cannot be used: " + std::string(error_text(e)));
           return;

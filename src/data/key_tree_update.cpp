@@ -16,14 +16,14 @@ namespace {
 constexpr int kFreeLevel = -1;  // what read() expects of a page on the free list
 }
 
-int KeyTree::read(Update& u, std::uint32_t page_no, int level, const std::uint8_t*& out) {
+ErrorCode KeyTree::read(Update& u, std::uint32_t page_no, int level, const std::uint8_t*& out) {
   auto it = u.pages_.find(page_no);
   if (it != u.pages_.end()) {
     out = it->second.data();
   } else {
     if (page_no == 0 || page_no > meta_.page_count) return error::kInvalidKeyFile;
     PageRef ref;
-    if (int e = cache_.fetch(page_no, ref)) return e;
+    if (ErrorCode e = cache_.fetch(page_no, ref)) return e;
     out = ref.data();
     u.pins_.push_back(std::move(ref));
   }
@@ -40,10 +40,10 @@ std::uint8_t* KeyTree::modify(Update& u, std::uint32_t page_no, const std::uint8
   return it->second.data();
 }
 
-int KeyTree::allocate(Update& u, std::uint32_t& page_no, std::uint8_t*& out) {
+ErrorCode KeyTree::allocate(Update& u, std::uint32_t& page_no, std::uint8_t*& out) {
   if (u.meta_.free_head != 0) {
     const std::uint8_t* free_page;
-    if (int e = read(u, u.meta_.free_head, kFreeLevel, free_page)) return e;
+    if (ErrorCode e = read(u, u.meta_.free_head, kFreeLevel, free_page)) return e;
     page_no = u.meta_.free_head;
     u.meta_.free_head = page_link(free_page);
   } else {
@@ -63,12 +63,12 @@ void KeyTree::release(Update& u, std::uint32_t page_no) {
   u.meta_.free_head = page_no;
 }
 
-int KeyTree::descend(Update& u, const std::uint8_t* entry, PathStep* path, int& depth,
-                     std::uint32_t& leaf_no, const std::uint8_t*& leaf) {
+ErrorCode KeyTree::descend(Update& u, const std::uint8_t* entry, PathStep* path, int& depth,
+                           std::uint32_t& leaf_no, const std::uint8_t*& leaf) {
   depth = 0;
   leaf_no = u.meta_.root;
   for (int level = static_cast<int>(u.meta_.height) - 1;; --level) {
-    if (int e = read(u, leaf_no, level, leaf)) return e;
+    if (ErrorCode e = read(u, leaf_no, level, leaf)) return e;
     if (level == 0) return error::kNone;
     int route = branch_route(leaf, format_, entry);
     path[depth++] = {leaf_no, route};
@@ -78,13 +78,13 @@ int KeyTree::descend(Update& u, const std::uint8_t* entry, PathStep* path, int& 
 
 // ---- insert ----
 
-int KeyTree::insert(Update& u, const std::uint8_t* entry) {
+ErrorCode KeyTree::insert(Update& u, const std::uint8_t* entry) {
   const int e_size = format_.entry_size;
   PathStep path[kMaxTreeHeight];
   int depth;
   std::uint32_t leaf_no;
   const std::uint8_t* leaf;
-  if (int e = descend(u, entry, path, depth, leaf_no, leaf)) return e;
+  if (ErrorCode e = descend(u, entry, path, depth, leaf_no, leaf)) return e;
   int count = page_count(leaf);
   int pos = leaf_lower_bound(leaf, format_, entry);
   if (pos < count && compare_keys(leaf_entry(leaf, format_, pos), entry, format_) == 0) {
@@ -102,14 +102,14 @@ int KeyTree::insert(Update& u, const std::uint8_t* entry) {
 
   std::vector<std::uint8_t> separator_up;
   std::uint32_t child_up;
-  if (int e = split_leaf(u, leaf_no, leaf, pos, entry, separator_up, child_up)) return e;
+  if (ErrorCode e = split_leaf(u, leaf_no, leaf, pos, entry, separator_up, child_up)) return e;
   ++u.meta_.entry_count;
   // Carry the new right page up until a branch has room for it.
   for (int d = depth - 1; d >= 0; --d) {
     bool split = false;
     int level = static_cast<int>(u.meta_.height) - 1 - d;
-    if (int e = insert_into_branch(u, path[d].page, level, path[d].child_index, separator_up,
-                                   child_up, split)) {
+    if (ErrorCode e = insert_into_branch(u, path[d].page, level, path[d].child_index, separator_up,
+                                    child_up, split)) {
       return e;
     }
     if (!split) return error::kNone;
@@ -118,7 +118,7 @@ int KeyTree::insert(Update& u, const std::uint8_t* entry) {
   if (u.meta_.height >= kMaxTreeHeight) return error::kInvalidKeyFile;
   std::uint32_t root_no;
   std::uint8_t* root;
-  if (int e = allocate(u, root_no, root)) return e;
+  if (ErrorCode e = allocate(u, root_no, root)) return e;
   set_page_header(root, kBranchPage, static_cast<int>(u.meta_.height), 1, u.meta_.root);
   std::memcpy(separator(root, format_, 0), separator_up.data(), format_.key_size);
   set_child(root, format_, 1, child_up);
@@ -127,9 +127,9 @@ int KeyTree::insert(Update& u, const std::uint8_t* entry) {
   return error::kNone;
 }
 
-int KeyTree::split_leaf(Update& u, std::uint32_t leaf_no, const std::uint8_t* leaf, int pos,
-                        const std::uint8_t* entry, std::vector<std::uint8_t>& up_separator,
-                        std::uint32_t& up_child) {
+ErrorCode KeyTree::split_leaf(Update& u, std::uint32_t leaf_no, const std::uint8_t* leaf, int pos,
+                              const std::uint8_t* entry, std::vector<std::uint8_t>& up_separator,
+                              std::uint32_t& up_child) {
   const int e_size = format_.entry_size;
   int count = page_count(leaf);
   std::vector<std::uint8_t> all(std::size_t(count + 1) * e_size);
@@ -142,7 +142,7 @@ int KeyTree::split_leaf(Update& u, std::uint32_t leaf_no, const std::uint8_t* le
 
   std::uint32_t right_no;
   std::uint8_t* r;
-  if (int e = allocate(u, right_no, r)) return e;
+  if (ErrorCode e = allocate(u, right_no, r)) return e;
   std::uint8_t* w = modify(u, leaf_no, leaf);
   set_page_header(r, kLeafPage, 0, right, page_link(w));
   std::memcpy(leaf_entry(r, format_, 0), &all[std::size_t(left) * e_size],
@@ -158,12 +158,12 @@ int KeyTree::split_leaf(Update& u, std::uint32_t leaf_no, const std::uint8_t* le
 // Puts (separator, new_child) after child `index` of the branch; splits the branch when it is
 // full, and then hands its own middle separator and new right page back through the same
 // arguments.
-int KeyTree::insert_into_branch(Update& u, std::uint32_t page_no, int level, int index,
-                                std::vector<std::uint8_t>& sep, std::uint32_t& new_child,
-                                bool& split) {
+ErrorCode KeyTree::insert_into_branch(Update& u, std::uint32_t page_no, int level, int index,
+                                      std::vector<std::uint8_t>& sep, std::uint32_t& new_child,
+                                      bool& split) {
   const int pair = pair_size(format_);
   const std::uint8_t* page;
-  if (int e = read(u, page_no, level, page)) return e;
+  if (ErrorCode e = read(u, page_no, level, page)) return e;
   int count = page_count(page);
   // All separators and children with the new pair in place.
   std::vector<std::uint8_t> pairs(std::size_t(count + 1) * pair);
@@ -185,7 +185,7 @@ int KeyTree::insert_into_branch(Update& u, std::uint32_t page_no, int level, int
   int m = total / 2;
   std::uint32_t right_no;
   std::uint8_t* r;
-  if (int e = allocate(u, right_no, r)) return e;
+  if (ErrorCode e = allocate(u, right_no, r)) return e;
   std::uint8_t* w = modify(u, page_no, page);
   const std::uint8_t* middle = &pairs[std::size_t(m) * pair];
   set_page_header(r, kBranchPage, level, total - m - 1, load_u32(middle + format_.key_size));
@@ -200,13 +200,13 @@ int KeyTree::insert_into_branch(Update& u, std::uint32_t page_no, int level, int
 
 // ---- remove ----
 
-int KeyTree::remove(Update& u, const std::uint8_t* key) {
+ErrorCode KeyTree::remove(Update& u, const std::uint8_t* key) {
   const int e_size = format_.entry_size;
   PathStep path[kMaxTreeHeight];
   int depth;
   std::uint32_t leaf_no;
   const std::uint8_t* leaf;
-  if (int e = descend(u, key, path, depth, leaf_no, leaf)) return e;
+  if (ErrorCode e = descend(u, key, path, depth, leaf_no, leaf)) return e;
   int count = page_count(leaf);
   int pos = leaf_lower_bound(leaf, format_, key);
   if (pos >= count || compare_keys(leaf_entry(leaf, format_, pos), key, format_) != 0) {
@@ -217,41 +217,41 @@ int KeyTree::remove(Update& u, const std::uint8_t* key) {
                std::size_t(count - pos - 1) * e_size);
   set_page_count(w, count - 1);
   --u.meta_.entry_count;
-  if (int e = rebalance(u, path, depth)) return e;
+  if (ErrorCode e = rebalance(u, path, depth)) return e;
   return collapse_root(u);
 }
 
 // Walks up from the leaf while the page below holds less than its minimum (I6).
-int KeyTree::rebalance(Update& u, PathStep* path, int depth) {
+ErrorCode KeyTree::rebalance(Update& u, PathStep* path, int depth) {
   for (int d = depth - 1; d >= 0; --d) {
     int parent_level = static_cast<int>(u.meta_.height) - 1 - d;
     int level = parent_level - 1;
     const std::uint8_t* parent;
-    if (int e = read(u, path[d].page, parent_level, parent)) return e;
+    if (ErrorCode e = read(u, path[d].page, parent_level, parent)) return e;
     const std::uint8_t* node;
-    if (int e = read(u, child(parent, format_, path[d].child_index), level, node)) return e;
+    if (ErrorCode e = read(u, child(parent, format_, path[d].child_index), level, node)) return e;
     int minimum = level == 0 ? format_.leaf_min() : format_.branch_min();
     if (page_count(node) >= minimum) return error::kNone;
     // Pair the page with its left sibling, or with its right one when it is child 0.
     int separator_index = path[d].child_index > 0 ? path[d].child_index - 1 : 0;
     bool merged = false;
-    int e = level == 0 ? rebalance_leaves(u, path[d].page, separator_index, merged)
-                       : rebalance_branches(u, path[d].page, level, separator_index, merged);
-    if (e != 0) return e;
+    ErrorCode e = level == 0 ? rebalance_leaves(u, path[d].page, separator_index, merged)
+                             : rebalance_branches(u, path[d].page, level, separator_index, merged);
+    if (e) return e;
     if (!merged) return error::kNone;
   }
   return error::kNone;
 }
 
-int KeyTree::rebalance_leaves(Update& u, std::uint32_t parent_no, int si, bool& merged) {
+ErrorCode KeyTree::rebalance_leaves(Update& u, std::uint32_t parent_no, int si, bool& merged) {
   const int e_size = format_.entry_size;
   const std::uint8_t* parent;
-  if (int e = read(u, parent_no, 1, parent)) return e;
+  if (ErrorCode e = read(u, parent_no, 1, parent)) return e;
   std::uint32_t left_no = child(parent, format_, si);
   std::uint32_t right_no = child(parent, format_, si + 1);
   const std::uint8_t *left, *right;
-  if (int e = read(u, left_no, 0, left)) return e;
-  if (int e = read(u, right_no, 0, right)) return e;
+  if (ErrorCode e = read(u, left_no, 0, left)) return e;
+  if (ErrorCode e = read(u, right_no, 0, right)) return e;
   int lc = page_count(left), rc = page_count(right);
   std::vector<std::uint8_t> all(std::size_t(lc + rc) * e_size);
   std::memcpy(all.data(), leaf_entry(left, format_, 0), std::size_t(lc) * e_size);
@@ -281,17 +281,17 @@ int KeyTree::rebalance_leaves(Update& u, std::uint32_t parent_no, int si, bool& 
   return error::kNone;
 }
 
-int KeyTree::rebalance_branches(Update& u, std::uint32_t parent_no, int level, int si,
-                                bool& merged) {
+ErrorCode KeyTree::rebalance_branches(Update& u, std::uint32_t parent_no, int level, int si,
+                                      bool& merged) {
   const int k_size = format_.key_size;
   const int pair = pair_size(format_);
   const std::uint8_t* parent;
-  if (int e = read(u, parent_no, level + 1, parent)) return e;
+  if (ErrorCode e = read(u, parent_no, level + 1, parent)) return e;
   std::uint32_t left_no = child(parent, format_, si);
   std::uint32_t right_no = child(parent, format_, si + 1);
   const std::uint8_t *left, *right;
-  if (int e = read(u, left_no, level, left)) return e;
-  if (int e = read(u, right_no, level, right)) return e;
+  if (ErrorCode e = read(u, left_no, level, left)) return e;
+  if (ErrorCode e = read(u, right_no, level, right)) return e;
   int lc = page_count(left), rc = page_count(right);
   // Child 0 of the left page, then all pairs: the left page's, (parent separator, right child
   // 0), the right page's.
@@ -339,10 +339,10 @@ void KeyTree::remove_pair(Update& u, std::uint32_t parent_no, int level, int si)
   set_page_count(pw, count - 1);
 }
 
-int KeyTree::collapse_root(Update& u) {
+ErrorCode KeyTree::collapse_root(Update& u) {
   if (u.meta_.height <= 1) return error::kNone;
   const std::uint8_t* root;
-  if (int e = read(u, u.meta_.root, static_cast<int>(u.meta_.height) - 1, root)) return e;
+  if (ErrorCode e = read(u, u.meta_.root, static_cast<int>(u.meta_.height) - 1, root)) return e;
   if (page_count(root) > 0) return error::kNone;
   std::uint32_t old_root = u.meta_.root;
   u.meta_.root = child(root, format_, 0);

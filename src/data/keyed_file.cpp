@@ -30,7 +30,7 @@ KeyedFile::Impl::Impl(const FileDecl& d, FileSystem& f, LastError& e, Options o)
       record_scratch(d.record_length),
       data(d) {}
 
-bool KeyedFile::Impl::fail(int code) {
+bool KeyedFile::Impl::fail(ErrorCode code) {
   last_error.set(code, detail.empty() ? fs.note() : detail);
   return false;
 }
@@ -127,13 +127,13 @@ void KeyedFile::Impl::reset_position() {
 }
 
 // One NEXT (forward) or PREVIOUS; with read_record false, the move of SKIP. Returns a layer
-// code; 33 at the end, where the position passes beyond the last (first) entry.
-int KeyedFile::Impl::step(bool forward, bool read_record) {
+// code; kRecordNotAvailable at the end, where the position passes beyond the last (first) entry.
+ErrorCode KeyedFile::Impl::step(bool forward, bool read_record) {
   KeyTree& tree = *keys[order].tree;
   KeyTree::Spot moved = spot;
   bool found = false;
-  int e = forward ? tree.find_next(lo.data(), moved, scratch.data(), found)
-                  : tree.find_prev(hi.data(), moved, scratch.data(), found);
+  ErrorCode e = forward ? tree.find_next(lo.data(), moved, scratch.data(), found)
+                        : tree.find_prev(hi.data(), moved, scratch.data(), found);
   if (e != error::kNone) return e;
   // A failed read leaves the position where it was: the next read in the other direction
   // continues from the record read last.
@@ -208,19 +208,19 @@ void KeyedFile::set_at_value(int key, std::int32_t record_number) {
 
 void KeyedFile::next() {
   if (!impl_->start_ordered()) return;
-  if (int e = impl_->step(true, true)) impl_->fail(e);
+  if (ErrorCode e = impl_->step(true, true)) impl_->fail(e);
 }
 
 void KeyedFile::previous() {
   if (!impl_->start_ordered()) return;
-  if (int e = impl_->step(false, true)) impl_->fail(e);
+  if (ErrorCode e = impl_->step(false, true)) impl_->fail(e);
 }
 
 // Stops quietly at either end: EOF and BOF tell where it stopped.
 void KeyedFile::skip(int count) {
   if (!impl_->start_ordered()) return;
   for (int i = 0; i < std::abs(count); ++i) {
-    int e = impl_->step(count > 0, false);
+    ErrorCode e = impl_->step(count > 0, false);
     if (e == error::kRecordNotAvailable) {
       // SKIP moves past the end it meets, unlike a failed read: SKIP -1 after a NEXT that read
       // the first record leaves NEXT to read that record again.
@@ -241,7 +241,7 @@ bool KeyedFile::eof() const {
   if (!m.open || !m.keys_usable || m.order < 0) return true;
   KeyTree::Spot probe = m.spot;
   bool found = false;
-  int e = m.keys[m.order].tree->find_next(m.lo.data(), probe, m.scratch.data(), found);
+  ErrorCode e = m.keys[m.order].tree->find_next(m.lo.data(), probe, m.scratch.data(), found);
   return e != error::kNone || !found;
 }
 
@@ -250,7 +250,7 @@ bool KeyedFile::bof() const {
   if (!m.open || !m.keys_usable || m.order < 0) return true;
   KeyTree::Spot probe = m.spot;
   bool found = false;
-  int e = m.keys[m.order].tree->find_prev(m.hi.data(), probe, m.scratch.data(), found);
+  ErrorCode e = m.keys[m.order].tree->find_prev(m.hi.data(), probe, m.scratch.data(), found);
   return e != error::kNone || !found;
 }
 
@@ -265,7 +265,7 @@ void KeyedFile::get(std::int32_t record_number) {
   }
   char* record = m.record_scratch.data();
   SlotState state;
-  if (int e = m.data.read_slot(record_number, state, record)) {
+  if (SysError e = m.data.read_slot(record_number, state, record)) {
     m.fail(error_from_errno(e));
     return;
   }
@@ -286,7 +286,7 @@ void KeyedFile::get_by_key(int key) {
   fold_key_value(m.decl, key, m.buffer.data(), bound.data());
   KeyTree::Spot probe;
   bool found = false;
-  if (int e = m.keys[key].tree->find_next(bound.data(), probe, found_entry.data(), found)) {
+  if (ErrorCode e = m.keys[key].tree->find_next(bound.data(), probe, found_entry.data(), found)) {
     m.fail(e);
     return;
   }
@@ -330,7 +330,7 @@ void KeyedFile::Impl::open_for(SetAccess access) {
     fail(error::kFileAlreadyOpen);
     return;
   }
-  if (int e = open_files(access)) fail(e);
+  if (ErrorCode e = open_files(access)) fail(e);
 }
 
 void KeyedFile::create() {
@@ -344,18 +344,18 @@ void KeyedFile::create() {
     m.fail(error::kFileAlreadyOpen);
     return;
   }
-  if (int e = m.create_files()) m.fail(e);
+  if (ErrorCode e = m.create_files()) m.fail(e);
 }
 
 void KeyedFile::build() {
   impl_->clear_error();
-  if (int e = impl_->build_keys()) impl_->fail(e);
+  if (ErrorCode e = impl_->build_keys()) impl_->fail(e);
 }
 
 void KeyedFile::close() {
   impl_->clear_error();
   if (!impl_->open) return;
-  if (int e = impl_->close_files()) impl_->fail(e);
+  if (ErrorCode e = impl_->close_files()) impl_->fail(e);
 }
 
 CheckReport KeyedFile::check() {
@@ -366,17 +366,17 @@ CheckReport KeyedFile::check() {
 
 void KeyedFile::add() {
   if (!impl_->start_change()) return;
-  if (int e = impl_->add()) impl_->fail(e);
+  if (ErrorCode e = impl_->add()) impl_->fail(e);
 }
 
 void KeyedFile::put() {
   if (!impl_->start_change()) return;
-  if (int e = impl_->put()) impl_->fail(e);
+  if (ErrorCode e = impl_->put()) impl_->fail(e);
 }
 
 void KeyedFile::delete_record() {
   if (!impl_->start_change()) return;
-  if (int e = impl_->remove_current()) impl_->fail(e);
+  if (ErrorCode e = impl_->remove_current()) impl_->fail(e);
 }
 
 std::string key_value(const FileDecl& decl, int key, std::span<const char> record) {

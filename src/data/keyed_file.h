@@ -21,7 +21,7 @@
 // NEXT reads the second. A SKIP that meets an end moves past it: after the last entry (PREVIOUS
 // then reads the last), or before the first (NEXT then reads the first).
 // EOF and BOF look ahead: EOF is true when NEXT would fail, BOF when PREVIOUS would. Before any
-// SET there is no order: NEXT and PREVIOUS fail with 33, EOF and BOF are true.
+// SET there is no order: NEXT and PREVIOUS fail with kRecordNotAvailable, EOF and BOF are true.
 // DELETE of the record the position is on leaves a seek point where its entry was.
 
 #include <cstddef>
@@ -67,23 +67,26 @@ class KeyedFile {
   bool is_open() const;
   bool is_read_only() const;
 
-  // OPEN: 2 no data file; 46 a key file is missing or stale (the file is then open and usable
-  // once BUILD has run); 38 a key file is present but unusable; 67 the data file can only be
-  // read (it is then open for reading); 39 the data file is damaged, or holds fewer records
-  // than its header says (records were cut off its end); 32 another process writes the set
-  // (set_lock.h); 51 already open; 3, 4, 5 and the rest from the operating system. Holds the
-  // set's lock for writing until close. Throws LayoutMismatch for a foreign layout.
+  // OPEN: kFileNotFound, no data file; kKeyFileMustBeRebuilt, a key file is missing or stale
+  // (the file is then open and usable once BUILD has run); kInvalidKeyFile, a key file is
+  // present but unusable; kFileOpenedReadOnly, the data file can only be read (it is then open
+  // for reading); kInvalidDataFile, the data file is damaged, or holds fewer records than its
+  // header says (records were cut off its end); kFileInUse, another process writes the set
+  // (set_lock.h); kFileAlreadyOpen; kPathNotFound, kTooManyOpenFiles, kAccessDenied and the
+  // rest from the operating system. Holds the set's lock for writing until close. Throws
+  // LayoutMismatch for a foreign layout.
   void open();
   // OPEN for reading only, for the tools: the set's shared lock, nothing is ever written, and
-  // no 67. ADD, PUT, DELETE and BUILD then fail with 5.
+  // no kFileOpenedReadOnly. ADD, PUT, DELETE and BUILD then fail with kAccessDenied.
   void open_for_reading();
-  // CREATE: the data file empty with empty key files, left open. 54 when the declaration does
-  // not permit creation.
+  // CREATE: the data file empty with empty key files, left open. kNoCreateAttribute when the
+  // declaration does not permit creation.
   void create();
   // BUILD: every key file rebuilt from the records (opening the file first when needed), written
-  // beside the old ones and put in place in one step. 40 when a unique key would get two equal
-  // values; 39, before anything is changed, when a slot is damaged (BUILD would drop its
-  // record: the error's detail names the records, and repair_file_set restores them).
+  // beside the old ones and put in place in one step. kCreatesDuplicateKey when a unique key
+  // would get two equal values; kInvalidDataFile, before anything is changed, when a slot is
+  // damaged (BUILD would drop its record: the error's detail names the records, and
+  // repair_file_set restores them).
   void build();
   // Writes back the key files and marks them current, and releases the lock. The destructor
   // does it too.
@@ -110,12 +113,14 @@ class KeyedFile {
   bool bof() const;
   std::int32_t pointer() const;  // the current record's number, 0 when there is none
 
-  void get(std::int32_t record_number);  // 35 for a number that names no record
-  void get_by_key(int key);              // first record whose key value equals the buffer's; 35
+  void get(std::int32_t record_number);  // kRecordNotFound for a number that names no record
+  // The first record whose key value equals the buffer's; kRecordNotFound when there is none.
+  void get_by_key(int key);
 
-  void add();            // appends the buffer as a new record; it becomes current
-  void put();            // writes the buffer over the current record; 33 when there is none
-  void delete_record();  // deletes the current record; 33 when there is none
+  void add();  // appends the buffer as a new record; it becomes current
+  // Writes the buffer over the current record; kRecordNotAvailable when there is none.
+  void put();
+  void delete_record();  // deletes the current record; kRecordNotAvailable when there is none
 
   void cache(int key, double fraction);  // keep that fraction of the key's pages in memory
   void release_cache(int key);
@@ -131,8 +136,9 @@ class KeyedFile {
 
 // Writes a complete new data file with its key files under temporary names, for import, and
 // puts them in place only on commit(); until then the directory is as it was. It holds the
-// set's lock for writing from begin() (32 when another process holds it) to the end. Each call
-// returns an error code of the table (0 on success).
+// set's lock for writing from begin() (kFileInUse when another process holds it) to the end.
+// Each call returns a code of the error table (kNone on success); after a failure every later
+// call returns the same code.
 class FileSetWriter {
  public:
   FileSetWriter(const FileDecl& decl, FileSystem& fs, Options options = {});
@@ -140,11 +146,12 @@ class FileSetWriter {
   FileSetWriter(const FileSetWriter&) = delete;
   FileSetWriter& operator=(const FileSetWriter&) = delete;
 
-  int begin();
-  int append(std::string_view record);  // record_length bytes; numbers follow the calls' order
-  // Builds the keys (40 on a unique key with equal values), syncs, and puts the new files in
-  // place of any old ones in one step.
-  int commit();
+  ErrorCode begin();
+  // Takes record_length bytes; record numbers follow the calls' order.
+  ErrorCode append(std::string_view record);
+  // Builds the keys (kCreatesDuplicateKey on a unique key with equal values), syncs, and puts
+  // the new files in place of any old ones in one step.
+  ErrorCode commit();
   // What the first failure from the file system concerns ("writing TALVERON.DAT.<tag>.tmp: No
   // space left on device"), blank when there was none.
   std::string detail() const;

@@ -10,7 +10,7 @@
 // and at close; close writes them all, then the key headers with the data file's stamp, syncs,
 // and only then marks the data file clean. So after a crash the data file holds every record
 // whose operation reported success, and is marked dirty unless its keys are current: OPEN then
-// reports 46 and BUILD makes the keys again from the records.
+// reports kKeyFileMustBeRebuilt and BUILD makes the keys again from the records.
 
 #include <cstdint>
 #include <functional>
@@ -51,7 +51,7 @@ struct KeyedFile::Impl {
   DataFile data;
   std::vector<Key> keys;
   bool open = false;
-  bool keys_usable = false;   // false after 46 or 38 until BUILD succeeds
+  bool keys_usable = false;   // false after kKeyFileMustBeRebuilt or kInvalidKeyFile until BUILD
   bool session_dirty = false; // this session marked the data file dirty
   bool lost_write = false;    // a write failed: close must not mark the files current
   std::optional<std::set<std::int32_t>> deleted;  // reusable numbers, read at the first ADD
@@ -70,7 +70,7 @@ struct KeyedFile::Impl {
   bool start_keys(int key);  // open, keys usable, key in range
   bool start_ordered();    // open, keys usable, an order chosen
   bool start_change();     // open, writable, keys usable
-  bool fail(int code);     // sets the error with its detail; returns false
+  bool fail(ErrorCode code);  // sets the error with its detail; returns false
   void clear_error();      // clears the last error and the details of the one before
 
   // A key is the key value and the record number; an entry is the key and the record.
@@ -83,27 +83,28 @@ struct KeyedFile::Impl {
   void place_on_record(const char* record, std::int32_t number);
   void place_after_last();    // where a SKIP forward stops at the end
   void place_before_first();  // where a SKIP back stops at the beginning
-  int step(bool forward, bool read_record);
+  ErrorCode step(bool forward, bool read_record);
 
   void open_for(SetAccess access);  // OPEN, for writing or for reading only
-  int open_files(SetAccess access);
-  int open_keys(bool stale);
+  ErrorCode open_files(SetAccess access);
+  ErrorCode open_keys(bool stale);
   void drop_keys();
   void reset_position();
-  int begin_change();
-  int create_files();
-  int build_keys();
-  int refuse_damage(const std::vector<std::int32_t>& damaged);
-  int close_files();
+  ErrorCode begin_change();
+  ErrorCode create_files();
+  ErrorCode build_keys();
+  ErrorCode refuse_damage(const std::vector<std::int32_t>& damaged);
+  ErrorCode close_files();
   void check(CheckReport& report);
-  int check_unique(const char* record, std::int32_t own_number);
-  int read_current(std::vector<char>& record);
-  int write_and_commit(std::int32_t number, const char* record,
-                       std::vector<KeyTree::Update>& updates, const std::function<int()>& undo);
-  int add();
-  int put();
-  int remove_current();
-  int load_deleted_numbers();
+  ErrorCode check_unique(const char* record, std::int32_t own_number);
+  ErrorCode read_current(std::vector<char>& record);
+  ErrorCode write_and_commit(std::int32_t number, const char* record,
+                             std::vector<KeyTree::Update>& updates,
+                             const std::function<SysError()>& undo);
+  ErrorCode add();
+  ErrorCode put();
+  ErrorCode remove_current();
+  ErrorCode load_deleted_numbers();
 };
 
 }  // namespace talveron::data

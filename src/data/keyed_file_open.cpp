@@ -11,8 +11,8 @@ namespace talveron::data {
 
 namespace {
 
-bool is_refusal(int errno_value) {
-  return errno_value == EACCES || errno_value == EPERM || errno_value == EROFS;
+bool is_refusal(SysError error) {
+  return error == EACCES || error == EPERM || error == EROFS;
 }
 
 // check names this many damaged records one by one, then counts the rest.
@@ -20,15 +20,16 @@ constexpr std::size_t kDamageLines = 20;
 
 }  // namespace
 
-// Takes the set's lock, opens the data file, then every key file. 46 and 38 leave the file open
-// with its keys unusable until BUILD; any other failure leaves it closed and the lock released.
-int KeyedFile::Impl::open_files(SetAccess access) {
-  if (int e = lock.acquire(fs, decl, access)) {
+// Takes the set's lock, opens the data file, then every key file. kKeyFileMustBeRebuilt and
+// kInvalidKeyFile leave the file open with its keys unusable until BUILD; any other failure
+// leaves it closed and the lock released.
+ErrorCode KeyedFile::Impl::open_files(SetAccess access) {
+  if (ErrorCode e = lock.acquire(fs, decl, access)) {
     if (e == error::kInvalidDataFile) detail = damaged_journal_text(decl);
     return e;
   }
   const bool for_reading = access == SetAccess::kRead || !lock.writable();
-  int code = error::kNone;
+  ErrorCode code = error::kNone;
   try {
     code = data.open(fs, std::string(decl.name), for_reading);
   } catch (const LayoutMismatch&) {
@@ -60,7 +61,7 @@ int KeyedFile::Impl::open_files(SetAccess access) {
   lost_write = false;
   // Records beyond the count of a clean header came after its keys were made current.
   bool grown = !state.dirty && state.slots >= 0 && state.slots < data.slot_count();
-  int key_code = open_keys(grown);
+  ErrorCode key_code = open_keys(grown);
   if (key_code == error::kNone) return code;
   if (key_code != error::kKeyFileMustBeRebuilt && key_code != error::kInvalidKeyFile) {
     drop_keys();
@@ -71,10 +72,10 @@ int KeyedFile::Impl::open_files(SetAccess access) {
   return key_code;
 }
 
-// 0 when every key file is present, sound and current; else 38 (one is unusable) before 46
-// (one is missing or stale). After a crash (the data file marked dirty) the key files are not
-// even looked at: they may hold anything, and BUILD replaces them.
-int KeyedFile::Impl::open_keys(bool stale) {
+// kNone when every key file is present, sound and current; else kInvalidKeyFile (one is unusable)
+// before kKeyFileMustBeRebuilt (one is missing or stale). After a crash (the data file marked
+// dirty) the key files are not even looked at: they may hold anything, and BUILD replaces them.
+ErrorCode KeyedFile::Impl::open_keys(bool stale) {
   drop_keys();
   keys.resize(decl.keys.size());
   stale = stale || data.state().dirty;
@@ -129,9 +130,9 @@ void KeyedFile::Impl::drop_keys() {
 }
 
 // Marks the data file dirty, once per session, before its first change.
-int KeyedFile::Impl::begin_change() {
+ErrorCode KeyedFile::Impl::begin_change() {
   if (session_dirty) return error::kNone;
-  if (int e = data.write_state(new_stamp(), true)) {
+  if (SysError e = data.write_state(new_stamp(), true)) {
     lost_write = true;
     return error_from_errno(e);
   }
@@ -140,21 +141,21 @@ int KeyedFile::Impl::begin_change() {
 }
 
 // The data file and its key files, all empty, put in place in one step under the set's lock.
-int KeyedFile::Impl::create_files() {
-  if (int e = lock.acquire(fs, decl, SetAccess::kWrite)) return e;
+ErrorCode KeyedFile::Impl::create_files() {
+  if (ErrorCode e = lock.acquire(fs, decl, SetAccess::kWrite)) return e;
   if (!lock.writable()) {
     lock.release();
     return error::kAccessDenied;
   }
-  int code = [&] {
+  ErrorCode code = [&] {
     std::uint64_t stamp = new_stamp();
     Temporaries temporaries(fs, decl);
     KeySetBuilder none(fs, decl, 0, unique_scratch_suffix());
-    if (int e = write_key_temporaries(decl, none, options.page_size, stamp, temporaries)) {
+    if (ErrorCode e = write_key_temporaries(decl, none, options.page_size, stamp, temporaries)) {
       return e;
     }
     std::unique_ptr<File> file;
-    if (int e = temporaries.create(std::string(decl.name), file)) return e;
+    if (ErrorCode e = temporaries.create(std::string(decl.name), file)) return e;
     std::vector<std::uint8_t> header = encode_data_header(decl, {stamp, false, 0});
     IoStatus s = file->write_at(0, header);
     if (s.ok()) s = file->sync();
@@ -169,8 +170,9 @@ int KeyedFile::Impl::create_files() {
   return open_files(SetAccess::kWrite);
 }
 
-// 39 for damaged slots, naming them: BUILD would leave their records out of every key.
-int KeyedFile::Impl::refuse_damage(const std::vector<std::int32_t>& damaged) {
+// kInvalidDataFile for damaged slots, naming them: BUILD would leave their records out of every
+// key.
+ErrorCode KeyedFile::Impl::refuse_damage(const std::vector<std::int32_t>& damaged) {
   detail = describe_numbers(damaged) + (damaged.size() == 1 ? " is damaged" : " are damaged");
   return error::kInvalidDataFile;
 }
@@ -179,9 +181,9 @@ int KeyedFile::Impl::refuse_damage(const std::vector<std::int32_t>& damaged) {
 // in one step (file_set.h); the data file itself is not changed, but for its state, which
 // becomes clean with the keys' stamp. Every record must be readable: a damaged slot stops BUILD
 // before anything is written. A failure leaves the old key files as they were.
-int KeyedFile::Impl::build_keys() {
+ErrorCode KeyedFile::Impl::build_keys() {
   if (!open) {
-    int code = open_files(SetAccess::kWrite);
+    ErrorCode code = open_files(SetAccess::kWrite);
     if (code != error::kNone && code != error::kKeyFileMustBeRebuilt &&
         code != error::kInvalidKeyFile && code != error::kFileOpenedReadOnly) {
       return code;
@@ -190,8 +192,9 @@ int KeyedFile::Impl::build_keys() {
   if (data.read_only()) return error::kAccessDenied;
   KeySetBuilder new_keys(fs, decl, options.sort_memory, unique_scratch_suffix());
   std::vector<std::int32_t> deleted_numbers, damaged;  // deleted: only where ADD reuses them
-  if (int e = data.scan([&](std::int32_t number, SlotState state, const char* record) {
-        if (state == SlotState::kLive) return damaged.empty() ? new_keys.add(record, number) : 0;
+  if (ErrorCode e = data.scan([&](std::int32_t number, SlotState state, const char* record) {
+        if (state == SlotState::kLive)
+          return damaged.empty() ? new_keys.add(record, number) : error::kNone;
         if (state == SlotState::kDamaged) damaged.push_back(number);
         if (state == SlotState::kDeleted && decl.reuse_deleted) deleted_numbers.push_back(number);
         return error::kNone;
@@ -207,39 +210,40 @@ int KeyedFile::Impl::build_keys() {
   drop_keys();
   {
     Temporaries temporaries(fs, decl);
-    if (int e = write_key_temporaries(decl, new_keys, options.page_size, stamp, temporaries)) {
+    if (ErrorCode e =
+            write_key_temporaries(decl, new_keys, options.page_size, stamp, temporaries)) {
       return e;
     }
-    if (int e = temporaries.commit()) {
+    if (ErrorCode e = temporaries.commit()) {
       if (temporaries.committed())
         detail = std::string(kCommittedButNotInPlace) + " (" + fs.note() + ")";
       return e;
     }
   }
   if (dirty || data.state().slots != data.slot_count()) {
-    if (int e = data.write_state(stamp, false)) {
+    if (SysError e = data.write_state(stamp, false)) {
       lost_write = true;
       return error_from_errno(e);
     }
   }
   session_dirty = false;
   lost_write = false;
-  if (int e = open_keys(false)) return e;
+  if (ErrorCode e = open_keys(false)) return e;
   if (decl.reuse_deleted) deleted.emplace(deleted_numbers.begin(), deleted_numbers.end());
   return error::kNone;
 }
 
 // Writes the key files back and marks everything current, unless a write of this session
 // failed: then the data file stays dirty and the next OPEN asks for BUILD. Releases the lock.
-int KeyedFile::Impl::close_files() {
-  int code = error::kNone;
+ErrorCode KeyedFile::Impl::close_files() {
+  ErrorCode code = error::kNone;
   for (Key& key : keys) {
     if (key.tree && key.tree->cache().write_error() != 0) lost_write = true;
   }
   if (session_dirty && keys_usable && !lost_write) {
     std::uint64_t stamp = data.state().stamp;
     for (Key& key : keys) {
-      if (int e = key.tree->flush()) {
+      if (SysError e = key.tree->flush()) {
         code = error_from_errno(e);
         break;
       }
@@ -254,7 +258,7 @@ int KeyedFile::Impl::close_files() {
       }
     }
     if (code == error::kNone) {
-      if (int e = data.write_state(stamp, false)) code = error_from_errno(e);
+      if (SysError e = data.write_state(stamp, false)) code = error_from_errno(e);
     }
   }
   drop_keys();
@@ -282,7 +286,7 @@ void KeyedFile::Impl::check(CheckReport& report) {
   }
   KeySetBuilder expected(fs, decl, options.sort_memory, unique_scratch_suffix(true));
   std::int64_t live = 0;
-  if (int e = data.scan([&](std::int32_t number, SlotState state, const char* record) {
+  if (ErrorCode e = data.scan([&](std::int32_t number, SlotState state, const char* record) {
         if (state == SlotState::kDamaged) report.damaged.push_back(number);
         if (state != SlotState::kLive) return error::kNone;
         ++live;
@@ -310,7 +314,7 @@ void KeyedFile::Impl::check(CheckReport& report) {
     std::string name = key_file_name(decl, k);
     std::vector<std::string> tree_problems;
     KeyComparison found;
-    int e = expected.compare_key(k, *keys[k].tree, tree_problems, found);
+    ErrorCode e = expected.compare_key(k, *keys[k].tree, tree_problems, found);
     highest_in_keys = std::max(highest_in_keys, found.highest_number);
     if (found.equal_key_values) {
       problems.push_back(name + ": two records share a value of this unique key");

@@ -13,11 +13,11 @@
 namespace talveron::data {
 
 // Reads the current record, which must be live, for PUT and DELETE.
-int KeyedFile::Impl::read_current(std::vector<char>& record) {
+ErrorCode KeyedFile::Impl::read_current(std::vector<char>& record) {
   if (current == 0) return error::kRecordNotAvailable;
   record.resize(decl.record_length);
   SlotState state;
-  if (int e = data.read_slot(current, state, record.data())) return error_from_errno(e);
+  if (SysError e = data.read_slot(current, state, record.data())) return error_from_errno(e);
   if (state == SlotState::kDamaged) return error::kInvalidDataFile;
   if (state != SlotState::kLive) return error::kRecordNotAvailable;
   return error::kNone;
@@ -26,24 +26,24 @@ int KeyedFile::Impl::read_current(std::vector<char>& record) {
 // Writes and syncs slot `number` (deleted when record is null), then commits the prepared key
 // updates. When the write fails, undo() takes the slot back and the keys stay as they were; if
 // even that fails, the keys are given up until BUILD, since nobody knows what the slot holds.
-int KeyedFile::Impl::write_and_commit(std::int32_t number, const char* record,
-                                      std::vector<KeyTree::Update>& updates,
-                                      const std::function<int()>& undo) {
-  if (int e = begin_change()) return e;
-  if (int e = data.write_slot(number, record != nullptr, record)) {
+ErrorCode KeyedFile::Impl::write_and_commit(std::int32_t number, const char* record,
+                                            std::vector<KeyTree::Update>& updates,
+                                            const std::function<SysError()>& undo) {
+  if (ErrorCode e = begin_change()) return e;
+  if (SysError e = data.write_slot(number, record != nullptr, record)) {
     updates.clear();  // they pin pages of the trees that drop_keys may destroy
     lost_write = true;
-    if (undo() != 0) drop_keys();
+    if (undo()) drop_keys();
     return error_from_errno(e);
   }
   for (std::size_t k = 0; k < updates.size(); ++k) keys[k].tree->commit(updates[k]);
   return error::kNone;
 }
 
-int KeyedFile::Impl::load_deleted_numbers() {
+ErrorCode KeyedFile::Impl::load_deleted_numbers() {
   if (deleted) return error::kNone;
   std::set<std::int32_t> numbers;
-  if (int e = data.scan([&](std::int32_t number, SlotState state, const char*) {
+  if (ErrorCode e = data.scan([&](std::int32_t number, SlotState state, const char*) {
         if (state == SlotState::kDeleted) numbers.insert(numbers.end(), number);
         return error::kNone;
       })) {
@@ -53,8 +53,9 @@ int KeyedFile::Impl::load_deleted_numbers() {
   return error::kNone;
 }
 
-// Whether a unique key already holds the record's value under another number: 40.
-int KeyedFile::Impl::check_unique(const char* record, std::int32_t own_number) {
+// Whether a unique key already holds the record's value under another number:
+// kCreatesDuplicateKey.
+ErrorCode KeyedFile::Impl::check_unique(const char* record, std::int32_t own_number) {
   for (int k = 0; k < static_cast<int>(decl.keys.size()); ++k) {
     if (!decl.keys[k].unique) continue;
     int length = key_length(decl, k);
@@ -62,7 +63,7 @@ int KeyedFile::Impl::check_unique(const char* record, std::int32_t own_number) {
     fold_key_value(decl, k, record, bound.data());
     KeyTree::Spot probe;
     bool found = false;
-    if (int e = keys[k].tree->find_next(bound.data(), probe, found_entry.data(), found)) {
+    if (ErrorCode e = keys[k].tree->find_next(bound.data(), probe, found_entry.data(), found)) {
       return e;
     }
     if (found && std::memcmp(bound.data(), found_entry.data(), length) == 0 &&
@@ -73,12 +74,12 @@ int KeyedFile::Impl::check_unique(const char* record, std::int32_t own_number) {
   return error::kNone;
 }
 
-int KeyedFile::Impl::add() {
-  if (int e = check_unique(buffer.data(), 0)) return e;
+ErrorCode KeyedFile::Impl::add() {
+  if (ErrorCode e = check_unique(buffer.data(), 0)) return e;
   std::int32_t number = data.slot_count() + 1;
   bool reused = false;
   if (decl.reuse_deleted) {
-    if (int e = load_deleted_numbers()) return e;
+    if (ErrorCode e = load_deleted_numbers()) return e;
     if (!deleted->empty()) {
       number = *deleted->begin();
       reused = true;
@@ -92,9 +93,9 @@ int KeyedFile::Impl::add() {
     std::vector<std::uint8_t> entry(entry_size(k));
     make_entry(k, buffer.data(), number, entry.data());
     updates.push_back(tree.begin_update());
-    if (int e = tree.insert(updates.back(), entry.data())) return e;
+    if (ErrorCode e = tree.insert(updates.back(), entry.data())) return e;
   }
-  if (int e = write_and_commit(number, buffer.data(), updates, [&] {
+  if (ErrorCode e = write_and_commit(number, buffer.data(), updates, [&] {
         return reused ? data.write_slot(number, false, nullptr) : data.clear_slot(number);
       })) {
     return e;
@@ -105,10 +106,10 @@ int KeyedFile::Impl::add() {
   return error::kNone;
 }
 
-int KeyedFile::Impl::put() {
+ErrorCode KeyedFile::Impl::put() {
   std::vector<char> old_record;
-  if (int e = read_current(old_record)) return e;
-  if (int e = check_unique(buffer.data(), current)) return e;
+  if (ErrorCode e = read_current(old_record)) return e;
+  if (ErrorCode e = check_unique(buffer.data(), current)) return e;
 
   std::vector<KeyTree::Update> updates;
   for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
@@ -118,22 +119,23 @@ int KeyedFile::Impl::put() {
     make_entry(k, buffer.data(), current, new_entry.data());
     updates.push_back(tree.begin_update());
     if (old_entry == new_entry) continue;  // the same key and the same record
-    if (int e = tree.remove(updates.back(), old_entry.data())) return e;
-    if (int e = tree.insert(updates.back(), new_entry.data())) return e;
+    if (ErrorCode e = tree.remove(updates.back(), old_entry.data())) return e;
+    if (ErrorCode e = tree.insert(updates.back(), new_entry.data())) return e;
   }
-  if (int e = write_and_commit(current, buffer.data(), updates,
-                               [&] { return data.write_slot(current, true, old_record.data()); })) {
+  if (ErrorCode e = write_and_commit(current, buffer.data(), updates, [&] {
+        return data.write_slot(current, true, old_record.data());
+      })) {
     return e;
   }
   place_on_record(buffer.data(), current);
   return error::kNone;
 }
 
-int KeyedFile::Impl::remove_current() {
+ErrorCode KeyedFile::Impl::remove_current() {
   std::vector<char> old_record;
-  if (int e = read_current(old_record)) return e;
+  if (ErrorCode e = read_current(old_record)) return e;
   if (decl.reuse_deleted) {
-    if (int e = load_deleted_numbers()) return e;
+    if (ErrorCode e = load_deleted_numbers()) return e;
   }
 
   std::vector<KeyTree::Update> updates;
@@ -142,10 +144,11 @@ int KeyedFile::Impl::remove_current() {
     std::vector<std::uint8_t> old_key(key_size(k));
     make_key(k, old_record.data(), current, old_key.data());
     updates.push_back(tree.begin_update());
-    if (int e = tree.remove(updates.back(), old_key.data())) return e;
+    if (ErrorCode e = tree.remove(updates.back(), old_key.data())) return e;
   }
-  if (int e = write_and_commit(current, nullptr, updates,
-                               [&] { return data.write_slot(current, true, old_record.data()); })) {
+  if (ErrorCode e = write_and_commit(current, nullptr, updates, [&] {
+        return data.write_slot(current, true, old_record.data());
+      })) {
     return e;
   }
   if (deleted) deleted->insert(current);

@@ -55,10 +55,10 @@ const char* opening_for(OpenMode mode) {
 
 }  // namespace
 
-int NotingFileSystem::note(const std::string& operation, const std::string& name,
-                           int errno_value) {
-  if (note_.empty() && !quiet_) note_ = operation + " " + name + ": " + std::strerror(errno_value);
-  return errno_value;
+SysError NotingFileSystem::note(const std::string& operation, const std::string& name,
+                                SysError error) {
+  if (note_.empty() && !quiet_) note_ = operation + " " + name + ": " + std::strerror(error.value);
+  return error;
 }
 
 IoResult<std::unique_ptr<File>> NotingFileSystem::open(const std::string& name, OpenMode mode) {

@@ -24,8 +24,8 @@ class NotingFileSystem : public FileSystem {
   // The first failure since reset(), blank when there was none.
   const std::string& note() const { return note_; }
   void reset() { note_.clear(); }
-  // Notes a failure unless one is noted already; returns errno_value.
-  int note(const std::string& operation, const std::string& name, int errno_value);
+  // Notes a failure unless one is noted already; returns error.
+  SysError note(const std::string& operation, const std::string& name, SysError error);
   // While quiet, failures are not noted: for work that may fail without the operation failing,
   // such as removing what earlier runs left behind, so that it is never named as the cause of
   // a later error.

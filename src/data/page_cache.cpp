@@ -35,18 +35,18 @@ PageCache::PageCache(File& file, const PageFormat& format, std::uint64_t pages_o
                      int capacity)
     : file_(file), format_(format), pages_offset_(pages_offset), capacity_(std::max(1, capacity)) {}
 
-int PageCache::write_frame(int frame) {
+SysError PageCache::write_frame(int frame) {
   Frame& f = frames_[frame];
   std::uint32_t page_no = static_cast<std::uint32_t>(index_.id_of(frame));
   seal_page(f.bytes.get(), format_.page_size);
   IoStatus s = file_.write_at(pages_offset_ + std::uint64_t(page_no - 1) * format_.page_size,
                               {f.bytes.get(), std::size_t(format_.page_size)});
   if (!s.ok()) {
-    if (write_error_ == 0) write_error_ = s.error;
+    if (!write_error_) write_error_ = s.error;
     return s.error;
   }
   f.dirty = false;
-  return 0;
+  return {};
 }
 
 bool PageCache::evict_one() {
@@ -76,7 +76,7 @@ int PageCache::claim_frame() {
   return frame;
 }
 
-int PageCache::fetch(std::uint32_t page_no, PageRef& out) {
+ErrorCode PageCache::fetch(std::uint32_t page_no, PageRef& out) {
   int frame = index_.find(page_no);
   if (frame != LruIndex::kNone) {
     index_.touch(frame);
@@ -87,7 +87,7 @@ int PageCache::fetch(std::uint32_t page_no, PageRef& out) {
   Frame& f = frames_[frame];
   auto got = file_.read_at(pages_offset_ + std::uint64_t(page_no - 1) * format_.page_size,
                            {f.bytes.get(), std::size_t(format_.page_size)});
-  int code = error::kNone;
+  ErrorCode code = error::kNone;
   if (!got.ok()) code = error_from_errno(got.error);
   else if (got.value != std::size_t(format_.page_size) || !page_is_sound(f.bytes.get(), format_))
     code = error::kInvalidKeyFile;
@@ -113,12 +113,12 @@ void PageCache::install(std::uint32_t page_no, const std::uint8_t* bytes) {
   f.dirty = true;
 }
 
-int PageCache::flush() {
-  int first_error = 0;
+SysError PageCache::flush() {
+  SysError first_error;
   for (int frame = index_.least_recent(); frame != LruIndex::kNone; frame = index_.newer(frame)) {
     if (!frames_[frame].dirty) continue;
-    int e = write_frame(frame);
-    if (e != 0 && first_error == 0) first_error = e;
+    SysError e = write_frame(frame);
+    if (e && !first_error) first_error = e;
   }
   return first_error;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/errors.h"
 #include "data/file_system.h"
 #include "data/key_page.h"
 #include "data/lru_index.h"
@@ -42,18 +43,18 @@ class PageCache {
   // Page n (n >= 1) lies at pages_offset + (n - 1) * page_size.
   PageCache(File& file, const PageFormat& format, std::uint64_t pages_offset, int capacity);
 
-  // The page, read on a miss. Returns a layer code: 38 for a page that is not sound, or the
-  // code of the read failure.
-  int fetch(std::uint32_t page_no, PageRef& out);
+  // The page, read on a miss. Returns a layer code: kInvalidKeyFile for a page that is not sound,
+  // or the code of the read failure.
+  ErrorCode fetch(std::uint32_t page_no, PageRef& out);
   // Puts new contents for a page in the cache, dirty. Never fails.
   void install(std::uint32_t page_no, const std::uint8_t* bytes);
   // Writes every dirty page. Returns an errno value (the first failure).
-  int flush();
+  SysError flush();
 
   void set_capacity(int pages);
   int capacity() const { return capacity_; }
   int resident() const { return index_.size(); }
-  int write_error() const { return write_error_; }
+  SysError write_error() const { return write_error_; }
 
  private:
   friend class PageRef;
@@ -64,7 +65,7 @@ class PageCache {
   };
   int claim_frame();  // a free frame, evicting if the cache is full
   bool evict_one();   // writes back and frees the least recent unpinned page
-  int write_frame(int frame);
+  SysError write_frame(int frame);
   void shrink_to_capacity();
 
   File& file_;
@@ -74,7 +75,7 @@ class PageCache {
   std::vector<Frame> frames_;
   std::vector<int> free_frames_;
   LruIndex index_;
-  int write_error_ = 0;
+  SysError write_error_;
 };
 
 }  // namespace talveron::data

@@ -106,20 +106,20 @@ std::string PosixFileSystem::path_of(const std::string& name) const {
   return directory_ + "/" + name;
 }
 
-int PosixFileSystem::explain_missing(int errno_value) const {
-  if (errno_value != ENOENT) return errno_value;
+SysError PosixFileSystem::explain_missing(int errno_value) const {
+  if (errno_value != ENOENT) return {errno_value};
   struct stat st;
-  if (::stat(directory_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ENOTDIR;
-  return ENOENT;
+  if (::stat(directory_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {ENOTDIR};
+  return {ENOENT};
 }
 
-int PosixFileSystem::sync_directory() const {
+SysError PosixFileSystem::sync_directory() const {
   int fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int result = 0;
+  if (fd < 0) return {errno};
+  SysError result;
   while (::fsync(fd) != 0) {
     if (errno != EINTR) {
-      result = errno;
+      result = {errno};
       break;
     }
   }
@@ -150,7 +150,7 @@ IoResult<std::unique_ptr<File>> PosixFileSystem::open(const std::string& name, O
   if (fd < 0) return {nullptr, explain_missing(errno)};
   auto file = std::make_unique<PosixFile>(fd);
   if (mode == OpenMode::kCreateTruncate || mode == OpenMode::kCreateExclusive) {
-    if (int e = sync_directory(); e != 0) return {nullptr, e};
+    if (SysError e = sync_directory()) return {nullptr, e};
   }
   return {std::move(file), 0};
 }
@@ -199,7 +199,7 @@ IoResult<std::vector<std::string>> PosixFileSystem::list_names() {
   }
   int error = errno;
   ::closedir(dir);
-  if (error != 0) return {{}, error};
+  if (error != 0) return {{}, {error}};
   std::sort(names.begin(), names.end());
   return {std::move(names), 0};
 }

@@ -24,8 +24,8 @@ class PosixFileSystem : public FileSystem {
   std::string path_of(const std::string& name) const;
   // ENOENT becomes ENOTDIR when the directory itself is missing, so that it reads "PATH NOT
   // FOUND" rather than "FILE NOT FOUND".
-  int explain_missing(int errno_value) const;
-  int sync_directory() const;
+  SysError explain_missing(int errno_value) const;
+  SysError sync_directory() const;
 
   std::string directory_;
 };

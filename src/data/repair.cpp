@@ -42,7 +42,7 @@ class Copies {
                 kKeySize, memory),
         entry_(kHead + decl.record_length) {}
 
-  int add(std::int32_t number, int key, bool current, const char* record) {
+  SysError add(std::int32_t number, int key, bool current, const char* record) {
     store_be32(entry_.data(), static_cast<std::uint32_t>(number));
     entry_[4] = static_cast<std::uint8_t>(key);
     store_be32(entry_.data() + 5, sequence_++);
@@ -53,20 +53,20 @@ class Copies {
   }
   bool empty() const { return sorter_.size() == 0; }
   std::int32_t highest() const { return highest_; }
-  int finish() {
-    if (int e = sorter_.finish()) return e;
+  SysError finish() {
+    if (SysError e = sorter_.finish()) return e;
     return sorter_.next(next_);
   }
 
   // The versions of record n, one per distinct record with the key files that hold it; calls
   // come with increasing n.
-  int versions_of(std::int32_t n, std::vector<Copy>& out) {
+  SysError versions_of(std::int32_t n, std::vector<Copy>& out) {
     out.clear();
     while (next_ != nullptr && static_cast<std::int32_t>(load_be32(next_)) <= n) {
       if (static_cast<std::int32_t>(load_be32(next_)) == n) take(out);
-      if (int e = sorter_.next(next_)) return e;
+      if (SysError e = sorter_.next(next_)) return e;
     }
-    return error::kNone;
+    return {};
   }
 
  private:
@@ -108,8 +108,8 @@ struct DataView {
 // Reads every sound leaf page of key file k, whatever its tree looks like, and keeps the
 // entries of the records the data file cannot give (wanted): those whose record and key value
 // agree, for the entry itself may have been written by a crashed session.
-int collect_key_copies(FileSystem& fs, const FileDecl& decl, int k, const DataView& data,
-                       Copies& copies, std::vector<std::string>& notes) {
+ErrorCode collect_key_copies(FileSystem& fs, const FileDecl& decl, int k, const DataView& data,
+                             Copies& copies, std::vector<std::string>& notes) {
   const std::string name = key_file_name(decl, k);
   auto opened = fs.open(name, OpenMode::kReadOnly);
   if (!opened.ok()) {
@@ -157,7 +157,7 @@ int collect_key_copies(FileSystem& fs, const FileDecl& decl, int k, const DataVi
         const char* record = reinterpret_cast<const char*>(entry + f.key_size);
         fold_key_value(decl, k, record, folded.data());
         if (std::memcmp(folded.data(), entry, length) != 0) continue;
-        if (int e = copies.add(number, k, current, record)) return error_from_errno(e);
+        if (SysError e = copies.add(number, k, current, record)) return error_from_errno(e);
       }
     }
     at += pages * f.page_size;
@@ -186,9 +186,9 @@ std::string sources_text(const Copy& copy) {
   return text;
 }
 
-int read_data(FileSystem& fs, const FileDecl& decl, DataView& view,
-              std::vector<std::string>& notes) {
-  int code = view.file.open(fs, std::string(decl.name));
+ErrorCode read_data(FileSystem& fs, const FileDecl& decl, DataView& view,
+                    std::vector<std::string>& notes) {
+  ErrorCode code = view.file.open(fs, std::string(decl.name));
   if (code == error::kFileOpenedReadOnly) return error::kAccessDenied;
   if (code == error::kFileNotFound) {
     notes.push_back("missing; its records come from the key files");
@@ -219,29 +219,29 @@ class RepairedSet {
   RepairedSet(const FileDecl& decl, File& file, KeySetBuilder& keys)
       : decl_(decl), file_(file), keys_(keys), slot_(slot_size_for(decl.record_length)) {}
 
-  int header(const DataState& state) { return put(encode_data_header(decl_, state)); }
-  int slot(std::int32_t number, const char* record) {
+  ErrorCode header(const DataState& state) { return put(encode_data_header(decl_, state)); }
+  ErrorCode slot(std::int32_t number, const char* record) {
     std::vector<std::uint8_t> bytes(slot_);
     encode_slot(decl_, record != nullptr, record, bytes.data());
     if (record != nullptr) {
-      if (int e = keys_.add(record, number)) return e;
+      if (ErrorCode e = keys_.add(record, number)) return e;
       ++live_;
     }
     return put(bytes);
   }
-  int finish() {
-    if (int e = flush()) return e;
+  ErrorCode finish() {
+    if (ErrorCode e = flush()) return e;
     IoStatus s = file_.sync();
     return error_from_errno(s.error);
   }
   std::int64_t live() const { return live_; }
 
  private:
-  int put(const std::vector<std::uint8_t>& bytes) {
+  ErrorCode put(const std::vector<std::uint8_t>& bytes) {
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
     return pending_.size() >= kReadChunk ? flush() : error::kNone;
   }
-  int flush() {
+  ErrorCode flush() {
     IoStatus s = file_.write_at(offset_, pending_);
     if (!s.ok()) return error_from_errno(s.error);
     offset_ += pending_.size();
@@ -261,9 +261,9 @@ class RepairedSet {
 // Takes the set's lock for writing. A damaged journal does not stop a repair: the commit it
 // recorded is given up, and its temporaries go as leftovers; whatever it had renamed already
 // is read like any other file.
-int lock_for_repair(NotingFileSystem& fs, const FileDecl& decl, SetLock& lock,
-                    RepairReport& report) {
-  int code = lock.acquire(fs, decl, SetAccess::kWrite);
+ErrorCode lock_for_repair(NotingFileSystem& fs, const FileDecl& decl, SetLock& lock,
+                          RepairReport& report) {
+  ErrorCode code = lock.acquire(fs, decl, SetAccess::kWrite);
   if (code == error::kInvalidDataFile) {
     fs.remove(journal_file_name(decl));
     report.notes.push_back(journal_file_name(decl) +
@@ -282,7 +282,7 @@ class Restorer {
 
   // The record for slot n, or null when no copy holds it; failure() tells of a read that failed.
   const char* record(std::int32_t n) {
-    if (int e = copies_.versions_of(n, versions_)) failure_ = error_from_errno(e);
+    if (SysError e = copies_.versions_of(n, versions_)) failure_ = error_from_errno(e);
     if (versions_.empty()) {
       (n <= data_.slot_count ? report_.lost : report_.unknown).push_back(n);
       return nullptr;
@@ -296,30 +296,30 @@ class Restorer {
     ++report_.restored;
     return copy.record.data();
   }
-  int failure() const { return failure_; }
+  ErrorCode failure() const { return failure_; }
 
  private:
   Copies& copies_;
   const DataView& data_;
   RepairReport& report_;
   std::vector<Copy> versions_;
-  int failure_ = error::kNone;
+  ErrorCode failure_ = error::kNone;
 };
 
 // Writes the repaired data file and its keys as temporaries and puts them in place: every slot
 // as the data file has it, damaged and missing ones from the copies, deleted where no copy holds
 // a record, so that record numbers stay as they were.
-int write_repaired_set(NotingFileSystem& fs, const FileDecl& decl, DataView& data,
-                       Restorer& restorer, std::int32_t highest, const Options& options,
-                       RepairReport& report, Temporaries& temporaries) {
+ErrorCode write_repaired_set(NotingFileSystem& fs, const FileDecl& decl, DataView& data,
+                             Restorer& restorer, std::int32_t highest, const Options& options,
+                             RepairReport& report, Temporaries& temporaries) {
   KeySetBuilder keys(fs, decl, options.sort_memory / 2, unique_scratch_suffix());
   const std::uint64_t stamp = new_stamp();
   std::unique_ptr<File> file;
-  if (int e = temporaries.create(std::string(decl.name), file)) return e;
+  if (ErrorCode e = temporaries.create(std::string(decl.name), file)) return e;
   RepairedSet set(decl, *file, keys);
-  if (int e = set.header({stamp, false, highest})) return e;
+  if (ErrorCode e = set.header({stamp, false, highest})) return e;
   if (data.present) {
-    int e = data.file.scan([&](std::int32_t n, SlotState state, const char* record) {
+    ErrorCode e = data.file.scan([&](std::int32_t n, SlotState state, const char* record) {
       if (state == SlotState::kDamaged) record = restorer.record(n);
       return restorer.failure() != error::kNone ? restorer.failure() : set.slot(n, record);
     });
@@ -328,31 +328,33 @@ int write_repaired_set(NotingFileSystem& fs, const FileDecl& decl, DataView& dat
   for (std::int32_t n = data.slot_count + 1; n <= highest; ++n) {
     const char* record = restorer.record(n);
     if (restorer.failure() != error::kNone) return restorer.failure();
-    if (int e = set.slot(n, record)) return e;
+    if (ErrorCode e = set.slot(n, record)) return e;
   }
-  if (int e = set.finish()) return e;
+  if (ErrorCode e = set.finish()) return e;
   report.records = set.live();
   file.reset();
-  if (int e = write_key_temporaries(decl, keys, options.page_size, stamp, temporaries)) return e;
+  if (ErrorCode e = write_key_temporaries(decl, keys, options.page_size, stamp, temporaries)) {
+    return e;
+  }
   return temporaries.commit();
 }
 
 }  // namespace
 
-int repair_file_set(FileSystem& outer_fs, const FileDecl& decl, RepairReport& report,
-                    std::string& detail, Options options) {
+ErrorCode repair_file_set(FileSystem& outer_fs, const FileDecl& decl, RepairReport& report,
+                          std::string& detail, Options options) {
   report = {};
   detail.clear();
   NotingFileSystem fs(outer_fs);
   SetLock lock;
-  auto failed = [&](int code, std::string why) {
+  auto failed = [&](ErrorCode code, std::string why) {
     detail = why.empty() ? fs.note() : std::move(why);
     return code;
   };
-  if (int e = lock_for_repair(fs, decl, lock, report)) return failed(e, "");
+  if (ErrorCode e = lock_for_repair(fs, decl, lock, report)) return failed(e, "");
 
   DataView data(decl);
-  if (int e = read_data(fs, decl, data, report.notes)) {
+  if (ErrorCode e = read_data(fs, decl, data, report.notes)) {
     return failed(e, e != error::kInvalidDataFile
                          ? ""
                          : "not a data file of this program, so repair leaves it alone (move it "
@@ -365,9 +367,11 @@ int repair_file_set(FileSystem& outer_fs, const FileDecl& decl, RepairReport& re
   // Half of the memory holds the copies, half the new keys' sorts.
   Copies copies(fs, decl, options.sort_memory / 2);
   for (int k = 0; k < static_cast<int>(decl.keys.size()); ++k) {
-    if (int e = collect_key_copies(fs, decl, k, data, copies, report.notes)) return failed(e, "");
+    if (ErrorCode e = collect_key_copies(fs, decl, k, data, copies, report.notes)) {
+      return failed(e, "");
+    }
   }
-  if (int e = error_from_errno(copies.finish())) return failed(e, "");
+  if (ErrorCode e = error_from_errno(copies.finish())) return failed(e, "");
   if (!data.present && copies.empty()) {
     return failed(error::kFileNotFound, "no copy of any record was found");
   }
@@ -376,7 +380,8 @@ int repair_file_set(FileSystem& outer_fs, const FileDecl& decl, RepairReport& re
 
   Restorer restorer(copies, data, report);
   Temporaries temporaries(fs, decl);
-  int code = write_repaired_set(fs, decl, data, restorer, highest, options, report, temporaries);
+  ErrorCode code =
+      write_repaired_set(fs, decl, data, restorer, highest, options, report, temporaries);
   if (code != error::kNone && temporaries.committed()) {
     return failed(code, std::string(kCommittedButNotInPlace) + " (" + fs.note() + ")");
   }

@@ -29,10 +29,11 @@ struct RepairReport {
   std::vector<std::string> notes;     // other things found and put right
 };
 
-// Repairs the set of decl. Returns a layer code (2 when neither the data file nor any key file
-// holds a record, 32 when another process holds the set, 5 when it may not be written); detail
-// then says what the failure concerns. Throws LayoutMismatch for a data file of another layout.
-int repair_file_set(FileSystem& fs, const FileDecl& decl, RepairReport& report, std::string& detail,
-                    Options options = {});
+// Repairs the set of decl. Returns a layer code (kFileNotFound when neither the data file nor any
+// key file holds a record, kFileInUse when another process holds the set, kAccessDenied when it may
+// not be written); detail then says what the failure concerns. Throws LayoutMismatch for a data
+// file of another layout.
+ErrorCode repair_file_set(FileSystem& fs, const FileDecl& decl, RepairReport& report,
+                          std::string& detail, Options options = {});
 
 }  // namespace talveron::data

@@ -10,14 +10,14 @@ namespace talveron::data {
 
 namespace {
 
-bool is_refusal(int errno_value) {
-  return errno_value == EACCES || errno_value == EPERM || errno_value == EROFS;
+bool is_refusal(SysError error) {
+  return error == EACCES || error == EPERM || error == EROFS;
 }
 
 }  // namespace
 
 // refused: the lock file cannot be made, so no lock can be had at all.
-int SetLock::take(FileSystem& fs, const FileDecl& decl, LockKind kind, bool& refused) {
+ErrorCode SetLock::take(FileSystem& fs, const FileDecl& decl, LockKind kind, bool& refused) {
   refused = false;
   auto locked = fs.lock(lock_file_name(decl), kind);
   if (locked.ok()) {
@@ -28,17 +28,17 @@ int SetLock::take(FileSystem& fs, const FileDecl& decl, LockKind kind, bool& ref
     refused = true;
     return error::kNone;
   }
-  return error_from_errno(locked.error);  // EWOULDBLOCK gives 32
+  return error_from_errno(locked.error);  // EWOULDBLOCK gives kFileInUse
 }
 
-int SetLock::acquire(NotingFileSystem& fs, const FileDecl& decl, SetAccess access) {
+ErrorCode SetLock::acquire(NotingFileSystem& fs, const FileDecl& decl, SetAccess access) {
   if (held_) return error::kNone;
   bool refused = false;
   bool damaged = false;
   if (access == SetAccess::kWrite) {
-    if (int e = take(fs, decl, LockKind::kExclusive, refused)) return e;
+    if (ErrorCode e = take(fs, decl, LockKind::kExclusive, refused)) return e;
     if (!refused) {
-      if (int e = finish_commit(fs, decl, damaged)) {
+      if (ErrorCode e = finish_commit(fs, decl, damaged)) {
         release();
         return e;
       }
@@ -50,17 +50,17 @@ int SetLock::acquire(NotingFileSystem& fs, const FileDecl& decl, SetAccess acces
     writable_ = !refused;
     return error::kNone;
   }
-  if (int e = take(fs, decl, LockKind::kShared, refused)) return e;
+  if (ErrorCode e = take(fs, decl, LockKind::kShared, refused)) return e;
   if (!refused && has_journal(fs, decl)) {
     // A writer was killed after its commit point: finish its work before reading.
     lock_.reset();
-    if (int e = take(fs, decl, LockKind::kExclusive, refused)) return e;
-    if (int e = finish_commit(fs, decl, damaged)) {
+    if (ErrorCode e = take(fs, decl, LockKind::kExclusive, refused)) return e;
+    if (ErrorCode e = finish_commit(fs, decl, damaged)) {
       release();
       return e;
     }
     lock_.reset();
-    if (int e = take(fs, decl, LockKind::kShared, refused)) return e;
+    if (ErrorCode e = take(fs, decl, LockKind::kShared, refused)) return e;
   }
   held_ = true;
   writable_ = false;

@@ -3,7 +3,7 @@
 // writes a set (the program for as long as its files are open; talveron-db import, rebuild and
 // repair while they run) holds the exclusive lock on the set's lock file, TALVERON.LOCK; readers
 // (export, check) hold a shared one. Nobody waits: a lock that is held elsewhere is refused at
-// once with 32 "FILE IN USE", before anything has been read or changed.
+// once with kFileInUse ("FILE IN USE"), before anything has been read or changed.
 //
 // Whoever takes the lock for writing first finishes a commit that a kill interrupted
 // (commit_journal.h) and removes the temporaries that earlier runs left behind. A reader that
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "data/declarations.h"
+#include "data/errors.h"
 #include "data/file_system.h"
 #include "data/noting_file_system.h"
 
@@ -25,16 +26,17 @@ enum class SetAccess { kRead, kWrite };
 
 class SetLock {
  public:
-  // Takes the lock for the access, unless it is held already. Returns a layer code: 0, 32 when
-  // another process holds it, 39 when an unfinished commit's journal is damaged, or the code of
-  // a system failure. With kWrite, writable() then tells whether writing is allowed.
-  int acquire(NotingFileSystem& fs, const FileDecl& decl, SetAccess access);
+  // Takes the lock for the access, unless it is held already. Returns a layer code: kNone,
+  // kFileInUse when another process holds it, kInvalidDataFile when an unfinished commit's journal
+  // is damaged, or the code of a system failure. With kWrite, writable() then tells whether writing
+  // is allowed.
+  ErrorCode acquire(NotingFileSystem& fs, const FileDecl& decl, SetAccess access);
   void release();
   bool held() const { return held_; }
   bool writable() const { return writable_; }
 
  private:
-  int take(FileSystem& fs, const FileDecl& decl, LockKind kind, bool& refused);
+  ErrorCode take(FileSystem& fs, const FileDecl& decl, LockKind kind, bool& refused);
 
   std::unique_ptr<FileLock> lock_;
   bool held_ = false;      // acquired, with or without a lock file

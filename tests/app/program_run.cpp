@@ -13,11 +13,11 @@ namespace {
 void write_file(data::MemoryFileSystem& files, const data::FileDecl& decl,
                 const std::vector<std::string>& records) {
   data::FileSetWriter writer(decl, files);
-  if (writer.begin() != 0) throw std::runtime_error("fixture: begin failed");
+  if (writer.begin()) throw std::runtime_error("fixture: begin failed");
   for (const std::string& record : records) {
-    if (writer.append(record) != 0) throw std::runtime_error("fixture: append failed");
+    if (writer.append(record)) throw std::runtime_error("fixture: append failed");
   }
-  if (writer.commit() != 0) throw std::runtime_error("fixture: commit failed");
+  if (writer.commit()) throw std::runtime_error("fixture: commit failed");
 }
 
 }  // namespace

@@ -171,11 +171,11 @@ TEST(StartupRebuild, RebuiltKeysAreConsistentAndCreatedStatesFileIsEmpty) {
   data::LastError error;
   data::KeyedFile zip(data::zip_declaration(), run.files, error);
   zip.open();
-  EXPECT_EQ(error.code(), 0);
+  EXPECT_EQ(error.code(), data::error::kNone);
   EXPECT_TRUE(zip.check().problems.empty());
   data::KeyedFile sta(data::sta_declaration(), run.files, error);
   sta.open();
-  EXPECT_EQ(error.code(), 0);
+  EXPECT_EQ(error.code(), data::error::kNone);
   sta.set(data::sta::kAbbKey);
   EXPECT_TRUE(sta.eof());
 }
@@ -204,13 +204,13 @@ TEST(StartupAfterCrash, StaleKeysAreRebuiltAndNoRecordIsLost) {
     data::LastError error;
     data::KeyedFile zip(data::zip_declaration(), faulty, error);
     zip.open();
-    ASSERT_EQ(error.code(), 0);
+    ASSERT_EQ(error.code(), data::error::kNone);
     zip.clear();
     zip.set_field(data::zip::kCity, "Crashville");
     zip.set_field(data::zip::kState, "ZZ");
     zip.set_field(data::zip::kZip, "99999");
     zip.add();
-    ASSERT_EQ(error.code(), 0);
+    ASSERT_EQ(error.code(), data::error::kNone);
     faulty.crash_at_call(1);  // the machine stops before the files are closed
   }
   run.files.crash();
@@ -225,7 +225,7 @@ TEST(StartupAfterCrash, StaleKeysAreRebuiltAndNoRecordIsLost) {
 
   run.ctx->zip.set_field(data::zip::kZip, "99999");
   run.ctx->zip.get_by_key(data::zip::kZipKey);
-  EXPECT_EQ(run.ctx->last_error.code(), 0);
+  EXPECT_EQ(run.ctx->last_error.code(), data::error::kNone);
   EXPECT_EQ(run.ctx->zip.field(data::zip::kCity), "Crashville          ");
 }
 

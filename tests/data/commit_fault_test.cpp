@@ -48,7 +48,7 @@ struct Scenario {
   std::function<void(MemoryFileSystem&)> setup;
   // Runs the operation on fs, calling arm() right before it; returns the code it reported.
   // Every object it made is gone when it returns.
-  std::function<int(FileSystem& fs, const std::function<void()>& arm)> run;
+  std::function<ErrorCode(FileSystem& fs, const std::function<void()>& arm)> run;
   std::optional<Records> before;  // none: there is no set before
   Records after;
   bool dirty_before = false;  // the data file was left dirty: OPEN may ask for BUILD
@@ -60,7 +60,7 @@ bool run_with_fault(const Scenario& s, Fault fault, std::int64_t n) {
   MemoryFileSystem memory;
   s.setup(memory);
   FaultyFileSystem faulty(memory);
-  int reported = s.run(faulty, [&] {
+  ErrorCode reported = s.run(faulty, [&] {
     if (fault == Fault::kCrash) {
       faulty.crash_at_call(n);
     } else {
@@ -73,18 +73,18 @@ bool run_with_fault(const Scenario& s, Fault fault, std::int64_t n) {
   LastError error;
   KeyedFile file(s.decl, memory, error, kTiny);
   file.open();
-  const int opened = error.code();
+  const ErrorCode opened = error.code();
   if (opened == error::kFileNotFound && !s.before) {
-    EXPECT_NE(reported, 0) << "the operation reported success";
+    EXPECT_NE(reported, error::kNone) << "the operation reported success";
     EXPECT_EQ(testing::unfinished_names(memory), std::vector<std::string>{});
     return reached;
   }
-  if (opened == error::kKeyFileMustBeRebuilt && s.dirty_before && reported != 0) {
+  if (opened == error::kKeyFileMustBeRebuilt && s.dirty_before && reported) {
     file.build();
   } else {
-    EXPECT_EQ(opened, 0) << "OPEN: " << error.text() << ": " << error.detail();
+    EXPECT_EQ(opened, error::kNone) << "OPEN: " << error.text() << ": " << error.detail();
   }
-  if (!file.is_open() || error.code() != 0) {
+  if (!file.is_open() || error.code() != error::kNone) {
     ADD_FAILURE() << "not usable: " << error.text() << ": " << error.detail();
     return reached;
   }
@@ -92,7 +92,7 @@ bool run_with_fault(const Scenario& s, Fault fault, std::int64_t n) {
   testing::expect_sound(file);
   const testing::Contents now = testing::read_contents(file, error);
   const testing::Contents after = testing::expected_contents(s.decl, s.after);
-  if (reported == 0) {
+  if (!reported) {
     EXPECT_EQ(now, after) << "the operation reported success";
   } else {
     EXPECT_TRUE(now == after || (s.before && now == testing::expected_contents(s.decl, *s.before)))
@@ -133,13 +133,13 @@ void dirty_zip_setup(MemoryFileSystem& memory, Records& expected) {
       file.add();
       expected[file.pointer()] = added;
     }
-    EXPECT_EQ(error.code(), 0);
+    EXPECT_EQ(error.code(), error::kNone);
     faulty.crash_at_call(1);  // the close does nothing
   }
   memory.crash();
 }
 
-int build_of(const FileDecl& decl, FileSystem& fs, const std::function<void()>& arm) {
+ErrorCode build_of(const FileDecl& decl, FileSystem& fs, const std::function<void()>& arm) {
   LastError error;
   KeyedFile file(decl, fs, error, kTiny);
   arm();
@@ -157,11 +157,11 @@ TEST(CommitUnderFaults, ImportOverASet) {
                    [&](FileSystem& fs, const std::function<void()>& arm) {
                      arm();
                      FileSetWriter writer(zip_declaration(), fs, kTiny);
-                     int e = writer.begin();
+                     ErrorCode e = writer.begin();
                      for (const std::string& r : new_records) {
-                       if (e == 0) e = writer.append(r);
+                       if (!e) e = writer.append(r);
                      }
-                     return e == 0 ? writer.commit() : e;
+                     return !e ? writer.commit() : e;
                    },
                    testing::numbered(old_records), testing::numbered(new_records)});
 }
@@ -178,26 +178,26 @@ TEST(CommitUnderFaults, AFailedImportSaysWhetherItsFilesWereCommitted) {
     testing::write_file_set(zip_declaration(), memory, old_records, kTiny);
     FaultyFileSystem faulty(memory);
     faulty.fail_call(n, EIO);
-    int reported = 0;
+    ErrorCode reported;
     std::string detail;
     {
       FileSetWriter writer(zip_declaration(), faulty, kTiny);
       reported = writer.begin();
       for (const std::string& r : new_records) {
-        if (reported == 0) reported = writer.append(r);
+        if (!reported) reported = writer.append(r);
       }
-      if (reported == 0) reported = writer.commit();
+      if (!reported) reported = writer.commit();
       detail = writer.detail();
     }
     if (!faulty.fault_happened()) break;
     LastError error;
     KeyedFile file(zip_declaration(), memory, error, kTiny);
     file.open();
-    ASSERT_EQ(error.code(), 0) << error.detail();
+    ASSERT_EQ(error.code(), error::kNone) << error.detail();
     const bool now_new =
         testing::read_contents(file, error) ==
         testing::expected_contents(zip_declaration(), testing::numbered(new_records));
-    if (reported == 0) {
+    if (!reported) {
       EXPECT_TRUE(now_new);
       continue;
     }
@@ -293,7 +293,7 @@ TEST(CommitUnderFaults, FinishingAnInterruptedCommit) {
         LastError error;
         KeyedFile file(zip_declaration(), memory, error, kTiny);
         file.open();
-        ASSERT_EQ(error.code(), 0) << error.detail();
+        ASSERT_EQ(error.code(), error::kNone) << error.detail();
         EXPECT_EQ(testing::unfinished_names(memory), std::vector<std::string>{});
         EXPECT_EQ(testing::read_contents(file, error), after);
         if (::testing::Test::HasFailure()) return;

@@ -41,38 +41,38 @@ struct KeyFileBytes {
   void reseal_header() { store_u32(&bytes[508], crc32c({bytes.data(), 508})); }
 };
 
-// Reads the whole key forwards (or backwards); returns the first error, 0 when it reached the
-// end. Fails the test when the walk does not end.
-int walk(KeyedFile& file, LastError& error, int key, bool forward) {
+// Reads the whole key forwards (or backwards); returns the first error, kNone when it reached
+// the end. Fails the test when the walk does not end.
+ErrorCode walk(KeyedFile& file, LastError& error, int key, bool forward) {
   file.set(key);
   if (error.code()) return error.code();
   for (int steps = 0; steps < 100000; ++steps) {
     forward ? file.next() : file.previous();
-    if (error.code() == error::kRecordNotAvailable) return 0;
+    if (error.code() == error::kRecordNotAvailable) return error::kNone;
     if (error.code()) return error.code();
   }
   ADD_FAILURE() << "the walk did not end";
-  return -1;
+  return ErrorCode{-1};
 }
 
 // The first error met opening the file and reading every key both ways.
-int open_and_read(MemoryFileSystem& fs) {
+ErrorCode open_and_read(MemoryFileSystem& fs) {
   LastError error;
   KeyedFile file(zip_declaration(), fs, error, kTiny);
   file.open();
   if (error.code()) return error.code();
   for (int key = 0; key < 3; ++key) {
     for (bool forward : {true, false}) {
-      if (int e = walk(file, error, key, forward)) return e;
+      if (ErrorCode e = walk(file, error, key, forward)) return e;
     }
   }
-  return 0;
+  return error::kNone;
 }
 
 struct Flaw {
   const char* name;
   std::function<void(MemoryFileSystem&)> damage;
-  int expected;  // from opening and reading every key
+  ErrorCode expected;  // from opening and reading every key
 };
 
 class DamagedFiles : public ::testing::Test {
@@ -197,14 +197,14 @@ TEST_F(DamagedFiles, DamagedRecordSlots) {
   LastError error;
   KeyedFile file(zip_declaration(), fs, error, kTiny);
   file.open();
-  ASSERT_EQ(error.code(), 0);
+  ASSERT_EQ(error.code(), error::kNone);
   EXPECT_EQ(file.highest_record_number(), 30);
   for (std::int32_t n : {3, 5}) {
     file.get(n);
     EXPECT_EQ(error.code(), error::kInvalidDataFile) << n;
   }
   file.get(6);
-  EXPECT_EQ(error.code(), 0);
+  EXPECT_EQ(error.code(), error::kNone);
   file.build();
   EXPECT_EQ(error.code(), error::kInvalidDataFile);
 }
@@ -235,18 +235,18 @@ TEST_F(DamagedFiles, RandomDamageNeverCrashes) {
     }
     copy.set_contents(victim, b);
     SCOPED_TRACE("round " + std::to_string(round) + ", " + victim);
-    int code = 0;
+    ErrorCode code;
     try {
       code = open_and_read(copy);
     } catch (const LayoutMismatch&) {
-      code = -2;
+      code = ErrorCode{-2};
     }
     if (key_file) {
       // The data file is whole: after BUILD everything is sound again.
       LastError error;
       KeyedFile file(zip_declaration(), copy, error, kTiny);
       file.build();
-      EXPECT_EQ(error.code(), 0) << "first error was " << code;
+      EXPECT_EQ(error.code(), error::kNone) << "first error was " << code;
       testing::expect_sound(file);
     }
   }

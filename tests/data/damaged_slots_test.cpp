@@ -66,7 +66,7 @@ TEST_F(DamagedSlots, BuildRefusesADamagedRecordAndChangesNothing) {
       // damaged one too, as its keys hold it.
       KeyedFile file(zip_declaration(), fs, error, kTiny);
       file.open();
-      ASSERT_EQ(error.code(), 0) << error.text();
+      ASSERT_EQ(error.code(), error::kNone) << error.text();
       testing::Contents now = testing::read_contents(file, error);
       EXPECT_EQ(now.by_key, whole.by_key);
       testing::Contents readable = whole;
@@ -94,7 +94,7 @@ TEST_F(DamagedSlots, CheckNamesEveryDamagedRecord) {
     for (std::int32_t n : row.damaged) flip_a_bit_of(fs, n);
     KeyedFile file(zip_declaration(), fs, error, kTiny);
     file.open();
-    ASSERT_EQ(error.code(), 0);
+    ASSERT_EQ(error.code(), error::kNone);
     CheckReport report = file.check();
     EXPECT_EQ(report.damaged, row.damaged);
     EXPECT_EQ(report.live_records, kRecords - std::int64_t(row.damaged.size()));
@@ -172,7 +172,7 @@ TEST_F(DamagedSlots, CheckSeesACutWithoutTheHeadersCount) {
   });
   KeyedFile file(zip_declaration(), fs, error, kTiny);
   file.open();
-  ASSERT_EQ(error.code(), 0) << "the count is unknown";
+  ASSERT_EQ(error.code(), error::kNone) << "the count is unknown";
   const CheckReport report = file.check();
   std::string all;
   for (const std::string& p : report.problems) all += p + "\n";
@@ -196,11 +196,11 @@ TEST_F(DamagedSlots, ARecordBeyondWhatACleanHeaderSaysMakesTheKeysStale) {
     file.open();
     EXPECT_EQ(error.code(), error::kKeyFileMustBeRebuilt);
     file.build();
-    EXPECT_EQ(error.code(), 0);
+    EXPECT_EQ(error.code(), error::kNone);
   }
   KeyedFile file(zip_declaration(), fs, error, kTiny);
   file.open();
-  ASSERT_EQ(error.code(), 0);
+  ASSERT_EQ(error.code(), error::kNone);
   EXPECT_EQ(testing::read_contents(file, error),
             testing::expected_contents(zip_declaration(), testing::numbered(records)));
   testing::expect_sound(file);

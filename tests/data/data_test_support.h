@@ -55,9 +55,9 @@ inline void put_buffer(KeyedFile& file, std::string_view record) {
 inline void write_file_set(const FileDecl& decl, FileSystem& fs,
                            const std::vector<std::string>& records, Options options = {}) {
   FileSetWriter writer(decl, fs, options);
-  ASSERT_EQ(writer.begin(), 0);
-  for (const std::string& r : records) ASSERT_EQ(writer.append(r), 0);
-  ASSERT_EQ(writer.commit(), 0);
+  ASSERT_EQ(writer.begin(), error::kNone);
+  for (const std::string& r : records) ASSERT_EQ(writer.append(r), error::kNone);
+  ASSERT_EQ(writer.commit(), error::kNone);
 }
 
 inline void expect_sound(KeyedFile& file) {

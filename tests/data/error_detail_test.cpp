@@ -60,7 +60,7 @@ TEST(ErrorDetail, NamesAFileThatIsADirectoryOrALoopOfLinks) {
       LastError error;
       KeyedFile file(zip_declaration(), files, error, kTiny);
       (file.*open)();
-      EXPECT_NE(error.code(), 0);
+      EXPECT_NE(error.code(), error::kNone);
       EXPECT_NE(error.detail().find(row.file), std::string::npos) << error.detail();
     }
   }
@@ -136,17 +136,17 @@ TEST(ErrorDetail, AFullDiskNamesTheFileItStopped) {
   struct Row {
     const char* name;
     // Runs the operation; returns its code and its detail.
-    std::function<std::pair<int, std::string>(FileSystem&)> run;
+    std::function<std::pair<ErrorCode, std::string>(FileSystem&)> run;
   };
   const Row rows[] = {
       {"import",
        [](FileSystem& files) {
          FileSetWriter writer(zip_declaration(), files, kTiny);
-         int e = writer.begin();
+         ErrorCode e = writer.begin();
          for (const std::string& r : zip_records(40)) {
-           if (e == 0) e = writer.append(r);
+           if (!e) e = writer.append(r);
          }
-         if (e == 0) e = writer.commit();
+         if (!e) e = writer.commit();
          return std::pair{e, writer.detail()};
        }},
       {"BUILD",
@@ -161,7 +161,7 @@ TEST(ErrorDetail, AFullDiskNamesTheFileItStopped) {
          LastError error;
          KeyedFile file(zip_declaration(), files, error, kTiny);
          file.open();
-         if (error.code() == 0) {
+         if (error.code() == error::kNone) {
            testing::put_buffer(file, testing::zip_record("NEW HAVEN", "VT", "05472"));
            file.add();
          }
@@ -181,7 +181,7 @@ TEST(ErrorDetail, AFullDiskNamesTheFileItStopped) {
       faulty.fail_call(n, ENOSPC);
       auto [code, detail] = row.run(calls);
       if (!faulty.fault_happened()) break;
-      if (code == 0) continue;  // a failure the operation may ignore (removing a leftover)
+      if (!code) continue;  // a failure the operation may ignore (removing a leftover)
       ++failures;
       ASSERT_GE(calls.names.size(), std::size_t(n));
       EXPECT_NE(detail.find(calls.names[n - 1]), std::string::npos) << detail;

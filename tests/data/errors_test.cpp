@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <type_traits>
 
 #include "data/data_file.h"
 #include "data/faulty_file_system.h"
@@ -54,7 +55,7 @@ TEST(ErrorTable, TextsOfEveryCode) {
       {1000, "UNKNOWN ERROR"},
       {-1, "UNKNOWN ERROR"},
   };
-  for (const Row& row : rows) EXPECT_EQ(error_text(row.code), row.text) << row.code;
+  for (const Row& row : rows) EXPECT_EQ(error_text(ErrorCode{row.code}), row.text) << row.code;
 }
 
 TEST(ErrorTable, SystemErrorsMapToCodes) {
@@ -63,8 +64,22 @@ TEST(ErrorTable, SystemErrorsMapToCodes) {
       {EPERM, 5},   {EROFS, 5},  {ENOSPC, 70}, {EDQUOT, 70}, {EIO, 72},   {EINVAL, 72},
       {EISDIR, 72}, {EBADF, 72}, {EWOULDBLOCK, 32},
   };
-  for (auto [errno_value, code] : rows) EXPECT_EQ(error_from_errno(errno_value), code) << errno_value;
+  for (auto [errno_value, code] : rows)
+    EXPECT_EQ(to_int(error_from_errno(SysError{errno_value})), code) << errno_value;
 }
+
+// A code of the table and an errno value never pass for each other, nor for a bare number: only
+// error_from_errno() and to_int() cross between them.
+static_assert(!std::is_convertible_v<SysError, ErrorCode>);
+static_assert(!std::is_convertible_v<ErrorCode, SysError>);
+static_assert(!std::is_convertible_v<int, ErrorCode>);
+static_assert(!std::is_convertible_v<ErrorCode, int>);
+static_assert(!std::is_convertible_v<SysError, int>);
+template <class A, class B>
+constexpr bool kComparable = requires(A a, B b) {
+  a == b;
+};
+static_assert(kComparable<ErrorCode, ErrorCode> && !kComparable<SysError, ErrorCode>);
 
 // ---- on the real file system ----
 
@@ -105,17 +120,17 @@ TEST_F(PosixErrors, CreateOpenAndReopen) {
   {
     KeyedFile states(sta_declaration(), fs, error);
     states.create();
-    ASSERT_EQ(error.code(), 0);
+    ASSERT_EQ(error.code(), error::kNone);
     put_buffer(states, sta_record("TX", "TEXAS"));
     states.add();
-    ASSERT_EQ(error.code(), 0);
+    ASSERT_EQ(error.code(), error::kNone);
   }
   KeyedFile states(sta_declaration(), fs, error);
   states.open();
-  ASSERT_EQ(error.code(), 0);
+  ASSERT_EQ(error.code(), error::kNone);
   states.set_field(sta::kAbb, "tx");
   states.get_by_key(sta::kAbbKey);
-  EXPECT_EQ(error.code(), 0);
+  EXPECT_EQ(error.code(), error::kNone);
   EXPECT_EQ(states.field(sta::kStateName), "TEXAS                ");
   EXPECT_EQ(std::filesystem::exists(dir / "STATES.ABBKEY"), true);
   EXPECT_EQ(std::filesystem::exists(dir / "STATES.DAT.tmp"), false);
@@ -135,12 +150,12 @@ TEST_F(PosixErrors, TooManyOpenFiles) {
     LastError child_error;
     KeyedFile states(sta_declaration(), fs, child_error);
     states.open();
-    ::_exit(child_error.code());
+    ::_exit(to_int(child_error.code()));
   }
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), error::kTooManyOpenFiles);
+  EXPECT_EQ(WEXITSTATUS(status), to_int(error::kTooManyOpenFiles));
 }
 
 TEST_F(PosixErrors, PermissionsWhenNotRoot) {
@@ -182,7 +197,7 @@ TEST_F(LayerErrors, OpenFailuresOfTheSystem) {
     faulty.fail_call(1, row.errno_value);
     KeyedFile zip(zip_declaration(), faulty, error);
     zip.open();
-    EXPECT_EQ(error.code(), row.code) << row.errno_value;
+    EXPECT_EQ(to_int(error.code()), row.code) << row.errno_value;
     EXPECT_FALSE(zip.is_open());
   }
   // Both ways of opening refused: access denied, nothing open.
@@ -205,14 +220,14 @@ TEST_F(LayerErrors, ReadOnlyDataFile) {
   EXPECT_TRUE(zip.is_read_only());
   zip.set(zip::kCityKey);
   zip.next();
-  EXPECT_EQ(error.code(), 0);
+  EXPECT_EQ(error.code(), error::kNone);
   EXPECT_EQ(zip.field(zip::kCity), "AUSTIN              ");
   for (auto write : {&KeyedFile::add, &KeyedFile::put, &KeyedFile::delete_record, &KeyedFile::build}) {
     (zip.*write)();
     EXPECT_EQ(error.code(), error::kAccessDenied);
   }
   zip.close();
-  EXPECT_EQ(error.code(), 0);
+  EXPECT_EQ(error.code(), error::kNone);
 
   // A disk that refuses writing (EROFS) opens the same way.
   fs.set_read_only("TALVERON.DAT", false);
@@ -229,14 +244,14 @@ TEST_F(LayerErrors, DiskFullWhileAdding) {
   FaultyFileSystem faulty(fs);
   KeyedFile zip(zip_declaration(), faulty, error);
   zip.open();
-  ASSERT_EQ(error.code(), 0);
+  ASSERT_EQ(error.code(), error::kNone);
   put_buffer(zip, zip_record("EL PASO", "TX", "79901"));
   faulty.fail_call(1, ENOSPC);
   zip.add();
   EXPECT_EQ(error.code(), error::kDiskFull);
   EXPECT_EQ(zip.highest_record_number(), 2);
   zip.add();  // the disk has room again
-  EXPECT_EQ(error.code(), 0);
+  EXPECT_EQ(error.code(), error::kNone);
   EXPECT_EQ(zip.pointer(), 3);
   testing::expect_sound(zip);
 }
@@ -248,14 +263,14 @@ TEST_F(LayerErrors, KeyFilesMissingOrStale) {
   EXPECT_EQ(error.code(), error::kKeyFileMustBeRebuilt);
   EXPECT_TRUE(zip.is_open());
   zip.get(1);  // records are readable by number before BUILD
-  EXPECT_EQ(error.code(), 0);
+  EXPECT_EQ(error.code(), error::kNone);
   zip.set(zip::kZipKey);
   EXPECT_EQ(error.code(), error::kKeyFileMustBeRebuilt);
   zip.build();
-  EXPECT_EQ(error.code(), 0);
+  EXPECT_EQ(error.code(), error::kNone);
   zip.set(zip::kCityKey);
   zip.next();
-  EXPECT_EQ(error.code(), 0);
+  EXPECT_EQ(error.code(), error::kNone);
   zip.close();
 
   // A session that ends without close, as in a crash, leaves the data file marked dirty.
@@ -265,7 +280,7 @@ TEST_F(LayerErrors, KeyFilesMissingOrStale) {
     session.open();
     put_buffer(session, zip_record("WACO", "TX", "76701"));
     session.add();
-    ASSERT_EQ(error.code(), 0);
+    ASSERT_EQ(error.code(), error::kNone);
     faulty.crash_at_call(1);  // the machine stops: the close of the destructor does nothing
   }
   fs.crash();
@@ -273,7 +288,7 @@ TEST_F(LayerErrors, KeyFilesMissingOrStale) {
   after.open();
   EXPECT_EQ(error.code(), error::kKeyFileMustBeRebuilt);
   after.build();
-  EXPECT_EQ(error.code(), 0);
+  EXPECT_EQ(error.code(), error::kNone);
   after.get(3);
   EXPECT_EQ(after.field(zip::kCity), "WACO                ");
 }
@@ -284,7 +299,7 @@ TEST_F(LayerErrors, KeyFileOfAnotherKeyIsInvalid) {
   zip.open();
   EXPECT_EQ(error.code(), error::kInvalidKeyFile);
   zip.build();  // BUILD repairs it
-  EXPECT_EQ(error.code(), 0);
+  EXPECT_EQ(error.code(), error::kNone);
   testing::expect_sound(zip);
 }
 
@@ -334,20 +349,20 @@ TEST_F(LayerErrors, UniqueKeyRefusesEqualValues) {
   EXPECT_EQ(error.code(), error::kCreatesDuplicateKey);
   put_buffer(states, sta_record("ok", "OKLAHOMA"));
   states.add();
-  ASSERT_EQ(error.code(), 0);
+  ASSERT_EQ(error.code(), error::kNone);
   states.set_field(sta::kAbb, "Tx");
   states.put();
   EXPECT_EQ(error.code(), error::kCreatesDuplicateKey);
   states.set_field(sta::kAbb, "OK");  // its own value, in capitals: not a duplicate
   states.put();
-  EXPECT_EQ(error.code(), 0);
+  EXPECT_EQ(error.code(), error::kNone);
   testing::expect_sound(states);
   states.close();  // one writer at a time
 
   FileSetWriter writer(sta_declaration(), fs);
-  ASSERT_EQ(writer.begin(), 0);
-  ASSERT_EQ(writer.append(sta_record("CA", "CALIFORNIA")), 0);
-  ASSERT_EQ(writer.append(sta_record("ca", "CALIFORNIA AGAIN")), 0);
+  ASSERT_EQ(writer.begin(), error::kNone);
+  ASSERT_EQ(writer.append(sta_record("CA", "CALIFORNIA")), error::kNone);
+  ASSERT_EQ(writer.append(sta_record("ca", "CALIFORNIA AGAIN")), error::kNone);
   EXPECT_EQ(writer.commit(), error::kCreatesDuplicateKey);
 }
 

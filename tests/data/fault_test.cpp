@@ -65,7 +65,7 @@ struct Scenario {
   std::string name;
   const FileDecl& decl;
   std::function<void(MemoryFileSystem&)> setup;
-  std::function<int(const Session&)> run;
+  std::function<ErrorCode(const Session&)> run;
   Records before;
   Records after;
   bool absent_before = false;
@@ -83,20 +83,20 @@ bool run_with_fault(const Scenario& s, std::int64_t n, bool crash) {
                     else faulty.fail_call(n, EIO);
                   },
                   [&] { return !crash && faulty.fault_happened(); }};
-  int reported = s.run(session);
+  ErrorCode reported = s.run(session);
   bool reached = faulty.fault_happened();
   mem.crash();
 
   LastError error;
   KeyedFile file(s.decl, mem, error, kOptions);
   file.open();
-  if (error.code() == error::kFileNotFound && s.absent_before && reported != 0) return reached;
+  if (error.code() == error::kFileNotFound && s.absent_before && reported) return reached;
   if (error.code() == error::kKeyFileMustBeRebuilt) file.build();
-  EXPECT_EQ(error.code(), 0) << error.text();
-  if (error.code() != 0) return reached;
+  EXPECT_EQ(error.code(), error::kNone) << error.text();
+  if (error.code() != error::kNone) return reached;
   testing::expect_sound(file);
   Records now = read_all(file);
-  if (reported == 0) {
+  if (!reported) {
     EXPECT_EQ(now, s.after) << "the operation reported success";
   } else {
     EXPECT_TRUE(now == s.before || now == s.after) << "records neither as before nor as after";
@@ -122,16 +122,16 @@ void zip_setup(MemoryFileSystem& mem) {
 // Runs op on an open file; the faulty file system also sees the close of the destructor.
 // After a single failure the session goes on: what it sees must still be consistent, unless
 // it gave up its keys until BUILD.
-int with_open_zip(const Session& session, const std::function<void(KeyedFile&)>& prepare,
-                  const std::function<void(KeyedFile&)>& op) {
+ErrorCode with_open_zip(const Session& session, const std::function<void(KeyedFile&)>& prepare,
+                        const std::function<void(KeyedFile&)>& op) {
   LastError error;
   KeyedFile file(zip_declaration(), session.fs, error, kOptions);
   file.open();
-  if (error.code() != 0) return error.code();
+  if (error.code() != error::kNone) return error.code();
   prepare(file);
   session.arm();
   op(file);
-  int reported = error.code();
+  ErrorCode reported = error.code();
   if (session.failed_once() && file.is_open()) {
     CheckReport report = file.check();
     bool gave_up = !report.problems.empty() &&
@@ -242,7 +242,7 @@ TEST(FaultTest, AddReusingADeletedNumber) {
          LastError error;
          KeyedFile file(sta_declaration(), session.fs, error, kOptions);
          file.open();
-         if (error.code() != 0) return error.code();
+         if (error.code() != error::kNone) return error.code();
          session.arm();
          testing::put_buffer(file, after[3]);
          file.add();
@@ -318,11 +318,11 @@ TEST(FaultTest, ImportReplacesAFileSet) {
                    [&](const Session& session) {
                      session.arm();
                      FileSetWriter writer(zip_declaration(), session.fs, kOptions);
-                     int e = writer.begin();
+                     ErrorCode e = writer.begin();
                      for (const std::string& r : new_records) {
-                       if (e == 0) e = writer.append(r);
+                       if (!e) e = writer.append(r);
                      }
-                     if (e == 0) e = writer.commit();
+                     if (!e) e = writer.commit();
                      return e;
                    },
                    numbered(old_records), numbered(new_records)});

@@ -109,7 +109,7 @@ inline Contents read_contents(KeyedFile& file, LastError& error) {
   Contents out;
   for (std::int32_t n = 1; n <= file.highest_record_number(); ++n) {
     file.get(n);
-    if (error.code() == 0) {
+    if (error.code() == error::kNone) {
       out.by_number[n] = std::string(file.record().begin(), file.record().end());
     }
   }
@@ -119,7 +119,7 @@ inline Contents read_contents(KeyedFile& file, LastError& error) {
     // A key holds at most one entry per record number.
     for (std::int32_t guard = 0; guard <= file.highest_record_number(); ++guard) {
       file.next();
-      if (error.code() != 0) break;
+      if (error.code() != error::kNone) break;
       out.by_key[key].emplace_back(file.pointer(),
                                    std::string(file.record().begin(), file.record().end()));
     }

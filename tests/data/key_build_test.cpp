@@ -151,8 +151,8 @@ TEST(KeyFileWriter, WritesTheFileOfTheBulkLoad) {
       MemoryFileSystem fs;
       auto file = fs.open("KEY", OpenMode::kCreateTruncate).value;
       KeyFileWriter writer(*file, header, count);
-      for (const Bytes& e : entries) ASSERT_EQ(writer.add(e.data()), 0);
-      ASSERT_EQ(writer.finish(), 0);
+      for (const Bytes& e : entries) ASSERT_EQ(writer.add(e.data()), SysError{});
+      ASSERT_EQ(writer.finish(), SysError{});
       Bytes written = fs.contents("KEY");
       Bytes expected = reference::key_file(header, entries);
       ASSERT_EQ(written.size(), expected.size());
@@ -185,10 +185,10 @@ TEST(KeyFileWriter, RefusesAnotherCountThanAnnounced) {
   MemoryFileSystem fs;
   auto file = fs.open("KEY", OpenMode::kCreateTruncate).value;
   KeyFileWriter fewer(*file, header, 3);
-  ASSERT_EQ(fewer.add(entries[0].data()), 0);
+  ASSERT_EQ(fewer.add(entries[0].data()), SysError{});
   EXPECT_EQ(fewer.finish(), EINVAL);
   KeyFileWriter more(*file, header, 1);
-  ASSERT_EQ(more.add(entries[0].data()), 0);
+  ASSERT_EQ(more.add(entries[0].data()), SysError{});
   EXPECT_EQ(more.add(entries[1].data()), EINVAL);
 }
 
@@ -207,11 +207,11 @@ std::vector<std::string> distinct_states(int count) {
 constexpr std::size_t kTinyMemory = 3000;  // a few dozen entries per run
 
 // Writes the key file of the records, numbered 1, 2, ..., through a builder.
-int build_key(FileSystem& fs, const FileDecl& decl, int key,
-              const std::vector<std::string>& records, const std::string& name) {
+ErrorCode build_key(FileSystem& fs, const FileDecl& decl, int key,
+                    const std::vector<std::string>& records, const std::string& name) {
   KeySetBuilder builder(fs, decl, kTinyMemory, ".run.tmp");
   for (std::size_t i = 0; i < records.size(); ++i) {
-    if (int e = builder.add(records[i].data(), static_cast<std::int32_t>(i + 1))) return e;
+    if (ErrorCode e = builder.add(records[i].data(), static_cast<std::int32_t>(i + 1))) return e;
   }
   auto file = fs.open(name, OpenMode::kCreateTruncate).value;
   return builder.write_key_file(key, *file, new_key_header(decl, key, 128, 1));
@@ -220,7 +220,7 @@ int build_key(FileSystem& fs, const FileDecl& decl, int key,
 TEST(KeySetBuilder, UniqueKeyWithEqualValuesGives40) {
   std::vector<std::string> records = distinct_states(600);
   MemoryFileSystem fs;
-  EXPECT_EQ(build_key(fs, sta_declaration(), sta::kAbbKey, records, "ABBKEY"), 0);
+  EXPECT_EQ(build_key(fs, sta_declaration(), sta::kAbbKey, records, "ABBKEY"), error::kNone);
   // One value in two cases, in the first run and in the last: they meet only in the merge.
   records.insert(records.begin(), testing::sta_record("QQ", "FIRST"));
   records.push_back(testing::sta_record("qq", "LAST"));
@@ -230,7 +230,7 @@ TEST(KeySetBuilder, UniqueKeyWithEqualValuesGives40) {
   EXPECT_EQ(
       build_key(fs, zip_declaration(), zip::kZipKey,
                 {testing::zip_record("A", "", "1"), testing::zip_record("B", "", "1")}, "ZIPKEY"),
-      0);
+      error::kNone);
   EXPECT_EQ(fs.list(), (std::vector<std::string>{"ABBKEY", "ZIPKEY"})) << "a run file was left";
 }
 
@@ -266,7 +266,7 @@ TEST(KeySetBuilder, ComparesATreeWithTheRecords) {
        [](const Records& r) { return rank_of(r, 7) + 1; }, 301, true},
   };
   MemoryFileSystem fs;
-  ASSERT_EQ(build_key(fs, sta_declaration(), sta::kAbbKey, records, "ABBKEY"), 0);
+  ASSERT_EQ(build_key(fs, sta_declaration(), sta::kAbbKey, records, "ABBKEY"), error::kNone);
   auto file = fs.open("ABBKEY", OpenMode::kReadOnly).value;
   Bytes bytes = fs.contents("ABBKEY");
   KeyFileHeader header;
@@ -279,12 +279,12 @@ TEST(KeySetBuilder, ComparesATreeWithTheRecords) {
     c.change(changed);
     KeySetBuilder expected(fs, sta_declaration(), kTinyMemory, ".run.tmp");
     for (std::size_t i = 0; i < changed.size(); ++i) {
-      ASSERT_EQ(expected.add(changed[i].data(), static_cast<std::int32_t>(i + 1)), 0);
+      ASSERT_EQ(expected.add(changed[i].data(), static_cast<std::int32_t>(i + 1)), error::kNone);
     }
     KeyTree tree(*file, f, header.meta, 4);
     std::vector<std::string> problems;
     KeyComparison found;
-    ASSERT_EQ(expected.compare_key(sta::kAbbKey, tree, problems, found), 0);
+    ASSERT_EQ(expected.compare_key(sta::kAbbKey, tree, problems, found), error::kNone);
     EXPECT_TRUE(problems.empty());
     EXPECT_EQ(found.tree_entries, 300u);
     EXPECT_EQ(found.record_entries, c.record_entries);
@@ -308,7 +308,7 @@ TEST(KeyedFileCheck, NamesWhatDiffersFromTheRecords) {
     const char* name;
     std::function<void(Bytes&)> change;
     std::vector<std::string> problems;
-    int opened = 0;  // what OPEN says
+    ErrorCode opened = error::kNone;  // what OPEN says
   };
   const Case cases[] = {
       {"a name changed",

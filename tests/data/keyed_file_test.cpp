@@ -29,12 +29,12 @@ TEST_F(KeyedFileTest, ReadsInEveryKeyOrder) {
                   zip_record("AUSTIN", "TX", "78701"), zip_record("Austin", "TX", "78702")});
   KeyedFile file(zip_declaration(), fs, error);
   file.open();
-  ASSERT_EQ(error.code(), 0);
+  ASSERT_EQ(error.code(), error::kNone);
   file.set(zip::kCityKey);
   std::vector<std::int32_t> order;
   while (!file.eof()) {
     file.next();
-    ASSERT_EQ(error.code(), 0);
+    ASSERT_EQ(error.code(), error::kNone);
     order.push_back(file.pointer());
   }
   EXPECT_EQ(order, (std::vector<std::int32_t>{3, 4, 2, 1}));
@@ -54,28 +54,28 @@ TEST_F(KeyedFileTest, AddPutDeleteSurviveReopen) {
   {
     KeyedFile file(zip_declaration(), fs, error, {.page_size = 128, .cache_pages = 2});
     file.open();
-    ASSERT_EQ(error.code(), 0);
+    ASSERT_EQ(error.code(), error::kNone);
     for (int i = 0; i < 200; ++i) {
       put_buffer(file, zip_record("CITY" + std::to_string(i % 17), "ST", std::to_string(10000 + i)));
       file.add();
-      ASSERT_EQ(error.code(), 0) << i;
+      ASSERT_EQ(error.code(), error::kNone) << i;
       EXPECT_EQ(file.pointer(), i + 1);
     }
     expect_sound(file);
     for (int n = 1; n <= 200; n += 3) {
       file.get(n);
       file.delete_record();
-      ASSERT_EQ(error.code(), 0);
+      ASSERT_EQ(error.code(), error::kNone);
     }
     file.get(2);
     file.set_field(zip::kCity, "CHANGED");
     file.put();
-    ASSERT_EQ(error.code(), 0);
+    ASSERT_EQ(error.code(), error::kNone);
     expect_sound(file);
   }
   KeyedFile file(zip_declaration(), fs, error);
   file.open();
-  ASSERT_EQ(error.code(), 0);
+  ASSERT_EQ(error.code(), error::kNone);
   expect_sound(file);
   file.get(2);
   EXPECT_EQ(file.field(zip::kCity), "CHANGED             ");
@@ -99,7 +99,7 @@ TEST_F(KeyedFileTest, EmptyFileIsAtBothEnds) {
   };
   for (const auto& set : sets) {
     set();
-    ASSERT_EQ(error.code(), 0);
+    ASSERT_EQ(error.code(), error::kNone);
     EXPECT_TRUE(file.eof());
     EXPECT_TRUE(file.bof());
     file.next();
@@ -122,7 +122,7 @@ TEST_F(KeyedFileTest, EqualKeyValuesAreAllKeptAndFound) {
   // An identical record is added, with a higher number.
   put_buffer(file, zip_record("AUSTIN", "TX", "78701"));
   file.add();
-  ASSERT_EQ(error.code(), 0);
+  ASSERT_EQ(error.code(), error::kNone);
   EXPECT_EQ(file.pointer(), 4);
   for (std::int32_t n : {1, 2, 4}) {
     put_buffer(file, zip_record("austin", "tx", "78701"));
@@ -159,7 +159,7 @@ TEST_F(KeyedFileTest, GetZeroLeavesAClearedBufferBlank) {
 TEST_F(KeyedFileTest, CreatedStatesFileIsEmptyAndZipFileIsNeverCreated) {
   KeyedFile states(sta_declaration(), fs, error);
   states.create();
-  ASSERT_EQ(error.code(), 0);
+  ASSERT_EQ(error.code(), error::kNone);
   EXPECT_TRUE(states.is_open());
   states.set_field(sta::kAbb, "TX");
   states.get_by_key(sta::kAbbKey);
@@ -249,7 +249,7 @@ TEST_F(KeyedFileTest, SkipBackReadsTheSameRecordAgain) {
   file.next();
   EXPECT_EQ(file.pointer(), 1);
   file.skip(-5);  // stops before the first, quietly
-  EXPECT_EQ(error.code(), 0);
+  EXPECT_EQ(error.code(), error::kNone);
   EXPECT_TRUE(file.bof());
   file.next();
   EXPECT_EQ(file.pointer(), 1);
@@ -276,7 +276,7 @@ TEST_F(KeyedFileTest, CacheRequestsChangeNoResult) {
   };
   std::vector<std::int32_t> plain = read_all();
   file.cache(zip::kCityKey, 0.25);
-  EXPECT_EQ(error.code(), 0);
+  EXPECT_EQ(error.code(), error::kNone);
   EXPECT_EQ(read_all(), plain);
   file.release_cache(zip::kCityKey);
   EXPECT_EQ(read_all(), plain);
@@ -287,8 +287,8 @@ TEST_F(KeyedFileTest, ImportReplacesTheFileSetOnlyOnCommit) {
   write_file_set(zip_declaration(), fs, {zip_record("OLD", "", "")});
   {
     FileSetWriter writer(zip_declaration(), fs);
-    ASSERT_EQ(writer.begin(), 0);
-    ASSERT_EQ(writer.append(zip_record("NEW", "", "")), 0);
+    ASSERT_EQ(writer.begin(), error::kNone);
+    ASSERT_EQ(writer.append(zip_record("NEW", "", "")), error::kNone);
     EXPECT_EQ(writer.append("too short"), error::kInvalidDataFile);
   }  // no commit: the temporaries go, the old files stay
   EXPECT_EQ(fs.list(), (std::vector<std::string>{"TALVERON.CITYKEY", "TALVERON.DAT",
@@ -302,7 +302,7 @@ TEST_F(KeyedFileTest, ImportReplacesTheFileSetOnlyOnCommit) {
 
   write_file_set(zip_declaration(), fs, {zip_record("NEW", "", ""), zip_record("NEWER", "", "")});
   file.open();
-  ASSERT_EQ(error.code(), 0);
+  ASSERT_EQ(error.code(), error::kNone);
   EXPECT_EQ(file.highest_record_number(), 2);
   file.get(1);
   EXPECT_EQ(file.field(zip::kCity).substr(0, 3), "NEW");

@@ -66,7 +66,7 @@ class Leftovers : public ::testing::Test {
     LastError error;
     KeyedFile file(zip_declaration(), files, error, kTiny);
     file.open_for_reading();
-    EXPECT_EQ(error.code(), 0) << error.detail();
+    EXPECT_EQ(error.code(), error::kNone) << error.detail();
     return file.check();
   }
 
@@ -77,7 +77,7 @@ class Leftovers : public ::testing::Test {
 TEST_F(Leftovers, OldTemporariesThatAreLinksOrDirectoriesRedirectNothing) {
   struct Row {
     const char* name;
-    std::function<int(FileSystem&)> write;
+    std::function<ErrorCode(FileSystem&)> write;
     std::vector<std::string> records_after;
     bool keeps_the_data_file;
   };
@@ -93,11 +93,11 @@ TEST_F(Leftovers, OldTemporariesThatAreLinksOrDirectoriesRedirectNothing) {
       {"import",
        [](FileSystem& set) {
          FileSetWriter writer(zip_declaration(), set, kTiny);
-         int e = writer.begin();
+         ErrorCode e = writer.begin();
          for (const std::string& r : zip_records(30, 2)) {
-           if (e == 0) e = writer.append(r);
+           if (!e) e = writer.append(r);
          }
-         return e == 0 ? writer.commit() : e;
+         return !e ? writer.commit() : e;
        },
        zip_records(30, 2), false},
   };
@@ -116,7 +116,7 @@ TEST_F(Leftovers, OldTemporariesThatAreLinksOrDirectoriesRedirectNothing) {
       EXPECT_NE(before.find(name), std::string::npos) << name << " not in:\n" << before;
     }
 
-    EXPECT_EQ(row.write(files), 0);
+    EXPECT_EQ(row.write(files), error::kNone);
     EXPECT_EQ(file_bytes(scratch.path() / "outside"), testing::bytes_of("not to be written"));
     EXPECT_FALSE(fs::is_symlink(in_set("TALVERON.DAT")));
     if (row.keeps_the_data_file) {
@@ -134,7 +134,7 @@ TEST_F(Leftovers, OldTemporariesThatAreLinksOrDirectoriesRedirectNothing) {
     LastError error;
     KeyedFile file(zip_declaration(), files, error, kTiny);
     file.open();
-    ASSERT_EQ(error.code(), 0) << error.detail();
+    ASSERT_EQ(error.code(), error::kNone) << error.detail();
     EXPECT_EQ(testing::read_contents(file, error),
               testing::expected_contents(zip_declaration(), testing::numbered(row.records_after)));
   }
@@ -151,7 +151,7 @@ TEST_F(Leftovers, AnUnremovableLeftoverIsNotTheDetailOfAnotherError) {
   EXPECT_EQ(error.code(), error::kKeyFileMustBeRebuilt);
   EXPECT_EQ(error.detail().find("TALVERON.ZIPKEY.tmp"), std::string::npos) << error.detail();
   file.build();
-  EXPECT_EQ(error.code(), 0) << error.detail();
+  EXPECT_EQ(error.code(), error::kNone) << error.detail();
 }
 
 // The state after the commit point of an import: the new files stand as temporaries, named in
@@ -178,7 +178,7 @@ TEST_F(Leftovers, AnInterruptedCommitIsFinishedByTheNextWriterOrReader) {
     LastError error;
     KeyedFile file(zip_declaration(), files, error, kTiny);
     (file.*row.open)();
-    ASSERT_EQ(error.code(), 0) << error.detail();
+    ASSERT_EQ(error.code(), error::kNone) << error.detail();
     EXPECT_EQ(testing::unfinished_names(files), Names{});
     EXPECT_EQ(testing::read_contents(file, error),
               testing::expected_contents(zip_declaration(), testing::numbered(zip_records(35, 1))));
@@ -207,7 +207,7 @@ TEST_F(Leftovers, AJournalNamingFilesOutsideTheSetIsRefused) {
   };
   struct Attempt {
     const char* name;
-    std::function<int(FileSystem&)> run;
+    std::function<ErrorCode(FileSystem&)> run;
   };
   auto keyed = [](void (KeyedFile::*op)()) {
     return [op](FileSystem& set) {

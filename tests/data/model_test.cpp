@@ -30,7 +30,7 @@ class Model {
 
   std::string buffer;
   std::int32_t current = 0;
-  int error = 0;
+  ErrorCode error = error::kNone;
 
   std::string key_value(int key, const std::string& record) const {
     std::string value;
@@ -61,7 +61,7 @@ class Model {
   void next() { read(move(true), true); }
   void previous() { read(move(false), true); }
   void skip(int count) {
-    error = 0;
+    error = error::kNone;
     if (order_ < 0) {
       error = error::kRecordNotAvailable;
       return;
@@ -69,7 +69,7 @@ class Model {
     for (int i = 0; i < std::abs(count); ++i) {
       if (!read(move(count > 0), false)) {
         kind_ = count > 0 ? Kind::kAfterLast : Kind::kBeforeFirst;  // SKIP moves past the end
-        error = 0;
+        error = error::kNone;
         return;
       }
     }
@@ -78,7 +78,7 @@ class Model {
   bool bof() const { return order_ < 0 || !const_cast<Model*>(this)->find(false); }
 
   void get(std::int32_t n) {
-    error = 0;
+    error = error::kNone;
     if (n < 1 || n > std::int32_t(records_.size()) || !records_[n - 1]) {
       error = error::kRecordNotFound;
       return;
@@ -86,7 +86,7 @@ class Model {
     make_current(n);
   }
   void get_by_key(int key) {
-    error = 0;
+    error = error::kNone;
     std::string value = key_value(key, buffer);
     for (const ModelEntry& e : entries(key)) {
       if (e.value == value) {
@@ -97,7 +97,7 @@ class Model {
     error = error::kRecordNotFound;
   }
   void add() {
-    error = 0;
+    error = error::kNone;
     if (duplicates_unique(0)) return;
     std::int32_t n = std::int32_t(records_.size()) + 1;
     if (decl_.reuse_deleted) {
@@ -113,7 +113,7 @@ class Model {
     make_current(n);
   }
   void put() {
-    error = 0;
+    error = error::kNone;
     if (current == 0) {
       error = error::kRecordNotAvailable;
       return;
@@ -123,7 +123,7 @@ class Model {
     make_current(current);
   }
   void delete_record() {
-    error = 0;
+    error = error::kNone;
     if (current == 0) {
       error = error::kRecordNotAvailable;
       return;
@@ -134,7 +134,7 @@ class Model {
   }
   // A new KeyedFile object: its buffer starts blank.
   void reopen() {
-    error = 0;
+    error = error::kNone;
     buffer.assign(decl_.record_length, ' ');
     order_ = -1;
     kind_ = Kind::kNone;
@@ -145,7 +145,7 @@ class Model {
   enum class Kind { kNone, kAll, kValue, kExact, kOn, kAfterLast, kBeforeFirst };
 
   void place(int key, Kind kind, ModelEntry at) {
-    error = 0;
+    error = error::kNone;
     order_ = key;
     kind_ = kind;
     at_ = std::move(at);
@@ -189,7 +189,7 @@ class Model {
   std::pair<std::optional<ModelEntry>, bool> move(bool forward) { return {find(forward), forward}; }
 
   bool read(std::pair<std::optional<ModelEntry>, bool> step, bool into_buffer) {
-    error = 0;
+    error = error::kNone;
     if (order_ < 0) {
       error = error::kRecordNotAvailable;
       return false;
@@ -288,7 +288,7 @@ void run_script(const ModelConfig& config, unsigned seed, int steps) {
   model.load(initial);
   auto file = std::make_unique<KeyedFile>(decl, fs, error, config.options);
   file->open();
-  ASSERT_EQ(error.code(), 0);
+  ASSERT_EQ(error.code(), error::kNone);
 
   std::vector<std::string> log;
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
@@ -382,13 +382,13 @@ void run_script(const ModelConfig& config, unsigned seed, int steps) {
       what << "reopen";
     } else if (op < 99) {
       file->build();
-      model.error = 0;
+      model.error = error::kNone;
       what << "build";
     } else {
       int k = pick(keys);
       if (pick(2)) file->cache(k, 0.25 * pick(5));
       else file->release_cache(k);
-      model.error = 0;
+      model.error = error::kNone;
       what << "cache " << k;
     }
     log.push_back(what.str());

@@ -40,9 +40,9 @@ Records sound_records(MemoryFileSystem& fs, const FileDecl& decl) {
   LastError error;
   KeyedFile file(decl, fs, error, kTiny);
   file.open();
-  EXPECT_EQ(error.code(), 0) << error.text() << " " << error.detail();
+  EXPECT_EQ(error.code(), error::kNone) << error.text() << " " << error.detail();
   Records records;
-  if (error.code() != 0) return records;
+  if (error.code() != error::kNone) return records;
   testing::expect_sound(file);
   for (std::int32_t n = 1; n <= file.highest_record_number(); ++n) {
     file.get(n);
@@ -135,7 +135,7 @@ std::vector<DamageCase> damage_cases() {
            file.open();
            file.get(5);
            file.put();  // the same record again: the file is now dirty
-           ASSERT_EQ(error.code(), 0);
+           ASSERT_EQ(error.code(), error::kNone);
            fs.crash();
          }
          flip_slot(fs, 9);
@@ -156,7 +156,7 @@ TEST_P(RepairTest, RestoresEveryRecordThatACopyHolds) {
 
   RepairReport report;
   std::string detail;
-  ASSERT_EQ(repair_file_set(fs, zip_declaration(), report, detail, kTiny), 0) << detail;
+  ASSERT_EQ(repair_file_set(fs, zip_declaration(), report, detail, kTiny), error::kNone) << detail;
   EXPECT_EQ(report.restored, std::int64_t(c.restored));
   EXPECT_EQ(report.restored_lines.size(), std::min(c.restored, kRestoredNamed));
   EXPECT_EQ(report.lost, c.lost);
@@ -188,14 +188,14 @@ TEST(Repair, StatesFileWithADamagedSlotAndDeletedRecords) {
     file.open();
     file.get(2);
     file.delete_record();
-    ASSERT_EQ(error.code(), 0);
+    ASSERT_EQ(error.code(), error::kNone);
   }
   Bytes b = fs.contents("STATES.DAT");
   b[512 + 4 * kSlot + 2] ^= 1;  // record 5
   fs.set_contents("STATES.DAT", b);
   RepairReport report;
   std::string detail;
-  ASSERT_EQ(repair_file_set(fs, sta_declaration(), report, detail, kTiny), 0) << detail;
+  ASSERT_EQ(repair_file_set(fs, sta_declaration(), report, detail, kTiny), error::kNone) << detail;
   Records expected = numbered(states);
   expected.erase(2);
   EXPECT_EQ(sound_records(fs, sta_declaration()), expected);
@@ -255,11 +255,12 @@ TEST(Repair, FailsOrCrashesAtEveryCallWithoutLosingARecord) {
         faulty.fail_call(n, EIO);
       RepairReport report;
       std::string detail;
-      int reported = repair_file_set(faulty, zip_declaration(), report, detail, kTiny);
+      ErrorCode reported = repair_file_set(faulty, zip_declaration(), report, detail, kTiny);
       bool reached = faulty.fault_happened();
       mem.crash();
-      if (reported != 0) {
-        ASSERT_EQ(repair_file_set(mem, zip_declaration(), report, detail, kTiny), 0) << detail;
+      if (reported) {
+        ASSERT_EQ(repair_file_set(mem, zip_declaration(), report, detail, kTiny), error::kNone)
+            << detail;
       }
       EXPECT_EQ(sound_records(mem, zip_declaration()), numbered(records));
       EXPECT_TRUE(find_leftovers(mem, zip_declaration()).empty());

@@ -32,7 +32,7 @@ struct Holder {
   LastError error;
   std::unique_ptr<KeyedFile> file;
   std::unique_ptr<FileSetWriter> writer;
-  int code = 0;  // what taking hold reported
+  ErrorCode code = error::kNone;  // what taking hold reported
 };
 
 using Take = std::unique_ptr<Holder> (*)(FileSystem&, const FileDecl&);
@@ -62,7 +62,7 @@ std::unique_ptr<Holder> importing(FileSystem& fs, const FileDecl& decl) {
   auto holder = std::make_unique<Holder>();
   holder->writer = std::make_unique<FileSetWriter>(decl, fs, kTiny);
   holder->code = holder->writer->begin();
-  if (holder->code == 0) {
+  if (holder->code == error::kNone) {
     holder->code = holder->writer->append(std::string(decl.record_length, 'X'));
   }
   return holder;
@@ -138,7 +138,7 @@ TEST_P(SetLocks, ASecondWriterIsRefusedAndChangesNothing) {
     for (const Way& second : kWriters) {
       SCOPED_TRACE(std::string(second.name) + " while " + first.name + " holds the set");
       auto holder = first.take(fs(), sta_declaration());
-      ASSERT_EQ(holder->code, 0) << holder->error.detail();
+      ASSERT_EQ(holder->code, error::kNone) << holder->error.detail();
       const testing::Listing before = listing(fs());
       {
         auto refused = second.take(fs(), sta_declaration());
@@ -156,8 +156,8 @@ TEST_P(SetLocks, ReadersShareWithReadersOnly) {
   {
     auto first = reading(fs(), zip_declaration());
     auto second = reading(fs(), zip_declaration());
-    ASSERT_EQ(first->code, 0);
-    ASSERT_EQ(second->code, 0);
+    ASSERT_EQ(first->code, error::kNone);
+    ASSERT_EQ(second->code, error::kNone);
     const testing::Listing before = listing(fs());
     for (Take writer : {opened, built, importing}) {
       EXPECT_EQ(writer(fs(), zip_declaration())->code, error::kFileInUse);
@@ -169,7 +169,7 @@ TEST_P(SetLocks, ReadersShareWithReadersOnly) {
   for (const Way& writer : kWriters) {
     SCOPED_TRACE(writer.name);
     auto holder = writer.take(fs(), sta_declaration());
-    ASSERT_EQ(holder->code, 0);
+    ASSERT_EQ(holder->code, error::kNone);
     auto refused = reading(fs(), sta_declaration());
     EXPECT_EQ(refused->code, error::kFileInUse);
     EXPECT_FALSE(holds_open(*refused));
@@ -187,19 +187,20 @@ TEST_P(SetLocks, HoldEndsWithCloseCommitOrDestruction) {
       {"destruction of an open file", opened, [](auto& h) { h.reset(); }},
       {"close of a reader", reading, [](auto& h) { h->file->close(); }},
       {"close after BUILD", built, [](auto& h) { h->file->close(); }},
-      {"commit of an import", importing, [](auto& h) { EXPECT_EQ(h->writer->commit(), 0); }},
+      {"commit of an import", importing,
+       [](auto& h) { EXPECT_EQ(h->writer->commit(), error::kNone); }},
       {"abandoned import", importing, [](auto& h) { h.reset(); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     auto holder = row.take(fs(), zip_declaration());
-    ASSERT_EQ(holder->code, 0);
+    ASSERT_EQ(holder->code, error::kNone);
     auto waiting = opened(fs(), zip_declaration());
     ASSERT_EQ(waiting->code, error::kFileInUse);
     row.end(holder);
     // The refused file itself can try again.
     waiting->file->open();
-    EXPECT_EQ(waiting->error.code(), 0) << waiting->error.detail();
+    EXPECT_EQ(waiting->error.code(), error::kNone) << waiting->error.detail();
   }
 }
 
@@ -209,9 +210,9 @@ TEST_P(SetLocks, TheTwoSetsLockApart) {
     const FileDecl& other = *sets[1 - held];
     SCOPED_TRACE(std::string(sets[held]->name) + " held");
     auto holder = opened(fs(), *sets[held]);
-    ASSERT_EQ(holder->code, 0);
+    ASSERT_EQ(holder->code, error::kNone);
     for (Take take : {opened, reading, built, importing}) {
-      EXPECT_EQ(take(fs(), other)->code, 0);
+      EXPECT_EQ(take(fs(), other)->code, error::kNone);
     }
   }
 }
@@ -225,7 +226,7 @@ TEST_P(SetLocks, DirectoryThatRefusesTheLockFileOpensReadOnly) {
   EXPECT_TRUE(zip->file->is_read_only());
   zip->file->set(zip::kCityKey);
   zip->file->next();
-  EXPECT_EQ(zip->error.code(), 0);
+  EXPECT_EQ(zip->error.code(), error::kNone);
   testing::put_buffer(*zip->file, testing::zip_record("ELY", "NV", "89301"));
   for (auto write :
        {&KeyedFile::add, &KeyedFile::put, &KeyedFile::delete_record, &KeyedFile::build}) {
@@ -234,7 +235,7 @@ TEST_P(SetLocks, DirectoryThatRefusesTheLockFileOpensReadOnly) {
   }
   // Nobody can write here, so nobody is kept out.
   EXPECT_EQ(opened(fs(), zip_declaration())->code, error::kFileOpenedReadOnly);
-  EXPECT_EQ(reading(fs(), zip_declaration())->code, 0);
+  EXPECT_EQ(reading(fs(), zip_declaration())->code, error::kNone);
   zip.reset();
   for (Take writer : {built, created, importing}) {
     EXPECT_EQ(writer(fs(), sta_declaration())->code, error::kAccessDenied);
@@ -261,7 +262,7 @@ class HoldingChild {
       ::close(release[1]);
       PosixFileSystem fs(directory);
       std::unique_ptr<Holder> holder = take(fs, zip_declaration());
-      char held = holder->code == 0 ? 'y' : 'n';
+      char held = holder->code == error::kNone ? 'y' : 'n';
       bool told = ::write(ready[1], &held, 1) == 1;
       char ignored;
       while (told && ::read(release[0], &ignored, 1) < 0 && errno == EINTR) {
@@ -307,12 +308,12 @@ TEST(SetLocksBetweenProcesses, AnotherProcessHoldingTheSetKeepsWritersOut) {
   struct Row {
     const char* name;
     Take child_takes;
-    int parent_reader_gets;
+    ErrorCode parent_reader_gets;
   };
   const Row rows[] = {
       {"an open file", opened, error::kFileInUse},
       {"an import under way", importing, error::kFileInUse},
-      {"a reader", reading, 0},
+      {"a reader", reading, error::kNone},
   };
   for (const Row& row : rows) {
     for (bool kill : {false, true}) {
@@ -335,7 +336,7 @@ TEST(SetLocksBetweenProcesses, AnotherProcessHoldingTheSetKeepsWritersOut) {
       LastError error;
       KeyedFile file(zip_declaration(), fs, error, kTiny);
       file.open();
-      ASSERT_EQ(error.code(), 0) << error.detail();
+      ASSERT_EQ(error.code(), error::kNone) << error.detail();
       EXPECT_EQ(testing::unfinished_names(fs), Names{});
       EXPECT_EQ(testing::read_contents(file, error),
                 testing::expected_contents(zip_declaration(), testing::numbered(zip_records())));

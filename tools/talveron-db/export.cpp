@@ -63,7 +63,7 @@ void export_file(data::FileSystem& fs, const FileColumns& columns, ExportOrder o
   data::LastError last_error;
   data::KeyedFile file(columns.decl, fs, last_error);
   file.open_for_reading();
-  const int opened = last_error.code();
+  const data::ErrorCode opened = last_error.code();
   const bool by_key = order != ExportOrder::kRecordNumber;
   if (by_key && (opened == data::error::kKeyFileMustBeRebuilt || opened == data::error::kInvalidKeyFile)) {
     throw ToolError("the key files of " + name + " must be rebuilt before an export --by: run talveron-db rebuild");

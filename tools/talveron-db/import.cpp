@@ -240,7 +240,7 @@ void import_file(data::FileSystem& fs, const FileColumns& columns, const std::st
   const data::FileDecl& decl = columns.decl;
   const std::string name(decl.name);
   data::FileSetWriter writer(decl, fs);  // until commit() succeeds, the directory is as it was
-  auto check = [&](int code) {
+  auto check = [&](data::ErrorCode code) {
     if (code == data::error::kNone) return;
     data::LastError failure;
     failure.set(code, writer.detail());

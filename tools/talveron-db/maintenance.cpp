@@ -81,7 +81,7 @@ bool repair_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream& 
   const std::string name(decl.name);
   data::RepairReport report;
   std::string detail;
-  int code = data::error::kNone;
+  data::ErrorCode code = data::error::kNone;
   try {
     code = data::repair_file_set(fs, decl, report, detail);
     progress.erase();
