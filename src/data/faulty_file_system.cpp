@@ -57,7 +57,7 @@ IoResult<std::unique_ptr<File>> FaultyFileSystem::open(const std::string& name, 
   if (SysError e = state_->next_call()) return {nullptr, e};
   auto result = inner_.open(name, mode);
   if (!result.ok()) return {nullptr, result.error};
-  return {std::make_unique<FaultyFile>(std::move(result.value), state_), 0};
+  return {std::make_unique<FaultyFile>(std::move(result.value), state_), {}};
 }
 
 IoStatus FaultyFileSystem::rename(const std::string& from, const std::string& to) {

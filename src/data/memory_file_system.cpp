@@ -15,10 +15,10 @@ class MemoryFile : public File {
 
   IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
     const auto& data = node_->data;
-    if (offset >= data.size()) return {0, 0};
+    if (offset >= data.size()) return {0, {}};
     std::size_t n = std::min<std::uint64_t>(out.size(), data.size() - offset);
     std::memcpy(out.data(), data.data() + offset, n);
-    return {n, 0};
+    return {n, {}};
   }
 
   IoStatus write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
@@ -29,7 +29,7 @@ class MemoryFile : public File {
     return {};
   }
 
-  IoResult<std::uint64_t> size() override { return {node_->data.size(), 0}; }
+  IoResult<std::uint64_t> size() override { return {node_->data.size(), {}}; }
 
   IoStatus truncate(std::uint64_t new_size) override {
     if (!writable_) return {EBADF};
@@ -69,26 +69,26 @@ class MemoryLock : public FileLock {
 IoResult<std::unique_ptr<File>> MemoryFileSystem::open(const std::string& name, OpenMode mode) {
   auto it = files_.find(name);
   if (mode == OpenMode::kCreateExclusive) {
-    if (it != files_.end()) return {nullptr, EEXIST};
-    if (directory_read_only_) return {nullptr, EACCES};
+    if (it != files_.end()) return {nullptr, SysError{EEXIST}};
+    if (directory_read_only_) return {nullptr, SysError{EACCES}};
     it = files_.emplace(name, std::make_shared<Node>()).first;
-    return {std::make_unique<MemoryFile>(it->second, true), 0};
+    return {std::make_unique<MemoryFile>(it->second, true), {}};
   }
   if (mode == OpenMode::kCreateTruncate) {
     if (it == files_.end()) {
-      if (directory_read_only_) return {nullptr, EACCES};
+      if (directory_read_only_) return {nullptr, SysError{EACCES}};
       it = files_.emplace(name, std::make_shared<Node>()).first;
     } else if (it->second->read_only) {
-      return {nullptr, EACCES};
+      return {nullptr, SysError{EACCES}};
     }
     it->second->data.clear();
     it->second->synced.clear();
-    return {std::make_unique<MemoryFile>(it->second, true), 0};
+    return {std::make_unique<MemoryFile>(it->second, true), {}};
   }
-  if (it == files_.end()) return {nullptr, ENOENT};
+  if (it == files_.end()) return {nullptr, SysError{ENOENT}};
   bool writable = mode == OpenMode::kReadWrite;
-  if (writable && it->second->read_only) return {nullptr, EACCES};
-  return {std::make_unique<MemoryFile>(it->second, writable), 0};
+  if (writable && it->second->read_only) return {nullptr, SysError{EACCES}};
+  return {std::make_unique<MemoryFile>(it->second, writable), {}};
 }
 
 IoStatus MemoryFileSystem::rename(const std::string& from, const std::string& to) {
@@ -108,23 +108,23 @@ IoStatus MemoryFileSystem::remove(const std::string& name) {
 IoResult<std::unique_ptr<FileLock>> MemoryFileSystem::lock(const std::string& name,
                                                            LockKind kind) {
   if (files_.count(name) == 0) {
-    if (directory_read_only_) return {nullptr, EACCES};
+    if (directory_read_only_) return {nullptr, SysError{EACCES}};
     files_.emplace(name, std::make_shared<Node>());
   }
   std::shared_ptr<LockState>& state = locks_[name];
   if (!state) state = std::make_shared<LockState>();
   if (state->exclusive || (kind == LockKind::kExclusive && state->shared > 0)) {
-    return {nullptr, EWOULDBLOCK};
+    return {nullptr, SysError{EWOULDBLOCK}};
   }
   if (kind == LockKind::kShared) {
     ++state->shared;
   } else {
     state->exclusive = true;
   }
-  return {std::make_unique<MemoryLock>(state, kind), 0};
+  return {std::make_unique<MemoryLock>(state, kind), {}};
 }
 
-IoResult<std::vector<std::string>> MemoryFileSystem::list_names() { return {list(), 0}; }
+IoResult<std::vector<std::string>> MemoryFileSystem::list_names() { return {list(), {}}; }
 
 void MemoryFileSystem::crash() {
   for (auto& [name, node] : files_) node->data = node->synced;

@@ -68,7 +68,7 @@ IoResult<std::unique_ptr<File>> NotingFileSystem::open(const std::string& name, 
     if (result.error != ENOENT) note(opening_for(mode), name, result.error);
     return {nullptr, result.error};
   }
-  return {std::make_unique<NotingFile>(std::move(result.value), *this, name), 0};
+  return {std::make_unique<NotingFile>(std::move(result.value), *this, name), {}};
 }
 
 IoStatus NotingFileSystem::rename(const std::string& from, const std::string& to) {

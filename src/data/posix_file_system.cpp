@@ -28,12 +28,12 @@ class PosixFile : public File {
                           static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) continue;
-        return {done, errno};
+        return {done, SysError{errno}};
       }
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
     }
-    return {done, 0};
+    return {done, {}};
   }
 
   IoStatus write_at(std::uint64_t offset, std::span<const std::uint8_t> data) override {
@@ -52,8 +52,8 @@ class PosixFile : public File {
 
   IoResult<std::uint64_t> size() override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return {0, errno};
-    return {static_cast<std::uint64_t>(st.st_size), 0};
+    if (::fstat(fd_, &st) != 0) return {0, SysError{errno}};
+    return {static_cast<std::uint64_t>(st.st_size), {}};
   }
 
   IoStatus truncate(std::uint64_t new_size) override {
@@ -130,7 +130,7 @@ SysError PosixFileSystem::sync_directory() const {
 IoResult<std::unique_ptr<File>> PosixFileSystem::open(const std::string& name, OpenMode mode) {
   // Names are the layer's own bare file names; anything that would leave the directory is
   // refused.
-  if (!is_bare_name(name)) return {nullptr, EINVAL};
+  if (!is_bare_name(name)) return {nullptr, SysError{EINVAL}};
   int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::kReadOnly:
@@ -152,7 +152,7 @@ IoResult<std::unique_ptr<File>> PosixFileSystem::open(const std::string& name, O
   if (mode == OpenMode::kCreateTruncate || mode == OpenMode::kCreateExclusive) {
     if (SysError e = sync_directory()) return {nullptr, e};
   }
-  return {std::move(file), 0};
+  return {std::move(file), {}};
 }
 
 IoStatus PosixFileSystem::rename(const std::string& from, const std::string& to) {
@@ -169,7 +169,7 @@ IoStatus PosixFileSystem::remove(const std::string& name) {
 
 IoResult<std::unique_ptr<FileLock>> PosixFileSystem::lock(const std::string& name,
                                                           LockKind kind) {
-  if (!is_bare_name(name)) return {nullptr, EINVAL};
+  if (!is_bare_name(name)) return {nullptr, SysError{EINVAL}};
   // A lock file that may only be read still takes both kinds of lock: flock() asks nothing of
   // the open mode.
   int fd = open_retrying(path_of(name), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC);
@@ -183,9 +183,9 @@ IoResult<std::unique_ptr<FileLock>> PosixFileSystem::lock(const std::string& nam
   int operation = (kind == LockKind::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   while (::flock(fd, operation) != 0) {
     if (errno == EINTR) continue;
-    return {nullptr, errno == EAGAIN ? EWOULDBLOCK : errno};
+    return {nullptr, SysError{errno == EAGAIN ? EWOULDBLOCK : errno}};
   }
-  return {std::move(held), 0};
+  return {std::move(held), {}};
 }
 
 IoResult<std::vector<std::string>> PosixFileSystem::list_names() {
@@ -201,7 +201,7 @@ IoResult<std::vector<std::string>> PosixFileSystem::list_names() {
   ::closedir(dir);
   if (error != 0) return {{}, {error}};
   std::sort(names.begin(), names.end());
-  return {std::move(names), 0};
+  return {std::move(names), {}};
 }
 
 }  // namespace talveron::data

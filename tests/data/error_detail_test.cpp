@@ -76,7 +76,7 @@ class CallNames : public FileSystem {
     names.push_back(name);
     auto opened = inner_.open(name, mode);
     if (!opened.ok()) return opened;
-    return {std::make_unique<NamedFile>(std::move(opened.value), names, name), 0};
+    return {std::make_unique<NamedFile>(std::move(opened.value), names, name), {}};
   }
   IoStatus rename(const std::string& from, const std::string& to) override {
     names.push_back(from);
