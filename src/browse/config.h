@@ -1,0 +1,118 @@
+#pragma once
+// What a list is, as data: the file it browses, the key it follows, the page it holds and where
+// its rows go. One constant per list; the engine and the page routines read it and hold no code
+// of their own for any list. A list restricted to one value of its key's leading field (the
+// cities of one state) adds a RangeLimit, which carries the value it is held at.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "data/declarations.h"
+
+namespace talveron::browse {
+
+// The data file a list browses, by its role in the program.
+enum class ListFile { kZip, kSta };
+
+// A display field of a list row: which page entry field it shows (a position in the entry
+// fields, 0-based), and where (window column, 1-based, and width).
+struct ListColumn {
+  int entry_field;
+  int column;
+  int width;
+};
+
+// The restriction of a list to the records whose value in the browse key's leading field is
+// the one the browse holds in its own state (its chosen state). The page then starts its top
+// and bottom at the ends of that value's records and stops reading at the first record outside
+// them. The browse owns the object; it must outlive every page routine that uses it.
+class RangeLimit {
+ public:
+  virtual ~RangeLimit() = default;
+  // The browse key's leading field (a record field index).
+  virtual int leading_field() const = 0;
+  // The value the list is held at, as the browse's state holds it at this moment.
+  virtual std::string_view held_value() const = 0;
+  // Whether a record whose leading field holds `value` belongs to the list. The default is the
+  // program's text comparison (trailing blanks do not matter, upper and lower case differ), so a
+  // record stored with "tx" is outside a list held at "TX" although the key, which ignores case,
+  // puts it among the TX records; a browse that wants the key's view overrides this.
+  virtual bool holds(std::string_view value) const;
+};
+
+struct ListConfig {
+  ListFile file;
+  int browse_key;     // the key whose order the list follows
+  int locate_target;  // the record field the locate text goes into: the key's first component
+  int locate_max;     // most characters of the locate text, the locate field's width
+  int page_rows;      // rows of the list, most entries of the page
+  int scroll_rows;    // the rectangle a one-row move scrolls
+  int scroll_cols;
+  std::span<const int> entry_fields;   // record fields copied into a page entry, in entry order
+  std::span<const int> key_fields;     // the key's fields, copied back before a reposition
+  std::span<const ListColumn> columns;  // the display fields of one list row
+  const RangeLimit* range_limit = nullptr;  // none: the list holds the whole file
+};
+
+// Whether the configuration holds together: at least one row, each key field copied back is
+// among the entry fields, each column shows an entry field. The list constants are checked when
+// the program compiles.
+constexpr bool well_formed(const ListConfig& config) {
+  if (config.page_rows < 1 || config.locate_max < 1) return false;
+  for (int key_field : config.key_fields) {
+    bool present = false;
+    for (int entry_field : config.entry_fields) present = present || entry_field == key_field;
+    if (!present) return false;
+  }
+  for (const ListColumn& column : config.columns) {
+    if (column.entry_field < 0 || column.entry_field >= static_cast<int>(config.entry_fields.size()))
+      return false;
+  }
+  return true;
+}
+
+namespace lists {
+
+namespace detail {
+inline constexpr int kCityEntryFields[] = {data::zip::kCity, data::zip::kState, data::zip::kZip};
+inline constexpr ListColumn kCityColumns[] = {{0, 3, 20}, {1, 24, 2}, {2, 27, 5}};
+inline constexpr int kZipEntryFields[] = {data::zip::kZip, data::zip::kCity, data::zip::kState};
+inline constexpr int kZipKeyFields[] = {data::zip::kZip};
+inline constexpr ListColumn kZipColumns[] = {{0, 2, 5}, {1, 9, 20}, {2, 30, 2}};
+}  // namespace detail
+
+// CITYNAME: every ZIP record by city, then state, then ZIP code.
+inline constexpr ListConfig kCityName{
+    .file = ListFile::kZip,
+    .browse_key = data::zip::kCityKey,
+    .locate_target = data::zip::kCity,
+    .locate_max = 20,
+    .page_rows = 12,
+    .scroll_rows = 12,
+    .scroll_cols = 31,
+    .entry_fields = detail::kCityEntryFields,
+    .key_fields = detail::kCityEntryFields,  // city, state, ZIP: the whole key
+    .columns = detail::kCityColumns,
+};
+
+// ZIPCODE: every ZIP record by ZIP code; equal codes in the key's own order.
+inline constexpr ListConfig kZipCode{
+    .file = ListFile::kZip,
+    .browse_key = data::zip::kZipKey,
+    .locate_target = data::zip::kZip,
+    .locate_max = 5,
+    .page_rows = 12,
+    .scroll_rows = 12,
+    .scroll_cols = 30,
+    .entry_fields = detail::kZipEntryFields,
+    .key_fields = detail::kZipKeyFields,
+    .columns = detail::kZipColumns,
+};
+
+static_assert(well_formed(kCityName));
+static_assert(well_formed(kZipCode));
+
+}  // namespace lists
+
+}  // namespace talveron::browse
