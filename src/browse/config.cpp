@@ -4,6 +4,8 @@
 
 namespace talveron::browse {
 
-bool RangeLimit::holds(std::string_view value) const { return text::equal(value, held_value()); }
+bool RangeLimit::holds(std::string_view value) const {
+  return text::equal(value, held_value());
+}
 
 }  // namespace talveron::browse

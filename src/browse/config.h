@@ -49,8 +49,8 @@ struct ListConfig {
   int page_rows;      // rows of the list, most entries of the page
   int scroll_rows;    // the rectangle a one-row move scrolls
   int scroll_cols;
-  std::span<const int> entry_fields;   // record fields copied into a page entry, in entry order
-  std::span<const int> key_fields;     // the key's fields, copied back before a reposition
+  std::span<const int> entry_fields;    // record fields copied into a page entry, in entry order
+  std::span<const int> key_fields;      // the key's fields, copied back before a reposition
   std::span<const ListColumn> columns;  // the display fields of one list row
   const RangeLimit* range_limit = nullptr;  // none: the list holds the whole file
 };
@@ -66,7 +66,8 @@ constexpr bool well_formed(const ListConfig& config) {
     if (!present) return false;
   }
   for (const ListColumn& column : config.columns) {
-    if (column.entry_field < 0 || column.entry_field >= static_cast<int>(config.entry_fields.size()))
+    if (column.entry_field < 0 ||
+        column.entry_field >= static_cast<int>(config.entry_fields.size()))
       return false;
   }
   return true;

@@ -130,8 +130,8 @@ TEST_F(PageTest, LoadTopAndBottomOverFilesOfEverySize) {
 TEST_F(PageTest, LoadAtTargetStartsOnTheTargetOrShowsTheLastPage) {
   struct Case {
     const char* name;
-    std::int32_t target;       // record read into the buffer and highlighted; 0: none
-    const char* city = "";     // with target 0: the buffer's key value
+    std::int32_t target;    // record read into the buffer and highlighted; 0: none
+    const char* city = "";  // with target 0: the buffer's key value
     const char* state = "";
     Numbers page;
     int cur_row;
@@ -284,13 +284,18 @@ TEST_P(PageWalkTest, RowByRowThroughTheFileBothWays) {
   EXPECT_EQ(up, walk.order);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, PageWalkTest,
-    ::testing::Values(Walk{"CityName", lists::kCityName, {1, 2, 3, 9, 4, 6, 5, 7, 8},
-                           {"Austin              ", "TX", "78701"}},
-                      Walk{"ZipCode", lists::kZipCode, {3, 9, 6, 4, 1, 2, 8, 7, 5},
-                           {"02101", "BOSTON              ", "MA"}}),
-    [](const ::testing::TestParamInfo<Walk>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lists, PageWalkTest,
+                         ::testing::Values(Walk{"CityName",
+                                                lists::kCityName,
+                                                {1, 2, 3, 9, 4, 6, 5, 7, 8},
+                                                {"Austin              ", "TX", "78701"}},
+                                           Walk{"ZipCode",
+                                                lists::kZipCode,
+                                                {3, 9, 6, 4, 1, 2, 8, 7, 5},
+                                                {"02101", "BOSTON              ", "MA"}}),
+                         [](const ::testing::TestParamInfo<Walk>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST_F(PageTest, ReloadSameRebuildsFromTheFirstEntryAfterADelete) {
   struct Case {
@@ -427,12 +432,30 @@ TEST_F(RangePageTest, RowMovesStopAtTheRangeAndPutTheHeldValueBack) {
   };
   const Case cases[] = {
       {"Down inside the state", "TX", false, false, true, true, {3, 4, 5}, ""},
-      {"Up onto the lower-case record", "TX", false, true, false, false, {7},
+      {"Up onto the lower-case record",
+       "TX",
+       false,
+       true,
+       false,
+       false,
+       {7},
        zip_record("PLANO", "TX", "75023")},
       {"the same with a hook that ignores case", "TX", true, true, false, true, {4, 5, 6}, ""},
-      {"Down into the next state", "OR", false, false, true, false, {8},
+      {"Down into the next state",
+       "OR",
+       false,
+       false,
+       true,
+       false,
+       {8},
        zip_record("AUSTIN", "OR", "78701")},
-      {"Up into the previous state", "OR", false, true, false, false, {8},
+      {"Up into the previous state",
+       "OR",
+       false,
+       true,
+       false,
+       false,
+       {8},
        zip_record("ALBANY", "OR", "12201")},
   };
   for (const Case& c : cases) {
