@@ -42,33 +42,25 @@ std::string cursor_text(const platform::Cursor& cursor) {
   return "at row " + std::to_string(cursor.row) + " col " + std::to_string(cursor.col);
 }
 
-}  // namespace
-
-ShownScreen::ShownScreen(int rows, int cols)
-    : rows_(rows), cols_(cols), cells_(static_cast<std::size_t>(rows * cols)) {}
-
-const ShownCell& ShownScreen::at(int row, int col) const {
-  return cells_[static_cast<std::size_t>((row - 1) * cols_ + (col - 1))];
-}
-
-ShownCell& ShownScreen::at(int row, int col) {
-  return cells_[static_cast<std::size_t>((row - 1) * cols_ + (col - 1))];
-}
-
-std::string ShownScreen::row_text(int row) const {
+// A row's glyphs for a report, a 0x00 cell (U+0000) as a blank.
+std::string printable_row(const ShownScreen& screen, int row) {
   std::string out;
-  for (int c = 1; c <= cols_; ++c) {
-    const std::string& g = at(row, c).glyph;
+  for (int c = 1; c <= screen.cols(); ++c) {
+    const std::string& g = screen.at(row, c).glyph;
     out += g == std::string(1, '\0') ? std::string(" ") : g;
   }
   return out;
 }
 
+}  // namespace
+
 ShownScreen shown(const platform::Frame& frame) {
   ShownScreen screen(platform::kRows, platform::kCols);
   for (int r = 1; r <= platform::kRows; ++r) {
     for (int c = 1; c <= platform::kCols; ++c) {
-      screen.at(r, c) = ShownCell{glyph_of(frame.at(r, c).ch), frame.at(r, c).attr, true};
+      e2e::ScreenCell& cell = screen.at(r, c);
+      cell.glyph = glyph_of(frame.at(r, c).ch);
+      cell.attr = frame.at(r, c).attr;
     }
   }
   return screen;
@@ -77,18 +69,6 @@ ShownScreen shown(const platform::Frame& frame) {
 ShownScreen shown(const platform::Frame& frame, const platform::Cursor& cursor) {
   ShownScreen screen = shown(frame);
   screen.cursor = cursor;
-  return screen;
-}
-
-ShownScreen shown(const e2e::ScreenGrid& grid) {
-  ShownScreen screen(grid.rows(), grid.cols());
-  for (int r = 1; r <= grid.rows(); ++r) {
-    for (int c = 1; c <= grid.cols(); ++c) {
-      const e2e::ScreenCell& cell = grid.at(r, c);
-      screen.at(r, c) = ShownCell{cell.glyph, cell.attr, cell.pc_colours && !cell.bold};
-    }
-  }
-  screen.cursor = grid.cursor;
   return screen;
 }
 
@@ -152,15 +132,16 @@ std::string differences(const ExpectedScreen& expected, const ShownScreen& actua
       note(row, col, "expected a cell past the screen edge");
       continue;
     }
-    const ShownCell& got = actual.at(row, col);
+    const e2e::ScreenCell& got = actual.at(row, col);
+    const bool pc_form = got.pc_colours && !got.bold;
     const bool glyph_differs = want.glyph && *want.glyph != got.glyph;
-    const bool attr_differs = want.attr && (*want.attr != got.attr || !got.pc_colours);
+    const bool attr_differs = want.attr && (*want.attr != got.attr || !pc_form);
     if (!glyph_differs && !attr_differs) continue;
     std::string what = "expected ";
     what += want.glyph ? quoted(*want.glyph) : std::string("any glyph");
     if (want.attr) what += " 0x" + hex(*want.attr);
     what += ", got " + quoted(got.glyph) + " 0x" + hex(got.attr);
-    if (!got.pc_colours) what += " (no PC form)";
+    if (!pc_form) what += " (no PC form)";  // bold too: no PC shows it
     note(row, col, what);
   }
   if (expected.cursor_) {
@@ -179,7 +160,7 @@ std::string differences(const ExpectedScreen& expected, const ShownScreen& actua
   for (int row : rows) {
     if (row < 1 || row > actual.rows()) continue;
     if (printed++ == kRowsPrinted) break;
-    report += "row " + std::to_string(row) + " is |" + actual.row_text(row) + "|\n";
+    report += "row " + std::to_string(row) + " is |" + printable_row(actual, row) + "|\n";
   }
   return report;
 }

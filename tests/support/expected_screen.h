@@ -7,8 +7,8 @@
 // earlier ones, so a whole screen reads as its rows of text followed by its colour rectangles
 // painted in order.
 //
-// The actual side is a ShownScreen, adapted from what the scripted platform was given (a frame
-// and a cursor) or from what tmux shows (a capture). differences() is empty when the screen shows
+// The actual side is a ShownScreen: a tmux capture as it is, or shown(frame, cursor) for what the
+// scripted platform was given. differences() is empty when the screen shows
 // everything expected; otherwise it names the first differing cells and prints their rows:
 //
 //   ExpectedScreen expected;
@@ -29,39 +29,15 @@
 
 namespace talveron::screen_check {
 
-// One cell as a screen shows it.
-struct ShownCell {
-  std::string glyph = " ";  // one UTF-8 character
-  std::uint8_t attr = 0x07;
-  bool pc_colours = true;  // false: colours without a PC form, or bold, which no PC shows
-};
-
-class ShownScreen {
- public:
-  ShownScreen(int rows, int cols);
-
-  int rows() const { return rows_; }
-  int cols() const { return cols_; }
-  // Rows and columns count from 1.
-  const ShownCell& at(int row, int col) const;
-  ShownCell& at(int row, int col);
-  // The glyphs of a row joined, for reports.
-  std::string row_text(int row) const;
-
-  std::optional<platform::Cursor> cursor;  // none: the source does not say
-
- private:
-  int rows_;
-  int cols_;
-  std::vector<ShownCell> cells_;
-};
+// What a screen shows is a grid of cells (screen_grid.h), read from a tmux capture or adapted
+// from what the scripted platform was given. A cell with colours that have no PC form, or bold,
+// which no PC shows, fails every attribute check.
+using ShownScreen = e2e::ScreenGrid;
 
 // A scripted frame: each character as its code page 437 glyph (0x00 as U+0000, so that it is
 // told from a blank), each attribute as it is.
 ShownScreen shown(const platform::Frame& frame);
 ShownScreen shown(const platform::Frame& frame, const platform::Cursor& cursor);
-// A tmux capture, with the cursor when the capture read it.
-ShownScreen shown(const e2e::ScreenGrid& grid);
 
 class ExpectedScreen {
  public:

@@ -77,14 +77,14 @@ TEST(ExpectedScreenTest, ReadsATmuxCaptureCellByCell) {
       2, 6);
   ExpectedScreen expected;
   expected.text(1, 1, "╔", 0x71).text(1, 2, "A", 0x07).text(1, 6, " ", 0x07);
-  EXPECT_EQ(differences(expected, shown(grid)), "");
+  EXPECT_EQ(differences(expected, grid), "");
   expected.text(1, 4, "C", 0x06);
-  EXPECT_EQ(differences(expected, shown(grid)), "") << "brown is AA5500";
+  EXPECT_EQ(differences(expected, grid), "") << "brown is AA5500";
   for (const auto& [row, col, glyph] : {std::tuple{1, 3, "B"}, {1, 5, "D"}, {2, 1, "E"}}) {
-    const std::string report = differences(ExpectedScreen().text(row, col, glyph), shown(grid));
+    const std::string report = differences(ExpectedScreen().text(row, col, glyph), grid);
     EXPECT_EQ(report, "") << glyph;
     const std::string colours = differences(
-        ExpectedScreen().attributes(row, col, 1, 1, shown(grid).at(row, col).attr), shown(grid));
+        ExpectedScreen().attributes(row, col, 1, 1, grid.at(row, col).attr), grid);
     EXPECT_NE(colours.find("(no PC form)"), std::string::npos) << glyph << ": " << colours;
   }
 }

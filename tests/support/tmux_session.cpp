@@ -229,7 +229,7 @@ std::string TmuxSession::wait_for_screen(const screen_check::ExpectedScreen& exp
   std::string report;
   const bool shown = wait_for(
       [&](const ScreenGrid& grid) {
-        report = screen_check::differences(expected, screen_check::shown(grid));
+        report = screen_check::differences(expected, grid);
         return report.empty();
       },
       timeout_ms);
