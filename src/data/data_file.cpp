@@ -70,6 +70,11 @@ int slot_size_for(int record_length) {
   return size;
 }
 
+std::string cut_short_text(std::int32_t holds, const char* whose_word, std::int32_t says) {
+  return "the data file holds records up to number " + std::to_string(holds) + ", but " +
+         whose_word + " " + std::to_string(says) + ": the records after it are missing";
+}
+
 std::uint64_t new_stamp() {
   std::random_device device;
   std::uint64_t stamp = 0;

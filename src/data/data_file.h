@@ -43,6 +43,10 @@ struct DataState {
 using SlotVisitor =
     std::function<ErrorCode(std::int32_t number, SlotState state, const char* record)>;
 
+// The detail of a data file cut short: it holds records up to number `holds`, while another
+// word on it ("its header says", "its keys hold records up to") names `says`.
+std::string cut_short_text(std::int32_t holds, const char* whose_word, std::int32_t says);
+
 // A new random stamp.
 std::uint64_t new_stamp();
 

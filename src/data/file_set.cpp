@@ -63,6 +63,11 @@ bool is_reader_scratch(const std::string& name) {
   return name.ends_with(std::string(kReaderScratch) + kTemporarySuffix);
 }
 
+std::string committed_but_not_in_place(const std::string& note) {
+  return "the new files are committed; the next program or command that opens them puts them in "
+         "place (" + note + ")";
+}
+
 std::vector<std::string> find_leftovers(FileSystem& fs, const FileDecl& decl) {
   std::vector<std::string> leftovers;
   auto names = fs.list_names();

@@ -69,9 +69,8 @@ class Temporaries {
   bool keep_ = false;  // committed, or perhaps committed: the files belong to the set now
 };
 
-// The detail of a failure after the commit point.
-inline constexpr const char* kCommittedButNotInPlace =
-    "the new files are committed; the next program or command that opens them puts them in place";
+// The detail of a failure after the commit point, with what the file system said.
+std::string committed_but_not_in_place(const std::string& note);
 
 // Writes every key file of the records given to keys as a temporary, current with stamp.
 // Returns a layer code: kCreatesDuplicateKey when a unique key would get one value twice.

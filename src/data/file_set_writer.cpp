@@ -117,7 +117,7 @@ ErrorCode FileSetWriter::commit() {
   m.key_entries.reset();
   m.failure = m.temporaries->commit();
   if (m.failure != error::kNone && m.temporaries->committed()) {
-    m.detail = std::string(kCommittedButNotInPlace) + " (" + m.fs.note() + ")";
+    m.detail = committed_but_not_in_place(m.fs.note());
   }
   if (m.failure == error::kNone) {
     m.committed = true;

@@ -47,9 +47,7 @@ ErrorCode KeyedFile::Impl::open_files(SetAccess access) {
   // Slots are never given up, so a file that holds fewer than its header says was cut short.
   const DataState& state = data.state();
   if (state.slots > data.slot_count()) {
-    detail = "the data file holds records up to number " +
-             std::to_string(data.slot_count()) + ", but its header says " +
-             std::to_string(state.slots) + ": the records after it are missing";
+    detail = cut_short_text(data.slot_count(), "its header says", state.slots);
     data.close();
     lock.release();
     return error::kInvalidDataFile;
@@ -216,7 +214,7 @@ ErrorCode KeyedFile::Impl::build_keys() {
     }
     if (ErrorCode e = temporaries.commit()) {
       if (temporaries.committed())
-        detail = std::string(kCommittedButNotInPlace) + " (" + fs.note() + ")";
+        detail = committed_but_not_in_place(fs.note());
       return e;
     }
   }
@@ -332,9 +330,7 @@ void KeyedFile::Impl::check(CheckReport& report) {
     }
   }
   if (highest_in_keys > data.slot_count()) {
-    problems.push_back("the data file holds records up to number " +
-                       std::to_string(data.slot_count()) + ", but its keys hold records up to " +
-                       std::to_string(highest_in_keys) + ": the records after it are missing");
+    problems.push_back(cut_short_text(data.slot_count(), "its keys hold records up to", highest_in_keys));
   }
 }
 

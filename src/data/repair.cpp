@@ -361,8 +361,7 @@ ErrorCode repair_file_set(FileSystem& outer_fs, const FileDecl& decl, RepairRepo
                            "away to make it anew from the key files)");
   }
   if (data.present && data.state.slots > data.slot_count) {
-    report.notes.push_back("holds records up to number " + std::to_string(data.slot_count) +
-                           ", its header says " + std::to_string(data.state.slots));
+    report.notes.push_back(cut_short_text(data.slot_count, "its header says", data.state.slots));
   }
   // Half of the memory holds the copies, half the new keys' sorts.
   Copies copies(fs, decl, options.sort_memory / 2);
@@ -383,7 +382,7 @@ ErrorCode repair_file_set(FileSystem& outer_fs, const FileDecl& decl, RepairRepo
   ErrorCode code =
       write_repaired_set(fs, decl, data, restorer, highest, options, report, temporaries);
   if (code != error::kNone && temporaries.committed()) {
-    return failed(code, std::string(kCommittedButNotInPlace) + " (" + fs.note() + ")");
+    return failed(code, committed_but_not_in_place(fs.note()));
   }
   return code == error::kNone ? code : failed(code, "");
 }
