@@ -63,6 +63,27 @@ class PageTest : public ::testing::Test {
     page = std::make_unique<Page>(config, *file, painter);
   }
 
+  // What Down on the last row and Up on the first ask of the page: one row more at that end.
+  void move_one_row(bool down) {
+    if (down) {
+      page->anchor_after_page();
+      page->pull_next();
+    } else {
+      page->anchor_before_page();
+      page->pull_prev();
+    }
+  }
+  // What PgDn and PgUp ask of it.
+  void move_one_page(bool down) {
+    if (down) {
+      page->anchor_after_page();
+      page->load_forward();
+    } else {
+      page->anchor_before_page();
+      page->load_backward();
+    }
+  }
+
   // The page built around record n, as after an update that wrote it.
   void start_at(std::int32_t n) {
     file->get(n);
@@ -192,13 +213,7 @@ TEST_F(PageTest, PageMovesStopAtTheEndsAndKeepTheRow) {
     }
     page->state.cur_row = 2;
     painter.rows.clear();
-    if (c.move == Move::kPageDown) {
-      page->anchor_after_page();
-      page->load_forward();
-    } else {
-      page->anchor_before_page();
-      page->load_backward();
-    }
+    move_one_page(c.move == Move::kPageDown);
     expect_painted(c.page, 2);
   }
 }
@@ -227,13 +242,7 @@ TEST_F(PageTest, RowMovesReadOneRecordOrNothingAtTheEnds) {
       start_at(c.start);
     }
     painter.rows.clear();
-    if (c.down) {
-      page->anchor_after_page();
-      page->pull_next();
-    } else {
-      page->anchor_before_page();
-      page->pull_prev();
-    }
+    move_one_row(c.down);
     EXPECT_EQ(page->state.found, c.found);
     EXPECT_EQ(numbers(), c.page);
     EXPECT_TRUE(painter.rows.empty());  // the engine scrolls and draws the one new row
@@ -266,8 +275,7 @@ TEST_P(PageWalkTest, RowByRowThroughTheFileBothWays) {
   const int most_moves = static_cast<int>(walk.order.size());
   Numbers down = numbers();
   for (int moves = 0; moves < most_moves; ++moves) {
-    page->anchor_after_page();
-    page->pull_next();
+    move_one_row(true);
     if (!page->state.found) break;
     down.push_back(page->entries().back().rec_no);
   }
@@ -276,8 +284,7 @@ TEST_P(PageWalkTest, RowByRowThroughTheFileBothWays) {
   page->load_bottom();
   Numbers up = numbers();
   for (int moves = 0; moves < most_moves; ++moves) {
-    page->anchor_before_page();
-    page->pull_prev();
+    move_one_row(false);
     if (!page->state.found) break;
     up.insert(up.begin(), page->entries().front().rec_no);
   }
@@ -466,13 +473,7 @@ TEST_F(RangePageTest, RowMovesStopAtTheRangeAndPutTheHeldValueBack) {
     } else {
       page->load_top();
     }
-    if (c.down) {
-      page->anchor_after_page();
-      page->pull_next();
-    } else {
-      page->anchor_before_page();
-      page->pull_prev();
-    }
+    move_one_row(c.down);
     EXPECT_EQ(page->state.found, c.found);
     EXPECT_EQ(numbers(), c.page);
     if (!c.found) {
