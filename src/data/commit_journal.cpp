@@ -134,8 +134,7 @@ ErrorCode commit_replacements(FileSystem& fs, const FileDecl& decl,
   return error::kNone;
 }
 
-ErrorCode finish_commit(FileSystem& fs, const FileDecl& decl, bool& damaged) {
-  damaged = false;
+ErrorCode finish_commit(FileSystem& fs, const FileDecl& decl) {
   const std::string journal = journal_file_name(decl);
   std::string text;
   if (SysError e = read_journal(fs, journal, text)) {
@@ -143,7 +142,6 @@ ErrorCode finish_commit(FileSystem& fs, const FileDecl& decl, bool& damaged) {
   }
   std::vector<Replacement> replacements;
   if (!decode_journal(text, replacements) || !names_belong_to_set(decl, replacements)) {
-    damaged = true;
     return error::kInvalidDataFile;
   }
   if (ErrorCode e = rename_all(fs, replacements)) return e;

@@ -39,9 +39,8 @@ ErrorCode commit_replacements(FileSystem& fs, const FileDecl& decl,
                               const std::string& journal_temporary, bool& committed);
 
 // Finishes a commit that a journal records, if there is one. Returns a layer code:
-// kInvalidDataFile with `damaged` set when the journal itself is damaged (nothing is renamed
-// then).
-ErrorCode finish_commit(FileSystem& fs, const FileDecl& decl, bool& damaged);
+// kInvalidDataFile when the journal itself is damaged (nothing is renamed then).
+ErrorCode finish_commit(FileSystem& fs, const FileDecl& decl);
 
 // The detail of the kInvalidDataFile that a damaged journal gives.
 std::string damaged_journal_text(const FileDecl& decl);

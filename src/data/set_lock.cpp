@@ -34,11 +34,10 @@ ErrorCode SetLock::take(FileSystem& fs, const FileDecl& decl, LockKind kind, boo
 ErrorCode SetLock::acquire(NotingFileSystem& fs, const FileDecl& decl, SetAccess access) {
   if (held_) return error::kNone;
   bool refused = false;
-  bool damaged = false;
   if (access == SetAccess::kWrite) {
     if (ErrorCode e = take(fs, decl, LockKind::kExclusive, refused)) return e;
     if (!refused) {
-      if (ErrorCode e = finish_commit(fs, decl, damaged)) {
+      if (ErrorCode e = finish_commit(fs, decl)) {
         release();
         return e;
       }
@@ -55,7 +54,7 @@ ErrorCode SetLock::acquire(NotingFileSystem& fs, const FileDecl& decl, SetAccess
     // A writer was killed after its commit point: finish its work before reading.
     lock_.reset();
     if (ErrorCode e = take(fs, decl, LockKind::kExclusive, refused)) return e;
-    if (ErrorCode e = finish_commit(fs, decl, damaged)) {
+    if (ErrorCode e = finish_commit(fs, decl)) {
       release();
       return e;
     }
