@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "browse/lists.h"
 #include "platform/key_codes.h"
 #include "screen/text.h"
 
@@ -102,9 +103,9 @@ constexpr int kMenuField = field_number(kMenuScreen, "menu");
 // The procedures behind the three items; an item whose procedure is not there calls nothing.
 using Procedure = void (*)(ProgramContext&);
 constexpr std::array<Procedure, 3> kItemProcedures = {
-    nullptr,  // BYSTATE: Find Zip Code within a State
-    nullptr,  // CITYNAME: Locate by City Name
-    nullptr,  // ZIPCODE: Locate by Zip Code
+    nullptr,            // BYSTATE: Find Zip Code within a State
+    browse::city_name,  // CITYNAME: Locate by City Name
+    browse::zip_code,   // ZIPCODE: Locate by Zip Code
 };
 
 }  // namespace

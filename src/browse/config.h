@@ -10,7 +10,16 @@
 
 #include "data/declarations.h"
 
+namespace talveron::app {
+struct ProgramContext;
+}
+
 namespace talveron::browse {
+
+// The procedure a list calls for an add, a change or a delete (ACTION 1, 2 or 3, the record
+// buffer filled). It sets ACTION to 0 when it carried the request out and leaves it otherwise;
+// after an add or change the written record is the file's current record.
+using UpdateProcedure = void (*)(app::ProgramContext&);
 
 // The data file a list browses, by its role in the program.
 enum class ListFile { kZip, kSta };
@@ -53,6 +62,9 @@ struct ListConfig {
   std::span<const int> key_fields;      // the key's fields, copied back before a reposition
   std::span<const ListColumn> columns;  // the display fields of one list row
   const RangeLimit* range_limit = nullptr;  // none: the list holds the whole file
+  // None: every step runs without the call, so ACTION keeps the request and the list stays as
+  // it is for a request not carried out.
+  UpdateProcedure update = nullptr;
 };
 
 // Whether the configuration holds together: at least one row, each key field copied back is

@@ -173,9 +173,9 @@ void unpaint(platform::Frame& frame, const BarCells& bar, const std::vector<std:
 
 }  // namespace
 
-// The bar stands on the row its group's index variable holds, passing over rows that are blank
-// on the display. A move that finds no row that is not blank in its direction is a move past
-// the first or last row: it completes the field with its key.
+// The bar stands on the row its group's index variable holds, passing over empty rows. A move
+// that finds no row that is not empty in its direction is a move past the first or last row: it
+// completes the field with its key.
 Screens::Exit Screens::run_point(State& s, int item) {
   const ScreenItem& it = s.item(item);
   const int group = s.group[static_cast<std::size_t>(item)];
@@ -184,10 +184,11 @@ Screens::Exit Screens::run_point(State& s, int item) {
   const auto cells = [&](int r) {
     return BarCells{item_row(s, item, r - 1), item_col(s, item, r - 1), it.width};
   };
-  // The first row that is not blank from `from` on in direction `step`; 0 when there is none.
+  const auto empty = [&](int r) { return row_empty(s, item, r); };
+  // The first row that is not empty from `from` on in direction `step`; 0 when there is none.
   const auto landing = [&](int from, int step) {
     for (int r = from; r >= 1 && r <= rows; r += step) {
-      if (!is_blank(frame_, cells(r))) return r;
+      if (!empty(r)) return r;
     }
     return 0;
   };
@@ -198,9 +199,9 @@ Screens::Exit Screens::run_point(State& s, int item) {
   };
 
   int bar = std::clamp(*index, 1, rows);
-  if (is_blank(frame_, cells(bar))) {
+  if (empty(bar)) {
     const int first = landing(1, 1);
-    if (first == 0) return complete(bar);  // every row blank: no key is read
+    if (first == 0) return complete(bar);  // every row empty: no key is read
     bar = first;
   }
   for (;;) {
@@ -235,6 +236,41 @@ Screens::Exit Screens::run_point(State& s, int item) {
         break;
     }
   }
+}
+
+// Without word from the program, a row is empty when the bar's cells on it show only blanks.
+bool Screens::row_empty(const State& s, int item, int row) const {
+  const int in_use = s.rows_in_use[static_cast<std::size_t>(item)];
+  if (in_use != kRowsByCells) return row > in_use;
+  return is_blank(frame_,
+                  BarCells{item_row(s, item, row - 1), item_col(s, item, row - 1), s.item(item).width});
+}
+
+void Screens::set_rows_in_use(int point_field, int rows) {
+  State* s = top();
+  if (s == nullptr || point_field < 1 || point_field > s->field_count()) return;
+  const int item = s->fields[static_cast<std::size_t>(point_field)];
+  if (s->item(item).kind != ItemKind::kPointField) return;
+  s->rows_in_use[static_cast<std::size_t>(item)] = rows < 0 ? kRowsByCells : rows;
+}
+
+bool Screens::wait_for_key(int hundredths, int point_field) {
+  State* s = top();
+  if (s == nullptr || point_field < 1 || point_field > s->field_count() ||
+      s->item(s->fields[static_cast<std::size_t>(point_field)]).kind != ItemKind::kPointField) {
+    return wait_for_key(hundredths);
+  }
+  const int item = s->fields[static_cast<std::size_t>(point_field)];
+  const int group = s->group[static_cast<std::size_t>(item)];
+  const int row = std::clamp(*s->index[static_cast<std::size_t>(group)], 1, s->item(group).count);
+  const BarCells bar{item_row(*s, item, row - 1), item_col(*s, item, row - 1), s->item(item).width};
+  const std::vector<std::uint8_t> under =
+      paint(frame_, bar, ink(s->highlight[static_cast<std::size_t>(item)]));
+  touch();
+  const bool waiting = wait_for_key(hundredths);
+  unpaint(frame_, bar, under);
+  touch();
+  return waiting;
 }
 
 }  // namespace talveron::screen

@@ -40,6 +40,7 @@ struct ScreenState {
   std::vector<int*> index;                         // repeat group: its index variable
   std::vector<int> own_index;                      // storage for groups without a binding
   std::vector<int> menu_pick;                      // menu field: highlighted entry, 0-based
+  std::vector<int> rows_in_use;                    // point field: rows holding entries, or -1
   std::vector<int> group;                          // its repeat group's index, or kNoGroup
 
   std::vector<std::span<char>> texts;              // text binding slots

@@ -88,6 +88,7 @@ OpenScreen Screens::open_screen(const ScreenDef& def, Bindings bindings) {
   s.normal.assign(static_cast<std::size_t>(n), 0x07);
   s.highlight.assign(static_cast<std::size_t>(n), 0x70);
   s.menu_pick.assign(static_cast<std::size_t>(n), 0);
+  s.rows_in_use.assign(static_cast<std::size_t>(n), kRowsByCells);
   s.group.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) s.group[static_cast<std::size_t>(i)] = group_index(def, i);
   s.values.resize(static_cast<std::size_t>(n));

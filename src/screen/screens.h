@@ -40,8 +40,9 @@
 //   menu       movement keys move the highlight (wrapping round); Enter completes with
 //              choice() = the item's number; Esc sets choice() 0 and moves back.
 //   pause      Esc and Up move back; any other key completes.
-//   point      the bar passes over blank rows; Home and End move it to the first or last row
-//              that is not blank; Up on the first and Down on the last row, Enter, Backspace,
+//   point      the bar passes over empty rows: rows that show only blanks, or, once the program
+//              has said how many rows hold entries (set_rows_in_use), the rows after those;
+//              Home and End move it to the first or last row that is not empty; Up on the first and Down on the last row, Enter, Backspace,
 //              PgUp, PgDn, Ins, Del, Ctrl+PgUp, Ctrl+PgDn and typed characters (keys::
 //              is_character) complete with choice() = the bar's row; Esc moves back.
 // Moving back goes to the field's explicit previous field, else to the nearest earlier field
@@ -146,6 +147,12 @@ class Screens {
   void select_relative(int offset);      // field() + offset: 0 current, 1 next, -1 previous
   void select_all();                     // walk flag on, keycode 0
   void accept();                         // the input step; no screen open: throws ScreenError
+  // A point field's rows 1 .. rows hold the entries of the list and the rest are empty; from now
+  // on the bar rests on exactly those rows, whatever they show (a row that holds a record of
+  // blank fields shows nothing and can still carry the bar). kRowsByCells goes back to telling
+  // an empty row by its blank cells.
+  static constexpr int kRowsByCells = -1;
+  void set_rows_in_use(int point_field, int rows);
   int field() const;                     // field the last input step completed (0: none)
   int selected() const;                  // field the next input step enters
   bool walking() const;                  // the walk flag
@@ -191,6 +198,9 @@ class Screens {
   // Waits until a key is waiting or `hundredths` hundredths of a second have passed; true when
   // a key is waiting (it is not taken). Measured on the monotonic clock.
   bool wait_for_key(int hundredths);
+  // The same with the bar of a point field shown on the row its group's index variable holds,
+  // as the input step shows it, so that a list keeps showing where the user is meanwhile.
+  bool wait_for_key(int hundredths, int point_field);
   // Shows the display and lets `hundredths` hundredths of a second pass, whether keys are
   // waiting or not (they stay waiting).
   void delay(int hundredths);
@@ -253,6 +263,7 @@ class Screens {
   Exit run_menu(State& s, int item);
   Exit run_pause(State& s, int item);
   Exit run_point(State& s, int item);
+  bool row_empty(const State& s, int item, int row) const;
   void complete_walking(State& s, int item);
   void finish(State& s, int field);
   int back_target(State& s, int field);

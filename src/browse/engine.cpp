@@ -1,0 +1,314 @@
+#include "browse/engine.h"
+
+#include <cstdint>
+
+#include "app/program_context.h"
+#include "browse/page.h"
+#include "platform/key_codes.h"
+#include "screen/text.h"
+
+namespace talveron::browse {
+namespace {
+
+// How long the list waits after a key for the user to type on before it acts: half a second.
+constexpr int kTypeAheadPause = 50;  // hundredths
+
+// The keys that add to the locate text: codes 32 to 254, and Shift+Space as a blank.
+int typed_character(int key) {
+  if (key == keys::kShiftSpace) return ' ';
+  return key > 31 && key < 255 ? key : 0;
+}
+
+class Browse final : public PagePainter {
+ public:
+  Browse(app::ProgramContext& ctx, const ListConfig& config, const ListWindow& window)
+      : ctx_(ctx),
+        s_(ctx.screens),
+        file_(config.file == ListFile::kZip ? ctx.zip : ctx.sta),
+        config_(config),
+        window_(window),
+        page_(config, file_, *this) {}
+
+  void run();
+
+  // The page's rows on the screen: a row is the point field's copy that cur_row designates.
+  void show_row(int row, const Entry& entry) override;
+  void blank_row(int row) override;
+
+ private:
+  enum class Next { kPass, kClose };
+
+  void open();
+  Next pass();
+  Next list_keys(int key);
+  void edit_locate(int key);
+  bool typing_goes_on();
+  void locate();
+  Next key_action(int key);
+  void call_update(std::int16_t request);
+
+  PageState& state() { return page_.state; }
+  bool page_empty() const { return page_.entries().empty(); }
+
+  app::ProgramContext& ctx_;
+  screen::Screens& s_;
+  data::KeyedFile& file_;
+  const ListConfig& config_;
+  const ListWindow& window_;
+  Page page_;
+
+  std::int16_t saved_action_ = 0;
+  int list_row_ = 0;
+  int list_col_ = 0;
+  bool has_records_ = true;
+  int typed_len_ = 0;
+};
+
+void Browse::run() {
+  screen::OpenScreen shown =
+      s_.open_screen(*window_.def, {.indexes = {&state().cur_row}});
+  open();
+  while (pass() == Next::kPass) {
+  }
+  page_.clear();
+  file_.release_cache(config_.browse_key);
+}
+
+void Browse::open() {
+  saved_action_ = ctx_.action;
+  s_.hide_cursor();
+  state().cur_row = 1;
+  list_row_ = s_.field_row(window_.point);
+  list_col_ = s_.field_col(window_.point);
+  has_records_ = true;
+
+  file_.cache(config_.browse_key, 0.25);
+
+  if (ctx_.action == app::action::kLookup) {
+    state().target_rec = file_.pointer();
+    if (state().target_rec == 0) {
+      file_.set_at_value(config_.browse_key);
+      file_.next();
+      state().target_rec = file_.pointer();
+    }
+    page_.load_at_target();
+  } else {
+    state().cur_row = 1;
+    page_.load_top();
+  }
+  has_records_ = true;
+}
+
+Browse::Next Browse::pass() {
+  ctx_.action = saved_action_;
+  s_.show_free_memory();
+  s_.clear_alerts();
+  s_.alert(keys::kCtrlEsc);
+  s_.alert(keys::kCtrlEnter);
+  s_.alert(keys::kShiftSpace);  // reaches the list as a typed blank
+  // The bar rests on the rows that hold a record, whatever the record shows.
+  s_.set_rows_in_use(window_.point, static_cast<int>(page_.entries().size()));
+  s_.accept();
+
+  const int key = s_.keycode();
+  if (key == keys::kCtrlEsc) return Next::kClose;
+  if (key == keys::kCtrlEnter && s_.field() != window_.point) {
+    s_.update_fields();
+    s_.select_relative(0);
+    s_.select_all();
+    return Next::kPass;
+  }
+
+  const int field = s_.field();
+  if (field == window_.leave_gate) {
+    return key == keys::kEsc || !has_records_ ? Next::kClose : Next::kPass;
+  }
+  if (field == window_.list_gate) {
+    if (key == keys::kEsc) {
+      s_.select_relative(-1);
+      s_.write(window_.locate, "");
+      s_.hide_cursor();
+    } else {
+      s_.select_field(window_.point);
+      typed_len_ = 0;
+      s_.set_cursor(s_.field_row(window_.locate), s_.field_col(window_.locate));
+    }
+    return Next::kPass;
+  }
+  if (field == window_.point) return list_keys(key);
+  return Next::kPass;
+}
+
+Browse::Next Browse::list_keys(int key) {
+  // An empty list goes straight to an add; when that adds nothing, the list closes.
+  if (page_empty()) {
+    call_update(app::action::kAdd);
+    state().target_rec = file_.pointer();
+    page_.load_top();
+    if (page_empty()) {
+      has_records_ = false;
+      s_.select_field(window_.list_gate - 1);
+    }
+    return Next::kPass;
+  }
+
+  edit_locate(key);
+  if (typing_goes_on()) return Next::kPass;  // the waiting key replaces this one's action
+  locate();
+  return key_action(key);
+}
+
+void Browse::edit_locate(int key) {
+  const std::string text = s_.value(window_.locate);
+  if (const int ch = typed_character(key)) {
+    if (typed_len_ < config_.locate_max) {
+      s_.write(window_.locate, text::sub(text, 1, typed_len_) + text::chr(ch));
+      ++typed_len_;
+    }
+  } else if (key == keys::kBackspace) {
+    if (typed_len_ > 0) {
+      --typed_len_;
+      s_.write(window_.locate, text::sub(text, 1, typed_len_));
+    }
+  } else {
+    typed_len_ = 0;
+    s_.write(window_.locate, "");
+  }
+  s_.set_cursor(s_.field_row(window_.locate), s_.field_col(window_.locate) + typed_len_);
+  file_.set_field(config_.locate_target, text::clip(s_.value(window_.locate)));
+}
+
+// The type-ahead pause: the list waits half a second for the user to go on typing, with the bar
+// shown where it is. The waiting key is not taken; when it types, this key's action is dropped.
+bool Browse::typing_goes_on() {
+  if (!s_.wait_for_key(kTypeAheadPause, window_.point)) return false;
+  const int waiting = s_.keyboard();
+  return typed_character(waiting) != 0 || waiting == keys::kBackspace;
+}
+
+// The page from the first record at or after the locate text, or the last page when the text
+// sorts after every record. Only the locate target is set; the key's other fields keep what the
+// buffer holds (blank after a page was painted).
+void Browse::locate() {
+  if (typed_len_ == 0) return;
+  file_.set_field(config_.locate_target, text::clip(s_.value(window_.locate)));
+  file_.set_at_value(config_.browse_key);
+  file_.next();
+  if (file_.eof() && !ctx_.last_error.text().empty()) {
+    file_.set(config_.browse_key);
+    file_.previous();
+  }
+  state().target_rec = file_.pointer();
+  file_.skip(-1);
+  page_.clear();
+  page_.load_forward();
+}
+
+Browse::Next Browse::key_action(int key) {
+  switch (key) {
+    case keys::kIns:
+      call_update(app::action::kAdd);
+      if (ctx_.action == app::action::kDone) {
+        state().target_rec = file_.pointer();
+        page_.load_at_target();
+      }
+      break;
+    case keys::kEnter:
+    case keys::kCtrlEnter:
+      page_.read_selected();
+      if (ctx_.action == app::action::kLookup && key == keys::kEnter) {
+        ctx_.action = app::action::kDone;  // the pick is in the record buffer
+        return Next::kClose;
+      }
+      if (ctx_.last_error.text().empty()) {
+        call_update(app::action::kChange);
+        if (ctx_.action != app::action::kDone) break;
+      }
+      state().target_rec = file_.pointer();
+      page_.load_at_target();
+      break;
+    case keys::kDel:
+      page_.read_selected();
+      if (!ctx_.last_error.text().empty()) break;
+      call_update(app::action::kDelete);
+      if (ctx_.action == app::action::kDone) {
+        const int kept_row = state().cur_row;
+        page_.reload_same();
+        state().cur_row = kept_row;
+      }
+      break;
+    case keys::kDown:
+      page_.anchor_after_page();
+      page_.pull_next();
+      if (state().found) {
+        s_.scroll(list_row_, list_col_, config_.scroll_rows, config_.scroll_cols,
+                  s_.field_height(window_.point));
+        page_.entry_to_screen(page_.entries().back());
+      }
+      break;
+    case keys::kPgDn:
+      page_.anchor_after_page();
+      page_.load_forward();
+      break;
+    case keys::kCtrlPgDn:
+      page_.load_bottom();
+      state().cur_row = static_cast<int>(page_.entries().size());
+      break;
+    case keys::kUp:
+      page_.anchor_before_page();
+      page_.pull_prev();
+      if (state().found) {
+        s_.scroll(list_row_, list_col_, config_.scroll_rows, config_.scroll_cols,
+                  -s_.field_height(window_.point));
+        page_.entry_to_screen(page_.entries().front());
+      }
+      break;
+    case keys::kPgUp:
+      page_.anchor_before_page();
+      page_.load_backward();
+      break;
+    case keys::kCtrlPgUp:
+      page_.load_top();
+      state().cur_row = 1;
+      break;
+    default:
+      break;
+  }
+  return Next::kPass;
+}
+
+// The record buffer is blank for an add and holds the highlighted record otherwise; GET of
+// record number 0 fails and leaves the blank buffer as it is, so the file has no current
+// record while the add is made.
+void Browse::call_update(std::int16_t request) {
+  if (request == app::action::kAdd) {
+    file_.clear();
+    ctx_.action = request;
+    file_.get(0);
+  } else {
+    ctx_.action = request;
+  }
+  if (config_.update != nullptr) config_.update(ctx_);
+}
+
+void Browse::show_row(int row, const Entry& entry) {
+  state().cur_row = row;
+  for (std::size_t i = 0; i < window_.columns.size(); ++i) {
+    const int field = config_.columns[i].entry_field;
+    s_.write(window_.columns[i], entry.fields[static_cast<std::size_t>(field)]);
+  }
+}
+
+void Browse::blank_row(int row) {
+  state().cur_row = row;
+  s_.blank(s_.field_row(window_.point), s_.field_col(window_.point),
+           s_.field_height(window_.point), s_.field_width(window_.point));
+}
+
+}  // namespace
+
+void browse(app::ProgramContext& ctx, const ListConfig& config, const ListWindow& window) {
+  Browse(ctx, config, window).run();
+}
+
+}  // namespace talveron::browse
