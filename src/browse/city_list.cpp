@@ -29,4 +29,6 @@ static_assert(window_fits(lists::kCityName, kRoles));
 
 void city_name(app::ProgramContext& ctx) { browse(ctx, lists::kCityName, kRoles); }
 
+const ListWindow& city_name_window() { return kRoles; }
+
 }  // namespace talveron::browse

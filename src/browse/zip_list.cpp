@@ -29,4 +29,6 @@ static_assert(window_fits(lists::kZipCode, kRoles));
 
 void zip_code(app::ProgramContext& ctx) { browse(ctx, lists::kZipCode, kRoles); }
 
+const ListWindow& zip_code_window() { return kRoles; }
+
 }  // namespace talveron::browse
