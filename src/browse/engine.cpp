@@ -181,8 +181,7 @@ void Browse::edit_locate(int key) {
 // The type-ahead pause: the list waits half a second for the user to go on typing, with the bar
 // shown where it is. The waiting key is not taken; when it types, this key's action is dropped.
 bool Browse::typing_goes_on() {
-  if (!s_.wait_for_key(kTypeAheadPause, window_.point)) return false;
-  const int waiting = s_.keyboard();
+  const int waiting = s_.pause_on_bar(window_.point, kTypeAheadPause);
   return typed_character(waiting) != 0 || waiting == keys::kBackspace;
 }
 

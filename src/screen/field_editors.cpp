@@ -254,11 +254,11 @@ void Screens::set_rows_in_use(int point_field, int rows) {
   s->rows_in_use[static_cast<std::size_t>(item)] = rows < 0 ? kRowsByCells : rows;
 }
 
-bool Screens::wait_for_key(int hundredths, int point_field) {
+int Screens::pause_on_bar(int point_field, int hundredths) {
   State* s = top();
   if (s == nullptr || point_field < 1 || point_field > s->field_count() ||
       s->item(s->fields[static_cast<std::size_t>(point_field)]).kind != ItemKind::kPointField) {
-    return wait_for_key(hundredths);
+    return wait_for_key(hundredths) ? platform_.keyboard.peek() : 0;
   }
   const int item = s->fields[static_cast<std::size_t>(point_field)];
   const int group = s->group[static_cast<std::size_t>(item)];
@@ -267,7 +267,7 @@ bool Screens::wait_for_key(int hundredths, int point_field) {
   const std::vector<std::uint8_t> under =
       paint(frame_, bar, ink(s->highlight[static_cast<std::size_t>(item)]));
   touch();
-  const bool waiting = wait_for_key(hundredths);
+  const int waiting = wait_for_key(hundredths) ? platform_.keyboard.peek() : 0;
   unpaint(frame_, bar, under);
   touch();
   return waiting;

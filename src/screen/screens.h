@@ -200,7 +200,8 @@ class Screens {
   bool wait_for_key(int hundredths);
   // The same with the bar of a point field shown on the row its group's index variable holds,
   // as the input step shows it, so that a list keeps showing where the user is meanwhile.
-  bool wait_for_key(int hundredths, int point_field);
+  // Returns the waiting key's code (it is not taken), 0 when none came.
+  int pause_on_bar(int point_field, int hundredths);
   // Shows the display and lets `hundredths` hundredths of a second pass, whether keys are
   // waiting or not (they stay waiting).
   void delay(int hundredths);

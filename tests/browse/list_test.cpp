@@ -240,5 +240,176 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"ZipOrderLastPage", ListKind::kZipCode, {keys::kCtrlPgDn}, 4, 12}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The bar's row on a frame: the list row whose bar cells are all in the bar's colour, 0 for none.
+int bar_row(const platform::Frame& frame) {
+  int found = 0;
+  for (int row = 6; row <= 17; ++row) {
+    bool bar = true;
+    for (int col = 26; col <= 55; ++col) bar = bar && frame.at(row, col).attr == 0x70;
+    if (bar) found = found == 0 ? row - 5 : -1;
+  }
+  return found;
+}
+
+std::string city_on_row(const platform::Frame& frame, int row) {
+  return text::clip(scripted::row_text(frame, row + 5, 27, 20));
+}
+
+// Typing fast (each letter within half a second of the one before) costs one search, after the
+// last letter; typing slowly, one search per letter. "Dox" sorts after Dover, so the third
+// search moves the bar from Dover to Erie.
+TEST_F(ListTest, TypingFastSearchesOnceTypingSlowlyOncePerPause) {
+  struct Case {
+    const char* name;
+    int gap_ms;
+    std::vector<std::string> top_at_keys;  // the first row when the 2nd, 3rd and 4th key come
+  };
+  for (const Case& c : {Case{"fast", 300, {"Albany", "Albany", "Dover"}},
+                        Case{"slow", 600, {"Dover", "Dover", "Dover"}}}) {
+    SCOPED_TRACE(c.name);
+    open(fifteen_cities());
+    keyboard.at_key.clear();
+    for (int key : typed("dox")) scripted.keyboard.type(key, c.gap_ms);
+    scripted.keyboard.type(keys::kEsc, 1000);
+    run({});
+    ASSERT_EQ(keyboard.at_key.size(), 4u);
+    for (std::size_t k = 1; k < 4; ++k) {
+      EXPECT_EQ(city_on_row(keyboard.at_key[k], 1), c.top_at_keys[k - 1]) << "key " << k + 1;
+    }
+    EXPECT_EQ(window_differences(page_from(4, 2, "dox"), keyboard.at_key[3]), "");
+  }
+}
+
+// A letter typed within the pause after a key that reaches the list cancels that key's action:
+// Down on the last row does not scroll, and the letter goes into the locate text.
+TEST_F(ListTest, ALetterWithinThePauseCancelsThePendingKey) {
+  open(fifteen_cities());
+  for (int key : kElevenDowns) scripted.keyboard.type(key, 1000);
+  scripted.keyboard.type(keys::kDown, 1000);
+  scripted.keyboard.type('k', 200);
+  scripted.keyboard.type(keys::kEsc, 1000);
+  run({});
+  const platform::Frame& at_letter = keyboard.at_key.at(12);
+  EXPECT_EQ(city_on_row(at_letter, 1), "Albany") << "Down scrolled the list";
+  EXPECT_EQ(bar_row(at_letter), 12);
+  EXPECT_EQ(window_differences(page_from(4, 8, "k"), keyboard.at_key.back()), "");
+}
+
+// The bar stays on the display where it is through every pause and every search: no frame the
+// list shows lacks it.
+TEST_F(ListTest, TheBarStaysShownWhileTheListPausesAndSearches) {
+  open(fifteen_cities());
+  for (int key : typed("do")) scripted.keyboard.type(key, 100);
+  scripted.keyboard.type(keys::kDown, 1000);
+  for (int key : typed("m")) scripted.keyboard.type(key, 1000);
+  scripted.keyboard.type(keys::kEsc, 1000);
+  run({});
+  ASSERT_EQ(keyboard.at_pause.size(), 3u) << "after d (cut short by o), o and m";
+  for (std::size_t i = 0; i < keyboard.at_pause.size(); ++i) {
+    EXPECT_GT(bar_row(keyboard.at_pause[i]), 0) << "pause " << i;
+  }
+  // Every frame from the first key to the last: the window closes only after Esc is taken.
+  for (std::size_t i = 0; i < display.frames.size(); ++i) {
+    EXPECT_GT(bar_row(display.frames[i]), 0) << "frame " << i;
+  }
+}
+
+// A record whose fields are all blank is a row of the list like any other: the bar rests on
+// it, and a list whose only record it is waits for a key.
+TEST_F(ListTest, ABlankRecordCanCarryTheBar) {
+  open({{"", "", ""}, {"Albany", "NY", "12201"}, {"Boise", "ID", "83701"}});
+  run({keys::kDown, keys::kUp, keys::kEsc});
+  EXPECT_EQ(bar_row(keyboard.at_key.at(0)), 1) << "the blank record sorts first";
+  EXPECT_EQ(bar_row(keyboard.at_key.at(1)), 2);
+  EXPECT_EQ(bar_row(keyboard.at_key.at(2)), 1);
+
+  open({{"", "", ""}});
+  keyboard.at_key.clear();
+  run({keys::kEnd, keys::kEsc});
+  EXPECT_EQ(keyboard.at_key.size(), 2u) << "the list read its keys";
+  EXPECT_EQ(scripted.keyboard.pending(), 0u);
+  EXPECT_EQ(bar_row(keyboard.at_key.at(0)), 1);
+}
+
+// An empty file goes straight to an add; without an update procedure nothing is added, and
+// the list closes without taking a key, ACTION as it was.
+TEST_F(ListTest, AnEmptyFileClosesWhenTheAddAddsNothing) {
+  open({});
+  run({});
+  EXPECT_TRUE(keyboard.at_key.empty());
+  EXPECT_EQ(ctx->action, app::action::kDone);
+}
+
+// Ins, Enter, Ctrl+Enter and Del without an update procedure leave the list as it was, and
+// ACTION is back to its entry value on the next pass.
+TEST_F(ListTest, WithoutAnUpdateProcedureTheUpdateKeysChangeNothing) {
+  open(fifteen_cities());
+  run({keys::kDown, keys::kIns, keys::kEnter, keys::kCtrlEnter, keys::kDel, keys::kEsc});
+  for (std::size_t k = 2; k < keyboard.at_key.size(); ++k) {
+    EXPECT_EQ(window_differences(page_from(1, 2), keyboard.at_key[k]), "") << "key " << k;
+  }
+  EXPECT_EQ(ctx->action, app::action::kDone);
+  EXPECT_EQ(ctx->zip.check().live_records, 15);
+}
+
+struct UpdateCase {
+  const char* name;
+  std::vector<int> keys;
+  std::string first_city;  // the page afterwards, by its first city, and the bar
+  int bar;
+  std::string bar_city;
+};
+
+// With an update procedure: after an add or a change the page is rebuilt around the record
+// written; after a delete it is rebuilt from the same first entry and the bar keeps its row.
+TEST_F(ListTest, UpdatePointsRebuildTheListFromTheFile) {
+  const UpdateCase cases[] = {
+      {"add", {keys::kIns}, "Erie", 5, "Hope"},
+      {"change", {keys::kEnter}, "Erie", 12, "Zion"},
+      {"change with Ctrl+Enter", {keys::kDown, keys::kCtrlEnter}, "Erie", 12, "Zion"},
+      {"delete", {keys::kDown, keys::kDown, keys::kDel}, "Albany", 3, "Dover"},
+      {"delete the first entry", {keys::kDel}, "Boise", 1, "Boise"},
+      {"delete near the end shows the last page", {keys::kPgDn, keys::kDel}, "Camden", 1, "Camden"},
+  };
+  for (const UpdateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(fifteen_cities());
+    keyboard.at_key.clear();
+    run(c.keys + std::vector<int>{keys::kEsc}, {.with_update = true});
+    const platform::Frame& after = keyboard.at_key.back();
+    EXPECT_EQ(city_on_row(after, 1), c.first_city);
+    EXPECT_EQ(bar_row(after), c.bar);
+    EXPECT_EQ(city_on_row(after, c.bar), c.bar_city);
+    EXPECT_EQ(ctx->action, app::action::kDone);
+  }
+}
+
+// An empty file with an update procedure: the add opens at once, and the list then shows the
+// new record highlighted.
+TEST_F(ListTest, AnEmptyFileOpensTheAddAtOnce) {
+  open({});
+  run({keys::kEsc}, {.with_update = true});
+  ASSERT_EQ(keyboard.at_key.size(), 1u);
+  EXPECT_EQ(city_on_row(keyboard.at_key[0], 1), "Hope");
+  EXPECT_EQ(bar_row(keyboard.at_key[0]), 1);
+}
+
+// Lookup (ACTION 4): the list opens on the record at or after the buffer's key value; Enter
+// picks the highlighted record into the buffer with ACTION 0; Esc leaves ACTION at 4.
+TEST_F(ListTest, LookupPicksTheHighlightedRecord) {
+  open(fifteen_cities());
+  ctx->action = app::action::kLookup;
+  ctx->zip.set_field(data::zip::kCity, "GA");
+  run({keys::kDown, keys::kEnter});
+  EXPECT_EQ(city_on_row(keyboard.at_key.at(0), bar_row(keyboard.at_key.at(0))), "Gary");
+  EXPECT_EQ(ctx->action, app::action::kDone);
+  EXPECT_EQ(text::clip(ctx->zip.field(data::zip::kCity)), "Helena");
+
+  open(fifteen_cities());
+  ctx->action = app::action::kLookup;
+  run({keys::kEsc});
+  EXPECT_EQ(ctx->action, app::action::kLookup);
+}
+
 }  // namespace
 }  // namespace talveron::browse::testing
