@@ -6,7 +6,9 @@
 #   - screen includes screen and the platform's interface, which is the headers directly in
 #     platform/ (platform.h, key_codes.h, cp437.h), never a backend (platform/terminal/...,
 #     platform/scripted/...).
-# Other folders (app and the program's procedures) may include any of them.
+#   - browse and update (the lists and the form) reach the platform only through its interface,
+#     and of app only the program's context (app/program_context.h), which they run in;
+# app may include any of them.
 #
 # Include paths start at src/ ("data/key_file.h"); a bare name ("local.h") is a header of the
 # including file's own folder. A path with ".." is reported, as it hides where it leads.
@@ -59,6 +61,10 @@ function violation(layer, target,    top) {
     return "screen reaches the platform only through its interface, never a backend"
   if (layer == "screen" && top != "screen" && top != "platform")
     return "screen includes only screen and the platform interface"
+  if ((layer == "browse" || layer == "update") && top == "platform" && target ~ /^platform\/[^\/]+\//)
+    return "the lists and the form reach the platform only through its interface, never a backend"
+  if ((layer == "browse" || layer == "update") && top == "app" && target != "app/program_context.h")
+    return "the lists and the form know of the program only its context"
   return ""
 }
 

@@ -47,6 +47,10 @@ class IncludeCheck : public ::testing::TestWithParam<CheckCase> {};
 // anything from the program).
 const CheckCase kCases[] = {
     {"against", 1,
+     "src/browse/engine.cpp:4: #include \"app/main_menu.h\": the lists and the form know of the "
+     "program only its context\n"
+     "src/browse/engine.cpp:6: #include \"platform/terminal/terminal_platform.h\": the lists and "
+     "the form reach the platform only through its interface, never a backend\n"
      "src/data/record.cpp:6: #include \"../screen/picture.h\": include paths start at src/, "
      "without ..\n"
      "src/data/record.cpp:7: #include \"platform/platform.h\": data includes only data\n"
