@@ -44,6 +44,7 @@ run: build
 bench: build
 	$(BUILD)/talveron-bench
 	bash bench/import-vs-sqlite.sh $(BUILD)
+	bash bench/idle-cpu.sh $(BUILD)
 
 # Time and peak memory of talveron-db's bulk commands at 2 and 10 million records.
 bench-scale: build

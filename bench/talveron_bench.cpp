@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/bench_records.h"
+#include "bench/list_side.h"
 #include "bench/ours_side.h"
 #include "bench/sqlite_side.h"
 #include "bench/sync_floor.h"
@@ -44,6 +45,7 @@ constexpr int kLookups = 4000;       // distinct random inputs of the read cases
 constexpr int kReadRounds = 7;       // rounds of kLookups operations; the median round counts
 constexpr int kAdds = 200;           // durable adds per side, and as many floor writes
 constexpr int kBuilds = 3;           // key builds per side
+constexpr int kListMoves = 2000;     // each measured list key, in one run of the list
 
 using Clock = std::chrono::steady_clock;
 
@@ -129,10 +131,25 @@ void verify_same_results(OursSide& ours, SqliteSide& sqlite, const Records& reco
   if (differ != 0) throw std::runtime_error(std::to_string(differ) + " lookups read different records");
 }
 
-void run_size(const Records& sample, std::int64_t n, const std::string& directory, bool show_plans) {
-  Records records = scale(sample, n);
+// The city-name list driven from the menu: key to finished frame for a one-row scroll, a page
+// and a three-letter locate, against the one-millisecond goal, and the bytes each sends to the
+// terminal against a full repaint of the list's window (the goal: a one-row scroll under a
+// quarter of it). The SQLite side of the same reads is in scroll_row and locate_page above.
+void report_lists(std::int64_t n, const ListFigures& f) {
+  const auto key = [&](const char* name, const KeyFigures& k) {
+    std::printf("case=list_key key=%s n=%lld median_ns=%.0f p99_ns=%.0f goal_ns=1000000 bytes=%.0f "
+                "window_bytes=%.0f bytes_ratio=%.2f\n",
+                name, static_cast<long long>(n), k.median_ns, k.p99_ns, k.median_bytes,
+                f.window_bytes, k.median_bytes / f.window_bytes);
+  };
+  key("down_last_row", f.down_last_row);
+  key("page_down", f.page_down);
+  key("locate_3_letters", f.locate);
+  std::fflush(stdout);
+}
+
+void run_data_cases(const Records& records, std::int64_t n, const std::string& directory, bool show_plans) {
   Inputs inputs = make_inputs(records);
-  std::filesystem::create_directories(directory);
   OursSide ours(directory, records);
   SqliteSide sqlite(directory + "/bench.sqlite", records);
   if (show_plans) std::cout << sqlite.query_plans() << std::flush;
@@ -168,6 +185,13 @@ void run_size(const Records& sample, std::int64_t n, const std::string& director
            sqlite.drop_indexes();
            return time_ns([&] { sqlite.create_indexes(); });
          }));
+}
+
+void run_size(const Records& sample, std::int64_t n, const std::string& directory, bool show_plans) {
+  Records records = scale(sample, n);
+  std::filesystem::create_directories(directory);
+  run_data_cases(records, n, directory, show_plans);
+  report_lists(n, measure_city_list(directory, records, kListMoves));
 }
 
 std::string scratch_directory() {

@@ -1,0 +1,129 @@
+#include "bench/list_side.h"
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <random>
+#include <stdexcept>
+
+#include "app/main_menu.h"
+#include "app/program_context.h"
+#include "data/posix_file_system.h"
+#include "platform/key_codes.h"
+#include "platform/terminal/host_services.h"
+#include "platform/terminal/screen_writer.h"
+
+namespace talveron::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Keys queued in advance, so that the type-ahead pause never waits: after each key the next
+// one is already there. Notes when each key is taken.
+class QueuedKeys final : public platform::Keyboard {
+ public:
+  void push(int key) { keys_.push_back(key); }
+  int peek() override { return keys_.empty() ? 0 : keys_.front(); }
+  bool wait(int) override { return !keys_.empty(); }
+  int read() override {
+    if (keys_.empty()) throw std::runtime_error("the program asked for more keys than queued");
+    taken.push_back(Clock::now());
+    bytes_at_key.push_back(bytes_written);
+    const int key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+
+  std::vector<Clock::time_point> taken;
+  std::vector<std::size_t> bytes_at_key;  // bytes written before each key was taken
+  std::size_t bytes_written = 0;
+
+ private:
+  std::deque<int> keys_;
+};
+
+class WriterDisplay final : public platform::Display {
+ public:
+  explicit WriterDisplay(QueuedKeys& keys) : keys_(keys) {}
+  void present(const platform::Frame& frame, const platform::Cursor& cursor) override {
+    keys_.bytes_written += writer_.present(frame, cursor).size();
+  }
+
+ private:
+  terminal::ScreenWriter writer_{terminal::ColourMode::kSixteen};
+  QueuedKeys& keys_;
+};
+
+class Silent final : public platform::Speaker {
+ public:
+  void beep(int, int) override {}
+};
+
+double percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+// The figures of the keys at these positions of the key list.
+KeyFigures figures_of(const QueuedKeys& keys, const std::vector<std::size_t>& positions) {
+  std::vector<double> ns;
+  std::vector<double> bytes;
+  for (std::size_t k : positions) {
+    ns.push_back(std::chrono::duration<double, std::nano>(keys.taken[k + 1] - keys.taken[k]).count());
+    bytes.push_back(static_cast<double>(keys.bytes_at_key[k + 1] - keys.bytes_at_key[k]));
+  }
+  return {percentile(ns, 0.5), percentile(ns, 0.99), percentile(bytes, 0.5)};
+}
+
+}  // namespace
+
+ListFigures measure_city_list(const std::string& directory, const Records& records, int moves) {
+  QueuedKeys keys;
+  WriterDisplay display(keys);
+  Silent speaker;
+  terminal::HostClock clock;
+  terminal::HeapFreeMemory memory;
+  platform::Platform platform{display, keys, speaker, clock, memory};
+  data::PosixFileSystem files(directory);
+  app::ProgramContext ctx(platform, files);
+  ctx.zip.open();
+  if (ctx.last_error.code() != data::error::kNone) {
+    throw std::runtime_error("opening TALVERON.DAT: " + std::string(ctx.last_error.text()));
+  }
+
+  // The key list, and where the measured keys are in it.
+  std::vector<std::size_t> downs, page_downs, locates;
+  std::size_t next = 0;
+  const auto press = [&](int key) {
+    keys.push(key);
+    return next++;
+  };
+  press(keys::kDown);  // the menu's second item: Locate by City Name
+  const std::size_t open_key = press(keys::kEnter);
+  press(keys::kEnd);  // the bar to the last row
+  for (int i = 0; i < moves; ++i) downs.push_back(press(keys::kDown));
+  press(keys::kCtrlPgUp);
+  for (int i = 0; i < moves; ++i) page_downs.push_back(press(keys::kPgDn));
+  std::mt19937_64 random(0x10ca7e);
+  std::uniform_int_distribution<std::int64_t> pick(1, records.size());
+  for (int i = 0; i < moves; ++i) {
+    const std::string_view city = records.city(pick(random));
+    press(static_cast<unsigned char>(city[0]));
+    press(static_cast<unsigned char>(city[1]));
+    locates.push_back(press(static_cast<unsigned char>(city[2])));
+    press(keys::kCtrlPgUp);  // empties the locate text for the next one
+  }
+  press(keys::kEsc);  // out of the list
+  press(keys::kEsc);  // out of the menu
+
+  app::main_menu(ctx);
+
+  ListFigures figures;
+  figures.down_last_row = figures_of(keys, downs);
+  figures.page_down = figures_of(keys, page_downs);
+  figures.locate = figures_of(keys, locates);
+  figures.window_bytes = static_cast<double>(keys.bytes_at_key[open_key + 1] - keys.bytes_at_key[open_key]);
+  return figures;
+}
+
+}  // namespace talveron::bench

@@ -1,0 +1,33 @@
+#pragma once
+// The lists as a user drives them: the real main menu and city-name list over the files on
+// disk, with keys fed as fast as the program takes them and the terminal writer as the
+// display. For each key, the time from taking it to taking the next one, which is the time to
+// its finished frame (the program hands the frame to the writer before it waits again), and
+// the bytes the writer sent for it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench/bench_records.h"
+
+namespace talveron::bench {
+
+struct KeyFigures {
+  double median_ns = 0;
+  double p99_ns = 0;
+  double median_bytes = 0;
+};
+
+struct ListFigures {
+  KeyFigures down_last_row;  // Down on the last row: the list scrolls one row
+  KeyFigures page_down;      // PgDn: a new page
+  KeyFigures locate;         // the third letter of a three-letter locate: a search and a page
+  double window_bytes = 0;   // the list's window drawn over the menu: a full repaint of it
+};
+
+// Runs the menu and the city-name list over TALVERON.DAT in directory (its key files current,
+// no other process holding it), `moves` times each key.
+ListFigures measure_city_list(const std::string& directory, const Records& records, int moves);
+
+}  // namespace talveron::bench
