@@ -411,5 +411,43 @@ TEST_F(ListTest, LookupPicksTheHighlightedRecord) {
   EXPECT_EQ(ctx->action, app::action::kLookup);
 }
 
+// Esc on the list goes back through both gates and closes it, emptying the locate line on the
+// way; Ctrl+Esc closes it at once. Either way the list reads no key after it.
+TEST_F(ListTest, EscAndCtrlEscCloseTheList) {
+  for (int key : {keys::kEsc, keys::kCtrlEsc}) {
+    SCOPED_TRACE(key);
+    open(fifteen_cities());
+    run(typed("bo") + std::vector<int>{key, 'x'});
+    EXPECT_EQ(scripted.keyboard.pending(), 1u);
+    EXPECT_EQ(ctx->action, app::action::kDone);
+  }
+}
+
+// The menu's second and third items open the two lists over the menu; Esc goes back to it.
+TEST(ListsFromTheMenu, ItemsTwoAndThreeOpenTheLists) {
+  app::testing::ProgramRun program;
+  app::testing::write_zip_file(program.files, fifteen_cities());
+  app::testing::write_state_file(program.files, app::testing::sample_states());
+  ASSERT_TRUE(program
+                  .run({keys::kDown, keys::kEnter, keys::kEsc, keys::kDown, keys::kEnter, keys::kEsc,
+                        keys::kEsc, 'x'})
+                  .ended_normally);
+  const auto& at_key = program.keyboard.at_key;
+  ASSERT_EQ(at_key.size(), 8u);
+  ListView city{.kind = ListKind::kCityName, .rows = {}, .bar = 1, .locate = ""};
+  ListView zip{.kind = ListKind::kZipCode, .rows = {}, .bar = 1, .locate = ""};
+  const std::vector<ZipRow> rows = fifteen_cities();
+  for (int n = 1; n <= 12; ++n) {
+    const ZipRow& c = rows[static_cast<std::size_t>(n - 1)];
+    const ZipRow& z = rows[static_cast<std::size_t>(kZipOrder[static_cast<std::size_t>(n - 1)] - 1)];
+    city.rows.push_back({c.city, c.state, c.zip});
+    zip.rows.push_back({z.city, z.state, z.zip});
+  }
+  EXPECT_EQ(differences(list_window(city), shown(at_key[2])), "");
+  EXPECT_EQ(differences(list_window(zip), shown(at_key[5])), "");
+  // Back on the menu, the window has put back what it covered.
+  EXPECT_EQ(at_key[3], at_key[1]);
+}
+
 }  // namespace
 }  // namespace talveron::browse::testing
