@@ -280,6 +280,15 @@ TEST_F(ListTest, TypingFastSearchesOnceTypingSlowlyOncePerPause) {
   }
 }
 
+// The pause is half a second on a clock that does not go back: a pause that spans midnight,
+// when the time of day starts again from 0, still ends and the search runs.
+TEST_F(ListTest, APauseAcrossMidnightEnds) {
+  open(fifteen_cities());
+  scripted.clock.set_time_of_day(23, 59, 58, 80);  // d comes at 23:59:59.80, o a second later
+  run(typed("do") + std::vector<int>{keys::kEsc});
+  EXPECT_EQ(city_on_row(keyboard.at_key.at(1), 1), "Dover") << "the search for d never ran";
+}
+
 // A letter typed within the pause after a key that reaches the list cancels that key's action:
 // Down on the last row does not scroll, and the letter goes into the locate text.
 TEST_F(ListTest, ALetterWithinThePauseCancelsThePendingKey) {
