@@ -7,7 +7,8 @@
 #     platform/ (platform.h, key_codes.h, cp437.h), never a backend (platform/terminal/...,
 #     platform/scripted/...).
 #   - browse and update (the lists and the form) reach the platform only through its interface,
-#     and of app only the program's context (app/program_context.h), which they run in;
+#     and of app only the program's context (app/program_context.h), which they run in, and
+#     the stop window (app/stop_window.h), where they report what they cannot repair;
 # app may include any of them.
 #
 # Include paths start at src/ ("data/key_file.h"); a bare name ("local.h") is a header of the
@@ -63,8 +64,8 @@ function violation(layer, target,    top) {
     return "screen includes only screen and the platform interface"
   if ((layer == "browse" || layer == "update") && top == "platform" && target ~ /^platform\/[^\/]+\//)
     return "the lists and the form reach the platform only through its interface, never a backend"
-  if ((layer == "browse" || layer == "update") && top == "app" && target != "app/program_context.h")
-    return "the lists and the form know of the program only its context"
+  if ((layer == "browse" || layer == "update") && top == "app" && target != "app/program_context.h" && target != "app/stop_window.h")
+    return "the lists and the form know of the program only its context and the stop window"
   return ""
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "data/declarations.h"
+#include "update/zip_form.h"
 
 namespace talveron::app {
 struct ProgramContext;
@@ -107,6 +108,7 @@ inline constexpr ListConfig kCityName{
     .entry_fields = detail::kCityEntryFields,
     .key_fields = detail::kCityEntryFields,  // city, state, ZIP: the whole key
     .columns = detail::kCityColumns,
+    .update = update::upd_zip,
 };
 
 // ZIPCODE: every ZIP record by ZIP code; equal codes in the key's own order.
@@ -121,6 +123,7 @@ inline constexpr ListConfig kZipCode{
     .entry_fields = detail::kZipEntryFields,
     .key_fields = detail::kZipKeyFields,
     .columns = detail::kZipColumns,
+    .update = update::upd_zip,
 };
 
 static_assert(well_formed(kCityName));

@@ -169,6 +169,11 @@ std::string_view KeyedFile::field(int field_index) const {
   return {impl_->buffer.data() + f.offset, std::size_t(f.width)};
 }
 
+std::span<char> KeyedFile::field_variable(int field_index) {
+  const FieldDecl& f = impl_->decl.fields[field_index];
+  return {impl_->buffer.data() + f.offset, std::size_t(f.width)};
+}
+
 void KeyedFile::set_field(int field_index, std::string_view text) {
   const FieldDecl& f = impl_->decl.fields[field_index];
   char* out = impl_->buffer.data() + f.offset;

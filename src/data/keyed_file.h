@@ -96,6 +96,9 @@ class KeyedFile {
   std::span<char> record();
   std::span<const char> record() const;
   std::string_view field(int field_index) const;
+  // The field as a variable of its width inside the buffer, for code that edits it in place
+  // (the update form's entry fields). Valid as long as the file object is.
+  std::span<char> field_variable(int field_index);
   void set_field(int field_index, std::string_view text);  // cut or blank-padded to the width
   // Clears the buffer: 0 to blanks, +1 to values above anything a field can hold otherwise,
   // -1 to values below.

@@ -92,10 +92,12 @@ void stand_in_update(app::ProgramContext& ctx) {
   if (ctx.last_error.code() == data::error::kNone) ctx.action = app::action::kDone;
 }
 
-// A list is given by its kind and, for the update points, whether it calls the stand-in.
+// A list is given by its kind and, for the update points, what it calls: nothing, the
+// stand-in, or the list's own update form.
+enum class Update { kNone, kStandIn, kForm };
 struct ListUnderTest {
   ListKind kind = ListKind::kCityName;
-  bool with_update = false;
+  Update update = Update::kNone;
 };
 
 class ListTest : public ::testing::Test {
@@ -114,7 +116,8 @@ class ListTest : public ::testing::Test {
   void run(const std::vector<int>& keys, ListUnderTest list = {}, int gap_ms = 1000) {
     for (int key : keys) scripted.keyboard.type(key, gap_ms);
     ListConfig config = list.kind == ListKind::kCityName ? lists::kCityName : lists::kZipCode;
-    if (list.with_update) config.update = stand_in_update;
+    if (list.update == Update::kNone) config.update = nullptr;
+    if (list.update == Update::kStandIn) config.update = stand_in_update;
     const ListWindow& window =
         list.kind == ListKind::kCityName ? city_name_window() : zip_code_window();
     kind = list.kind;
@@ -384,7 +387,7 @@ TEST_F(ListTest, UpdatePointsRebuildTheListFromTheFile) {
     SCOPED_TRACE(c.name);
     open(fifteen_cities());
     keyboard.at_key.clear();
-    run(c.keys + std::vector<int>{keys::kEsc}, {.with_update = true});
+    run(c.keys + std::vector<int>{keys::kEsc}, {.update = Update::kStandIn});
     const platform::Frame& after = keyboard.at_key.back();
     EXPECT_EQ(city_on_row(after, 1), c.first_city);
     EXPECT_EQ(bar_row(after), c.bar);
@@ -397,7 +400,7 @@ TEST_F(ListTest, UpdatePointsRebuildTheListFromTheFile) {
 // new record highlighted.
 TEST_F(ListTest, AnEmptyFileOpensTheAddAtOnce) {
   open({});
-  run({keys::kEsc}, {.with_update = true});
+  run({keys::kEsc}, {.update = Update::kStandIn});
   ASSERT_EQ(keyboard.at_key.size(), 1u);
   EXPECT_EQ(city_on_row(keyboard.at_key[0], 1), "Hope");
   EXPECT_EQ(bar_row(keyboard.at_key[0]), 1);

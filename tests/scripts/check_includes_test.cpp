@@ -48,7 +48,7 @@ class IncludeCheck : public ::testing::TestWithParam<CheckCase> {};
 const CheckCase kCases[] = {
     {"against", 1,
      "src/browse/engine.cpp:4: #include \"app/main_menu.h\": the lists and the form know of the "
-     "program only its context\n"
+     "program only its context and the stop window\n"
      "src/browse/engine.cpp:6: #include \"platform/terminal/terminal_platform.h\": the lists and "
      "the form reach the platform only through its interface, never a backend\n"
      "src/data/record.cpp:6: #include \"../screen/picture.h\": include paths start at src/, "

@@ -1,0 +1,154 @@
+#include "update/zip_form.h"
+
+#include <string>
+#include <string_view>
+
+#include "app/program_context.h"
+#include "app/stop_window.h"
+#include "platform/key_codes.h"
+#include "screen/text.h"
+
+namespace talveron::update {
+namespace {
+
+using namespace screen;
+
+constexpr int kCitySlot = 0;
+constexpr int kStateSlot = 1;
+constexpr int kZipSlot = 2;
+
+// 8 x 36, bright white on black, placed next to the list row the user was on.
+//
+//   ╔══════════════════════════════════╗
+//   ║                                  ║
+//   ║    ..... message line ......     ║
+//   ║  City    : ....................  ║
+//   ║  State   : ..                    ║
+//   ║  Zipcode : .....                 ║
+//   ║                                  ║
+//   ╚══════════════════════════════════╝
+constexpr ScreenItem kFormItems[] = {
+    text_run(1, 1, chars(0xC9, rep(34, 0xCD), 0xBB)),
+    repeat_group(6, 1).named("sides"),
+    text_run(2, 1, chars(0xBA, rep(34, kTransparent), 0xBA)).in("sides"),
+    text_run(8, 1, chars(0xC8, rep(34, 0xCD), 0xBC)),
+    display_field(3, 4, 30).named("message"),
+    text_run(4, 4, "City    :"),
+    text_run(5, 4, "State   :"),
+    text_run(6, 4, "Zipcode :"),
+    marker(3, 34).named("opening"),
+    entry_field(4, 13, text_picture(20), kCitySlot).left_justified().named("city"),
+    entry_field(5, 13, text_picture(2), kStateSlot).left_justified().named("state"),
+    entry_field(6, 13, text_picture(5), kZipSlot).left_justified().named("zip"),
+    marker(6, 18).named("closing"),
+    pause_field(6, 18).named("confirm"),
+};
+constexpr ScreenDef kForm = floating_window(8, 36, 0x0F, kFormItems);
+static_assert(check(kForm));
+
+constexpr ItemId kMessageLine = text_field(kForm, "message");
+constexpr int kOpening = field_number(kForm, "opening");
+constexpr int kClosing = field_number(kForm, "closing");
+constexpr int kConfirm = field_number(kForm, "confirm");
+
+// The message of each request, and the words naming a failed write of it.
+struct Request {
+  std::string_view message;
+  std::string_view failure;
+};
+
+const Request* request_of(std::int16_t action) {
+  static constexpr Request kAdd{"Record will be Added", "Adding to TALVERON"};
+  static constexpr Request kChange{"Record will be Changed", "Changing TALVERON"};
+  static constexpr Request kDelete{"Press Enter to Delete", "Deleting from TALVERON"};
+  switch (action) {
+    case app::action::kAdd:
+      return &kAdd;
+    case app::action::kChange:
+      return &kChange;
+    case app::action::kDelete:
+      return &kDelete;
+    default:
+      return nullptr;
+  }
+}
+
+// The one write of the form: ADD, PUT or DELETE by ACTION. A failure goes to the stop window,
+// which ends the program on Esc; on Enter the form ends as after a write, and the list then
+// shows the file as it is.
+void write_record(app::ProgramContext& ctx) {
+  switch (ctx.action) {
+    case app::action::kAdd:
+      ctx.zip.add();
+      break;
+    case app::action::kChange:
+      ctx.zip.put();
+      break;
+    case app::action::kDelete:
+      ctx.zip.delete_record();
+      break;
+    default:
+      break;
+  }
+  if (!ctx.last_error.text().empty()) {
+    const Request* request = request_of(ctx.action);
+    app::stop(ctx, text::concat({"Error: ", ctx.last_error.text(), " ",
+                                 request != nullptr ? request->failure : ""}));
+  }
+  ctx.action = app::action::kDone;
+}
+
+}  // namespace
+
+void upd_zip(app::ProgramContext& ctx) {
+  Screens& s = ctx.screens;
+  std::span<char> message = ctx.form_message;
+  OpenScreen form = s.open_screen(
+      kForm, {.texts = {ctx.zip.field_variable(data::zip::kCity),
+                        ctx.zip.field_variable(data::zip::kState),
+                        ctx.zip.field_variable(data::zip::kZip)}});
+  s.hide_cursor();
+  s.display_fields();
+
+  for (;;) {
+    text::store(message, text::center(text::view(message), static_cast<int>(message.size())));
+    // While a Ctrl+Enter walk passes the fields, the message line is left as it is.
+    const bool walking_on = s.field() > 1 && s.keycode() == 0 && s.selected() > s.field();
+    if (!walking_on) s.write(kMessageLine, text::view(message));
+    s.clear_alerts();
+    s.alert(keys::kCtrlEnter);
+    s.alert(keys::kCtrlEsc);
+    s.show_free_memory();
+    s.accept();
+
+    const int key = s.keycode();
+    if (key == keys::kCtrlEsc) return;
+    if (const Request* request = request_of(ctx.action)) text::store(message, request->message);
+    if (key == keys::kCtrlEnter) {
+      s.update_fields();
+      s.select_relative(0);
+      s.select_all();
+      continue;
+    }
+    switch (s.field()) {
+      case kOpening:
+        if (key == keys::kEsc) return;
+        if (ctx.action == app::action::kDelete) s.select_field(kConfirm);
+        break;
+      case kClosing:
+        write_record(ctx);
+        return;
+      case kConfirm:
+        if (key == keys::kEnter) {
+          s.select_field(kClosing);
+        } else {
+          s.beep();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace talveron::update
