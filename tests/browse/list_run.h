@@ -107,8 +107,11 @@ struct ListUnderTest {
 
 class ListRun : public ::testing::Test {
  protected:
+  // A new file of these records, open in a new program context; keys left from a run before
+  // are dropped.
   void open(const std::vector<ZipRow>& rows) {
     ctx.reset();
+    while (scripted.keyboard.pending() > 0) scripted.keyboard.read();
     app::testing::write_zip_file(files, rows);
     records = rows;
     faulty.reset();
