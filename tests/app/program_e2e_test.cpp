@@ -12,51 +12,12 @@
 #include <string>
 
 #include "tests/app/expected_screens.h"
-#include "tmux_session.h"
+#include "tests/app/program_in_terminal.h"
 
 namespace talveron::app::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-class ProgramInTerminal : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!e2e::tmux_available()) {
-      if (std::getenv("TALVERON_SKIP_TMUX")) GTEST_SKIP() << "tmux is not installed";
-      FAIL() << "tmux is not installed (set TALVERON_SKIP_TMUX=1 to skip the terminal tests)";
-    }
-    std::string pattern = (fs::temp_directory_path() / "talveron-app-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    tmux_.reset();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
-  // The bundled data, imported with the tool as `make run` does.
-  void import_bundled_data() {
-    const std::string tool = e2e::build_program("talveron-db");
-    const std::string sample = std::string(TALVERON_SOURCE_DIR) + "/sample/";
-    for (const auto& [which, file] : {std::pair{"zips", "zipcodes.csv"}, {"states", "states.csv"}}) {
-      const std::string command = "'" + tool + "' -C '" + dir_.string() + "' import " + which +
-                                  " '" + sample + file + "' 2>/dev/null >/dev/null";
-      ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
-  }
-
-  void start(std::vector<std::pair<std::string, std::string>> environment = {}) {
-    tmux_ = std::make_unique<e2e::TmuxSession>(
-        e2e::TmuxOptions{.command = {e2e::build_program("talveron")},
-                         .working_directory = dir_.string(),
-                         .environment = std::move(environment)});
-  }
-
-  fs::path dir_;
-  std::unique_ptr<e2e::TmuxSession> tmux_;
-};
 
 TEST_F(ProgramInTerminal, MenuOnTheBundledDataThenOutThroughTheCredits) {
   import_bundled_data();
