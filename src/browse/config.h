@@ -22,6 +22,35 @@ namespace talveron::browse {
 // after an add or change the written record is the file's current record.
 using UpdateProcedure = void (*)(app::ProgramContext&);
 
+// What a list's own steps may do with the running list (the engine implements it).
+class BrowseControl {
+ public:
+  virtual app::ProgramContext& context() = 0;
+  // The list's first page, highlighted on row 1, after the list has found records to show.
+  virtual void show_first_page() = 0;
+
+ protected:
+  ~BrowseControl() = default;
+};
+
+// After a step of a list's own: whether the list goes on or closes.
+enum class Step { kPass, kClose };
+
+// What a list adds to the engine: a field of its own in front of the list (the state field of
+// the cities of a state) and what it does on opening and at the top of every pass. The list
+// owns the object, which may hold its working state.
+class ListSteps {
+ public:
+  virtual ~ListSteps() = default;
+  // On opening, before any page is built: whether the engine builds the first page now (a
+  // list that lists nothing until its own field has run says no).
+  virtual bool opening(BrowseControl&) { return true; }
+  // At the top of every pass, once ACTION has its entry value again.
+  virtual void pass(BrowseControl&) {}
+  // The list's own field `field` has completed.
+  virtual Step own_field(BrowseControl&, int /*field*/) { return Step::kPass; }
+};
+
 // The data file a list browses, by its role in the program.
 enum class ListFile { kZip, kSta };
 
@@ -36,7 +65,9 @@ struct ListColumn {
 // The restriction of a list to the records whose value in the browse key's leading field is
 // the one the browse holds in its own state (its chosen state). The page then starts its top
 // and bottom at the ends of that value's records and stops reading at the first record outside
-// them. The browse owns the object; it must outlive every page routine that uses it.
+// them; the record buffer holds the value at the top of every pass, and in every add and locate,
+// so that a new record starts with it and a search stays among its records. The browse owns the
+// object; it must outlive every page routine that uses it.
 class RangeLimit {
  public:
   virtual ~RangeLimit() = default;
@@ -44,10 +75,10 @@ class RangeLimit {
   virtual int leading_field() const = 0;
   // The value the list is held at, as the browse's state holds it at this moment.
   virtual std::string_view held_value() const = 0;
-  // Whether a record whose leading field holds `value` belongs to the list. The default is the
-  // program's text comparison (trailing blanks do not matter, upper and lower case differ), so a
-  // record stored with "tx" is outside a list held at "TX" although the key, which ignores case,
-  // puts it among the TX records; a browse that wants the key's view overrides this.
+  // Whether a record whose leading field holds `value` belongs to the list: the value equals
+  // the held one as the key compares them, without regard to case and to trailing blanks. A
+  // record stored with "tx" lies among the TX records in the key's order, so it belongs to a
+  // list held at "TX"; were it left out, reading would stop at it and hide the records beyond.
   virtual bool holds(std::string_view value) const;
 };
 
@@ -66,6 +97,7 @@ struct ListConfig {
   // None: every step runs without the call, so ACTION keeps the request and the list stays as
   // it is for a request not carried out.
   UpdateProcedure update = nullptr;
+  ListSteps* steps = nullptr;  // none: the engine's steps alone
 };
 
 // Whether the configuration holds together: at least one row, each key field copied back is

@@ -19,7 +19,7 @@ int typed_character(int key) {
   return key > 31 && key < 255 ? key : 0;
 }
 
-class Browse final : public PagePainter {
+class Browse final : public PagePainter, public BrowseControl {
  public:
   Browse(app::ProgramContext& ctx, const ListConfig& config, const ListWindow& window)
       : ctx_(ctx),
@@ -35,8 +35,11 @@ class Browse final : public PagePainter {
   void show_row(int row, const Entry& entry) override;
   void blank_row(int row) override;
 
+  app::ProgramContext& context() override { return ctx_; }
+  void show_first_page() override;
+
  private:
-  enum class Next { kPass, kClose };
+  using Next = Step;
 
   void open();
   Next pass();
@@ -46,6 +49,7 @@ class Browse final : public PagePainter {
   void locate();
   Next key_action(int key);
   void call_update(std::int16_t request);
+  void hold_range();
 
   PageState& state() { return page_.state; }
   bool page_empty() const { return page_.entries().empty(); }
@@ -84,7 +88,10 @@ void Browse::open() {
 
   file_.cache(config_.browse_key, 0.25);
 
-  if (ctx_.action == app::action::kLookup) {
+  const bool lists_now = config_.steps == nullptr || config_.steps->opening(*this);
+  if (!lists_now) {
+    // The list stays blank until the list's own field has chosen what to show.
+  } else if (ctx_.action == app::action::kLookup) {
     state().target_rec = file_.pointer();
     if (state().target_rec == 0) {
       file_.set_at_value(config_.browse_key);
@@ -99,8 +106,16 @@ void Browse::open() {
   has_records_ = true;
 }
 
+void Browse::show_first_page() {
+  state().cur_row = 1;
+  page_.load_top();
+  has_records_ = true;
+}
+
 Browse::Next Browse::pass() {
   ctx_.action = saved_action_;
+  hold_range();
+  if (config_.steps != nullptr) config_.steps->pass(*this);
   s_.show_free_memory();
   s_.clear_alerts();
   s_.alert(keys::kCtrlEsc);
@@ -136,7 +151,7 @@ Browse::Next Browse::pass() {
     return Next::kPass;
   }
   if (field == window_.point) return list_keys(key);
-  return Next::kPass;
+  return config_.steps != nullptr ? config_.steps->own_field(*this, field) : Next::kPass;
 }
 
 Browse::Next Browse::list_keys(int key) {
@@ -190,6 +205,7 @@ bool Browse::typing_goes_on() {
 // buffer holds (blank after a page was painted).
 void Browse::locate() {
   if (typed_len_ == 0) return;
+  hold_range();
   file_.set_field(config_.locate_target, text::clip(s_.value(window_.locate)));
   file_.set_at_value(config_.browse_key);
   file_.next();
@@ -282,12 +298,20 @@ Browse::Next Browse::key_action(int key) {
 void Browse::call_update(std::int16_t request) {
   if (request == app::action::kAdd) {
     file_.clear();
+    hold_range();  // a new record of a list held at one value starts with it
     ctx_.action = request;
     file_.get(0);
   } else {
     ctx_.action = request;
   }
   if (config_.update != nullptr) config_.update(ctx_);
+}
+
+// A list held at one value of its key's leading field keeps that value in the record buffer.
+void Browse::hold_range() {
+  if (const RangeLimit* limit = config_.range_limit) {
+    file_.set_field(limit->leading_field(), limit->held_value());
+  }
 }
 
 void Browse::show_row(int row, const Entry& entry) {

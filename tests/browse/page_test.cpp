@@ -350,20 +350,12 @@ TEST_F(PageTest, ReadSelectedReadsTheRecordOfTheHighlightedRow) {
   EXPECT_EQ(buffer_of(*file), std::string(27, ' '));
 }
 
-// A stub of a browse's state: the list is held at `state`; with fold_case the range test
-// ignores case as the key does.
+// A stub of a browse's state: the list is held at `state`.
 class HeldState : public RangeLimit {
  public:
   std::string state;
-  bool fold_case = false;
   int leading_field() const override { return zip::kState; }
   std::string_view held_value() const override { return state; }
-  bool holds(std::string_view value) const override {
-    if (!fold_case) return RangeLimit::holds(value);
-    std::string upper(value);
-    for (char& ch : upper) ch = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-    return upper == state;
-  }
 };
 
 // State order: MA 2; NY 9; OR 8; TX 1 3 4 5 6 7, where 6 holds the state as "tx".
@@ -381,9 +373,8 @@ constexpr ListColumn kStateColumns[] = {{0, 3, 20}, {1, 24, 5}};
 
 class RangePageTest : public PageTest {
  protected:
-  void open_state_list(std::string state, bool fold_case = false) {
+  void open_state_list(std::string state) {
     held.state = std::move(state);
-    held.fold_case = fold_case;
     open_list(states(), ListConfig{.file = ListFile::kZip,
                                    .browse_key = zip::kStateKey,
                                    .locate_target = zip::kCity,
@@ -399,23 +390,24 @@ class RangePageTest : public PageTest {
   HeldState held;
 };
 
+// The record stored with "tx" belongs to TX, as the key that puts it among the TX records says:
+// reading stops at the state's ends, never at it.
 TEST_F(RangePageTest, TopAndBottomAreTheHeldStatesFirstAndLastPages) {
   struct Case {
     const char* name;
     const char* state;
-    bool fold_case;
     Numbers top, bottom;
   };
   const Case cases[] = {
-      {"reading back stops after the lower-case record", "TX", false, {1, 3, 4}, {7}},
-      {"a hook that ignores case takes it in", "TX", true, {1, 3, 4}, {5, 6, 7}},
-      {"other states on both sides", "OR", false, {8}, {8}},
-      {"the file's first state", "MA", false, {2}, {2}},
-      {"a state without records", "CA", false, {}, {}},
+      {"the lower-case record among its state's", "TX", {1, 3, 4}, {5, 6, 7}},
+      {"held in lower case", "tx", {1, 3, 4}, {5, 6, 7}},
+      {"other states on both sides", "OR", {8}, {8}},
+      {"the file's first state", "MA", {2}, {2}},
+      {"a state without records", "CA", {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    open_state_list(c.state, c.fold_case);
+    open_state_list(c.state);
     page->state.cur_row = 2;
     page->load_top();
     expect_painted(c.top, 1);
@@ -430,44 +422,23 @@ TEST_F(RangePageTest, RowMovesStopAtTheRangeAndPutTheHeldValueBack) {
   struct Case {
     const char* name;
     const char* state;
-    bool fold_case;
     bool from_bottom;
     bool down;
     bool found;
     Numbers page;
-    std::string buffer;  // after a move that found nothing: the record read, held value put back
+    std::string buffer;  // after a move that found nothing: the record read last, held value put back
   };
   const Case cases[] = {
-      {"Down inside the state", "TX", false, false, true, true, {3, 4, 5}, ""},
-      {"Up onto the lower-case record",
-       "TX",
-       false,
-       true,
-       false,
-       false,
-       {7},
-       zip_record("PLANO", "TX", "75023")},
-      {"the same with a hook that ignores case", "TX", true, true, false, true, {4, 5, 6}, ""},
-      {"Down into the next state",
-       "OR",
-       false,
-       false,
-       true,
-       false,
-       {8},
-       zip_record("AUSTIN", "OR", "78701")},
-      {"Up into the previous state",
-       "OR",
-       false,
-       true,
-       false,
-       false,
-       {8},
-       zip_record("ALBANY", "OR", "12201")},
+      {"Down inside the state", "TX", false, true, true, {3, 4, 5}, ""},
+      {"Up onto the lower-case record", "TX", true, false, true, {4, 5, 6}, ""},
+      {"Down at the file's last record", "TX", true, true, false, {5, 6, 7},
+       zip_record("WACO", "TX", "76701")},
+      {"Down into the next state", "OR", false, true, false, {8}, zip_record("AUSTIN", "OR", "78701")},
+      {"Up into the previous state", "OR", true, false, false, {8}, zip_record("ALBANY", "OR", "12201")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    open_state_list(c.state, c.fold_case);
+    open_state_list(c.state);
     if (c.from_bottom) {
       page->load_bottom();
     } else {
@@ -486,19 +457,17 @@ TEST_F(RangePageTest, AForwardFillThatLeavesTheStateShowsItsLastPage) {
   struct Case {
     const char* name;
     const char* state;
-    bool fold_case;
     std::int32_t target;  // 0: the buffer holds the state and city "Z"
     Numbers page;
     int cur_row;
   };
   const Case cases[] = {
-      {"a locate past the state's cities lands in the next state", "OR", false, 0, {8}, 2},
-      {"the target is cut off by the lower-case record", "TX", false, 5, {7}, 2},
-      {"a hook that ignores case keeps it on the page", "TX", true, 5, {5, 6, 7}, 1},
+      {"a locate past the state's cities lands in the next state", "OR", 0, {8}, 2},
+      {"the lower-case record stays on the target's page", "TX", 5, {5, 6, 7}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    open_state_list(c.state, c.fold_case);
+    open_state_list(c.state);
     if (c.target != 0) {
       file->get(c.target);
     } else {
