@@ -103,7 +103,7 @@ constexpr int kMenuField = field_number(kMenuScreen, "menu");
 // The procedures behind the three items; an item whose procedure is not there calls nothing.
 using Procedure = void (*)(ProgramContext&);
 constexpr std::array<Procedure, 3> kItemProcedures = {
-    nullptr,            // BYSTATE: Find Zip Code within a State
+    browse::by_state,   // BYSTATE: Find Zip Code within a State
     browse::city_name,  // CITYNAME: Locate by City Name
     browse::zip_code,   // ZIPCODE: Locate by Zip Code
 };

@@ -4,11 +4,12 @@
 // adds, changes and deletes. Every list of the program is this engine with a configuration
 // (config.h) and a window; no list has engine code of its own.
 //
-// The window holds, besides its texts, the locate field (a display field locate_max wide) and,
-// as its last three numbered fields, two marker fields (the leave gate and the list gate) and
-// the list's point field, in a repeat group of page_rows rows bound to index slot 0. The point
-// field names the list gate as its previous field, so Esc on the list goes back through the
-// gates and closes the list.
+// The window holds, besides its texts, the locate field (a display field locate_max wide) and
+// these numbered fields: a marker, the leave gate; perhaps fields of the list's own (ListSteps);
+// a marker, the list gate; and last the list's point field, in a repeat group of page_rows rows
+// bound to index slot 0. The point field names the list gate as its previous field, so Esc on
+// the list goes back to the list gate, which sends the input to the field before it: the leave
+// gate, which closes the list, or the list's own field.
 
 #include <array>
 #include <cstddef>
@@ -36,8 +37,8 @@ struct ListWindow {
   std::span<const screen::ItemId> columns;  // the display fields of a row, as config.columns
 };
 
-// Whether the window's columns stand where the configuration says, as wide as it says, and
-// the locate field is locate_max wide.
+// Whether the window's columns stand where the configuration says, as wide as it says, the
+// locate field is locate_max wide and the leave gate comes before the list gate.
 constexpr bool window_fits(const ListConfig& config, const ListWindow& window) {
   if (window.columns.size() != config.columns.size()) return false;
   const auto item = [&](screen::ItemId id) { return window.def->items[static_cast<std::size_t>(id.index())]; };
@@ -45,7 +46,8 @@ constexpr bool window_fits(const ListConfig& config, const ListWindow& window) {
     const screen::ScreenItem column = item(window.columns[i]);
     if (column.col != config.columns[i].column || column.width != config.columns[i].width) return false;
   }
-  return item(window.locate).width == config.locate_max && window.list_gate == window.leave_gate + 1;
+  return item(window.locate).width == config.locate_max && window.leave_gate < window.list_gate &&
+         window.list_gate < window.point;
 }
 
 // Runs the list until the user leaves it. ACTION on entry: 4 asks for a record to be picked
