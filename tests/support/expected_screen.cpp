@@ -101,6 +101,16 @@ ExpectedScreen& ExpectedScreen::attributes(int row, int col, int rows, int cols,
   return *this;
 }
 
+ExpectedScreen& ExpectedScreen::any_attributes(int row, int col, int rows, int cols) {
+  for (int r = row; r < row + rows; ++r) {
+    for (int c = col; c < col + cols; ++c) {
+      auto cell = cells_.find({r, c});
+      if (cell != cells_.end()) cell->second.attr.reset();
+    }
+  }
+  return *this;
+}
+
 ExpectedScreen& ExpectedScreen::cursor(const platform::Cursor& cursor) {
   cursor_ = cursor;
   return *this;

@@ -48,6 +48,9 @@ class ExpectedScreen {
   ExpectedScreen& rows(int row, int col, const std::vector<std::string>& utf8_rows);
   // A rectangle of cells in one attribute, any glyph.
   ExpectedScreen& attributes(int row, int col, int rows, int cols, std::uint8_t attribute);
+  // A rectangle of cells in any attribute, for cells whose colour depends on the way the screen
+  // got there; the glyphs stated for them stay.
+  ExpectedScreen& any_attributes(int row, int col, int rows, int cols);
   // The cursor: when hidden, where it is does not matter.
   ExpectedScreen& cursor(const platform::Cursor& cursor);
 

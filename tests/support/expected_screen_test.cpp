@@ -37,6 +37,10 @@ TEST(ExpectedScreenTest, ChecksOnlyWhatItNames) {
       {"a wrong glyph", ExpectedScreen().text(3, 5, "╔╗"), false},
       {"a wrong attribute", ExpectedScreen().attributes(3, 5, 1, 3, 0x0E), false},
       {"a blank where NUL is", ExpectedScreen().text(1, 1, " "), false},
+      {"any attribute over a wrong one, the glyphs kept",
+       ExpectedScreen().text(3, 5, "╔═", 0x07).any_attributes(3, 5, 1, 2), true},
+      {"any attribute, a wrong glyph kept",
+       ExpectedScreen().text(3, 5, "╔╗", 0x0E).any_attributes(3, 5, 1, 2), false},
       {"a later statement replaces", ExpectedScreen().text(3, 5, "xx", 0x07).text(3, 5, "╔═", 0x0E),
        true},
       {"the whole frame", ExpectedScreen::whole(small_frame()), true},
@@ -83,8 +87,8 @@ TEST(ExpectedScreenTest, ReadsATmuxCaptureCellByCell) {
   for (const auto& [row, col, glyph] : {std::tuple{1, 3, "B"}, {1, 5, "D"}, {2, 1, "E"}}) {
     const std::string report = differences(ExpectedScreen().text(row, col, glyph), grid);
     EXPECT_EQ(report, "") << glyph;
-    const std::string colours = differences(
-        ExpectedScreen().attributes(row, col, 1, 1, grid.at(row, col).attr), grid);
+    const std::string colours =
+        differences(ExpectedScreen().attributes(row, col, 1, 1, grid.at(row, col).attr), grid);
     EXPECT_NE(colours.find("(no PC form)"), std::string::npos) << glyph << ": " << colours;
   }
 }

@@ -1,0 +1,337 @@
+// The city-name and ZIP-code lists in a real terminal (tmux) on the bundled data: each window
+// cell for cell, the row, page and file-end moves, locating by the beginning of a key, the way
+// back to the menu and out of the program; and a city name holding terminal control bytes,
+// which must reach the screen as its code page 437 glyphs and nothing else.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tests/app/expected_screens.h"
+#include "tests/app/program_in_terminal.h"
+
+namespace talveron::app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using screen_check::ExpectedScreen;
+using screen_check::runs;
+
+// A record as a list row shows it.
+struct Record {
+  std::string_view city, state, zip;
+};
+using Page = std::span<const Record>;
+
+// The bundled data (sample/zipcodes.csv) in the city-name key's order: city without regard to
+// case, a blank below every letter, then state, then ZIP code. Its first 25 records, its last
+// 12, and 12 from the first city at or after "SAN".
+constexpr Record kByCityFirst[] = {
+    {"115 Crm Firms", "NY", "11597"}, {"115 Firms", "NY", "11594"},   {"Aaa", "VA", "22047"},
+    {"Aaronsburg", "PA", "16820"},    {"Abbeville", "AL", "36310"},   {"Abbeville", "GA", "31001"},
+    {"Abbeville", "LA", "70510"},     {"Abbeville", "LA", "70511"},   {"Abbeville", "MS", "38601"},
+    {"Abbeville", "SC", "29620"},     {"Abbot", "ME", "04406"},       {"Abbotsford", "WI", "54405"},
+    {"Abbott", "TX", "76621"},        {"Abbottstown", "PA", "17301"}, {"Abbyville", "KS", "67510"},
+    {"Abell", "MD", "20606"},         {"Abercrombie", "ND", "58001"}, {"Aberdeen", "ID", "83210"},
+    {"Aberdeen", "KY", "42201"},      {"Aberdeen", "MD", "21001"},    {"Aberdeen", "MS", "39730"},
+    {"Aberdeen", "NC", "28315"},      {"Aberdeen", "OH", "45101"},    {"Aberdeen", "SD", "57401"},
+    {"Aberdeen", "SD", "57402"},
+};
+constexpr Record kByCityLast[] = {
+    {"Zoar", "OH", "44697"},     {"Zoe", "KY", "41397"},       {"Zolfo Springs", "FL", "33890"},
+    {"Zortman", "MT", "59546"},  {"Zullinger", "PA", "17272"}, {"Zumbro Falls", "MN", "55991"},
+    {"Zumbrota", "MN", "55992"}, {"Zuni", "NM", "87327"},      {"Zuni", "VA", "23898"},
+    {"Zurich", "MT", "59547"},   {"Zwingle", "IA", "52079"},   {"Zwolle", "LA", "71486"},
+};
+constexpr Record kByCityFromSan[] = {
+    {"San Acacia", "NM", "87831"}, {"San Andreas", "CA", "95249"}, {"San Andreas", "CA", "95250"},
+    {"San Angelo", "TX", "76901"}, {"San Angelo", "TX", "76902"},  {"San Angelo", "TX", "76903"},
+    {"San Angelo", "TX", "76904"}, {"San Angelo", "TX", "76905"},  {"San Angelo", "TX", "76906"},
+    {"San Angelo", "TX", "76909"}, {"San Anselmo", "CA", "94960"}, {"San Anselmo", "CA", "94979"},
+};
+// The eleven cities that follow "QQ" in that order.
+constexpr Record kByCityAfterQq[] = {
+    {"Quail", "TX", "79251"},         {"Quakake", "PA", "18245"},
+    {"Quaker City", "OH", "43773"},   {"Quaker Hill", "CT", "06375"},
+    {"Quaker Street", "NY", "12141"}, {"Quakertown", "NJ", "08868"},
+    {"Quakertown", "PA", "18951"},    {"Quanah", "TX", "79252"},
+    {"Quantico", "MD", "21856"},      {"Quantico", "VA", "22134"},
+    {"Quantico", "VA", "22135"},
+};
+
+// The same data in ZIP-code order: the first 25 records, the last 12, 12 from "90".
+constexpr Record kByZipFirst[] = {
+    {"Holtsville", "NY", "00501"},    {"Holtsville", "NY", "00544"}, {"Adjuntas", "PR", "00601"},
+    {"Aguada", "PR", "00602"},        {"Aguadilla", "PR", "00603"},  {"Aguadilla", "PR", "00604"},
+    {"Aguadilla", "PR", "00605"},     {"Maricao", "PR", "00606"},    {"Anasco", "PR", "00610"},
+    {"Angeles", "PR", "00611"},       {"Arecibo", "PR", "00612"},    {"Arecibo", "PR", "00613"},
+    {"Arecibo", "PR", "00614"},       {"Bajadero", "PR", "00616"},   {"Barceloneta", "PR", "00617"},
+    {"Boqueron", "PR", "00622"},      {"Cabo Rojo", "PR", "00623"},  {"Penuelas", "PR", "00624"},
+    {"Camuy", "PR", "00627"},         {"Castaner", "PR", "00631"},   {"Rosario", "PR", "00636"},
+    {"Sabana Grande", "PR", "00637"}, {"Ciales", "PR", "00638"},     {"Utuado", "PR", "00641"},
+    {"Dorado", "PR", "00646"},
+};
+constexpr Record kByZipLast[] = {
+    {"Meyers Chuck", "AK", "99903"}, {"Coffman Cove", "AK", "99918"},
+    {"Thorne Bay", "AK", "99919"},   {"Craig", "AK", "99921"},
+    {"Hydaburg", "AK", "99922"},     {"Hyder", "AK", "99923"},
+    {"Klawock", "AK", "99925"},      {"Metlakatla", "AK", "99926"},
+    {"Point Baker", "AK", "99927"},  {"Ward Cove", "AK", "99928"},
+    {"Wrangell", "AK", "99929"},     {"Ketchikan", "AK", "99950"},
+};
+constexpr Record kByZipFrom90[] = {
+    {"Los Angeles", "CA", "90001"}, {"Los Angeles", "CA", "90002"}, {"Los Angeles", "CA", "90003"},
+    {"Los Angeles", "CA", "90004"}, {"Los Angeles", "CA", "90005"}, {"Los Angeles", "CA", "90006"},
+    {"Los Angeles", "CA", "90007"}, {"Los Angeles", "CA", "90008"}, {"Los Angeles", "CA", "90009"},
+    {"Los Angeles", "CA", "90010"}, {"Los Angeles", "CA", "90011"}, {"Los Angeles", "CA", "90012"},
+};
+
+// Texts joined (by appending: g++ 12 warns falsely on chains of + in release builds).
+std::string join(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view part : parts) out.append(part);
+  return out;
+}
+
+// UTF-8 text padded with blanks to a number of cells (one cell per character).
+std::string pad(std::string_view utf8, std::size_t cells) {
+  std::string out(utf8);
+  for (std::size_t n = e2e::utf8_glyphs(utf8).size(); n < cells; ++n) out += ' ';
+  return out;
+}
+
+std::string city_list_row(const Record& r) {
+  return join({" ", pad(r.city, 20), " ", r.state, " ", r.zip, " "});
+}
+std::string zip_list_row(const Record& r) {
+  return join({r.zip, "  ", pad(r.city, 20), " ", r.state, " "});
+}
+
+// What sets one list apart, in display rows and columns. The window is the same for both:
+// 20 x 33 at row 3, column 25, its list on rows 6 to 17 from column 26.
+struct ListCase {
+  const char* name;
+  std::vector<std::string> menu_keys;  // from the menu's first item to the list's
+  int menu_row;                        // the list's menu item: this row, column 33
+  int menu_width;
+  std::string_view heading;  // window row 2 from column 3
+  std::string_view hint;     // window row 17 from column 3
+  std::string_view locate_label;
+  int locate_col;  // the locate field on row 21
+  int locate_width;
+  int bar_width;                               // from column 26
+  std::array<std::pair<int, int>, 3> columns;  // column and width of a row's display fields
+  std::string (*row_text)(const Record&);      // the 31 cells of a list row from column 26
+  Page first_records;                          // at least 25
+  Page last_page;
+  std::string locate_text;
+  Page located_page;
+};
+
+const ListCase kCityList{
+    .name = "CityName",
+    .menu_keys = {"Down"},
+    .menu_row = 14,
+    .menu_width = 19,
+    .heading = "City                 St  ZIP",
+    .hint = "Type in part of city name and",
+    .locate_label = "Locate:",
+    .locate_col = 35,
+    .locate_width = 20,
+    .bar_width = 31,
+    .columns = {{{27, 20}, {48, 2}, {51, 5}}},
+    .row_text = city_list_row,
+    .first_records = kByCityFirst,
+    .last_page = kByCityLast,
+    .locate_text = "san",
+    .located_page = kByCityFromSan,
+};
+
+const ListCase kZipList{
+    .name = "ZipCode",
+    .menu_keys = {"Down", "Down"},
+    .menu_row = 15,
+    .menu_width = 18,
+    .heading = "ZIP   City                 St",
+    .hint = "Type in part of ZIP code and",
+    .locate_label = "Locate ZIP:",
+    .locate_col = 39,
+    .locate_width = 5,
+    .bar_width = 30,
+    .columns = {{{26, 5}, {33, 20}, {54, 2}}},
+    .row_text = zip_list_row,
+    .first_records = kByZipFirst,
+    .last_page = kByZipLast,
+    .locate_text = "90",
+    .located_page = kByZipFrom90,
+};
+
+// The main menu as a list leaves it: the list's item highlighted instead of the first.
+ExpectedScreen menu_after(const ListCase& list) {
+  ExpectedScreen screen = main_menu_screen(std::nullopt);
+  screen.attributes(13, 28, 1, 28, 0x1E).attributes(list.menu_row, 33, 1, list.menu_width, 0x0F);
+  return screen;
+}
+
+// The list window over the menu: the page from the first list row, the bar on bar_row, the
+// locate text and the cursor just after it, every cell checked. Once the bar has moved, the
+// blanks between a row's columns may keep the colour of the bar that passed over them, so then
+// the list's cells are checked for their colour only in the columns and under the bar.
+ExpectedScreen list_screen(const ListCase& list, Page page, int bar_row, std::string_view locate,
+                           bool bar_has_moved) {
+  auto framed = [](std::string_view inside) { return join({"║", pad(inside, 31), "║"}); };
+  const std::string divider = runs({{"╠", 1}, {"═", 31}, {"╣", 1}});
+  std::vector<std::string> rows = {runs({{"╔", 1}, {"═", 31}, {"╗", 1}}),
+                                   framed(join({" ", list.heading})), divider};
+  for (std::size_t r = 0; r < 12; ++r) rows.push_back(framed(list.row_text(page[r])));
+  rows.push_back(divider);
+  rows.push_back(framed(join({" ", list.hint})));
+  rows.push_back(framed("  use arrow keys to find city"));
+  rows.push_back(framed(join({pad(join({" ", list.locate_label}), list.locate_col - 26), locate})));
+  rows.push_back(runs({{"╚", 1}, {"═", 31}, {"╝", 1}}));
+
+  ExpectedScreen screen = menu_after(list);
+  screen.rows(3, 25, rows);
+  screen.attributes(1, 65, 1, 9, 0x0E);  // the free-memory figure, in the list's colour
+  screen.attributes(3, 25, 20, 33, 0x0E).attributes(6, 26, 1, 31, 0x0F);
+  if (bar_has_moved) screen.any_attributes(6, 26, 12, 31);
+  for (int row = 6; row <= 17; ++row) {
+    for (const auto& [col, width] : list.columns) screen.attributes(row, col, 1, width, 0x0F);
+  }
+  screen.attributes(21, list.locate_col, 1, list.locate_width, 0x0A);
+  screen.attributes(5 + bar_row, 26, 1, list.bar_width, 0x70);
+  const int typed = static_cast<int>(e2e::utf8_glyphs(locate).size());
+  return screen.cursor(platform::Cursor{true, 21, list.locate_col + typed});
+}
+
+class ListsInTerminal : public ProgramInTerminal {
+ protected:
+  static fs::path sample(const char* file) {
+    return fs::path(TALVERON_SOURCE_DIR) / "sample" / file;
+  }
+
+  void start_on_menu() {
+    start();
+    ASSERT_EQ(tmux_->wait_for_screen(main_menu_screen(std::nullopt)), "");
+  }
+
+  // From the menu, wherever its highlight is, into the list.
+  void open_list(const ListCase& list) {
+    tmux_->send_keys({"Home"});
+    for (const std::string& key : list.menu_keys) tmux_->send_keys({key});
+    tmux_->send_keys({"Enter"});
+  }
+
+  // Esc at the menu, a key at the credits: the program ends and gives the terminal back.
+  void leave_program() {
+    tmux_->send_keys({"Escape"});
+    ASSERT_TRUE(tmux_->wait_for_text("T A L V E R O N")) << tmux_->last_screen_text();
+    tmux_->send_keys({"x"});
+    EXPECT_EQ(tmux_->wait_for_exit(), 0);
+    EXPECT_TRUE(tmux_->pane_state().normal_mode());
+  }
+
+};
+
+class EachList : public ListsInTerminal, public ::testing::WithParamInterface<const ListCase*> {};
+
+// One walk through a list: every step's key and the screen it must lead to. Each list key acts
+// only after the half-second pause, so a step waits for its screen before the next key goes.
+TEST_P(EachList, MovesLocatesAndLeavesBackToTheMenu) {
+  const ListCase& list = *GetParam();
+  ASSERT_NO_FATAL_FAILURE(import_bundled_data());
+  ASSERT_NO_FATAL_FAILURE(start_on_menu());
+  open_list(list);
+  const Page first = list.first_records;
+  ASSERT_EQ(tmux_->wait_for_screen(list_screen(list, first.first(12), 1, "", false)), "");
+
+  struct Step {
+    const char* what;
+    std::string key;  // a tmux key name, or
+    std::string typed;
+    Page page;
+    int bar_row;
+  };
+  const std::vector<Step> steps = {
+      {"End: the bar to the last row", "End", "", first.first(12), 12},
+      {"Down on the last row scrolls the next record in", "Down", "", first.subspan(1, 12), 12},
+      {"PgDn: the next page, the bar keeps its row", "NPage", "", first.subspan(13, 12), 12},
+      {"PgUp: the page before", "PPage", "", first.subspan(1, 12), 12},
+      {"Home: the bar to the first row", "Home", "", first.subspan(1, 12), 1},
+      {"Up on the first row scrolls the record before in", "Up", "", first.first(12), 1},
+      {"Ctrl+PgDn: the file's last page, the bar on its last row", "C-NPage", "", list.last_page,
+       12},
+      {"Ctrl+PgUp: the file's first page", "C-PPage", "", first.first(12), 1},
+      {"typing locates the first match, on the first row", "", list.locate_text, list.located_page,
+       1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.key.empty()) {
+      tmux_->send_text(step.typed);
+    } else {
+      tmux_->send_keys({step.key});
+    }
+    ASSERT_EQ(tmux_->wait_for_screen(list_screen(list, step.page, step.bar_row, step.typed, true)),
+              "");
+  }
+
+  tmux_->send_keys({"Escape"});
+  ASSERT_EQ(tmux_->wait_for_screen(menu_after(list)), "");
+  leave_program();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, EachList, ::testing::Values(&kCityList, &kZipList),
+                         [](const ::testing::TestParamInfo<const ListCase*>& param) {
+                           return std::string(param.param->name);
+                         });
+
+// Were a city's bytes sent as they are, ESC [2J would clear the screen, ESC ]0;x BEL retitle
+// the window, BEL ring, and BS, TAB and SO move the cursor or switch the character set. The
+// list shows each byte as its code page 437 glyph instead, in the list's colours, in both lists.
+TEST_F(ListsInTerminal, ControlBytesInACityShowAsTheirGlyphs) {
+  const std::string city =
+      "Qqq\x1b[2J\x07\x08\x09\x0e\x1b]0;x\x07"
+      "End";  // 20 bytes: the whole city field
+  const Record shown{"Qqq←[2J•◘○♫←]0;x•End", "NY", "00000"};
+  const fs::path csv = dir_ / "zipcodes.csv";
+  fs::copy_file(sample("zipcodes.csv"), csv);
+  std::ofstream(csv, std::ios::app) << city << ",NY,00000\n";
+  ASSERT_NO_FATAL_FAILURE(import_data(csv.string()));
+  ASSERT_NO_FATAL_FAILURE(start_on_menu());
+
+  // In the city list "qq" locates it: it sorts between "Pyrites" and "Quail".
+  open_list(kCityList);
+  ASSERT_EQ(
+      tmux_->wait_for_screen(list_screen(kCityList, Page(kByCityFirst).first(12), 1, "", false)),
+      "");
+  tmux_->send_text("qq");
+  std::vector<Record> page = {shown};
+  page.insert(page.end(), std::begin(kByCityAfterQq), std::end(kByCityAfterQq));
+  EXPECT_EQ(tmux_->wait_for_screen(list_screen(kCityList, page, 1, "qq", true)), "");
+  tmux_->send_keys({"Escape"});
+  ASSERT_EQ(tmux_->wait_for_screen(menu_after(kCityList)), "");
+
+  // In the ZIP-code list its 00000 comes first; Ctrl+X leaves the list at once.
+  open_list(kZipList);
+  page = {shown};
+  page.insert(page.end(), std::begin(kByZipFirst), std::begin(kByZipFirst) + 11);
+  EXPECT_EQ(tmux_->wait_for_screen(list_screen(kZipList, page, 1, "", false)), "");
+  tmux_->send_keys({"C-x"});
+  ASSERT_EQ(tmux_->wait_for_screen(menu_after(kZipList)), "");
+  leave_program();
+}
+
+}  // namespace
+}  // namespace talveron::app::testing
