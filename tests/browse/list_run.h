@@ -109,15 +109,25 @@ class ListRun : public ::testing::Test {
  protected:
   // A new file of these records, open in a new program context; keys left from a run before
   // are dropped.
-  void open(const std::vector<ZipRow>& rows) {
+  void open(const std::vector<ZipRow>& rows, const std::vector<app::testing::StateRow>& states = {}) {
     ctx.reset();
     while (scripted.keyboard.pending() > 0) scripted.keyboard.read();
     app::testing::write_zip_file(files, rows);
+    app::testing::write_state_file(files, states);
     records = rows;
     faulty.reset();
     ctx.emplace(platform, faulty);
     ctx->zip.open();
     ASSERT_EQ(ctx->last_error.code(), data::error::kNone);
+    ctx->sta.open();
+    ASSERT_EQ(ctx->last_error.code(), data::error::kNone);
+  }
+
+  // Types the keys, each `gap_ms` after the one before, and runs the procedure until it returns.
+  void run_procedure(void (*procedure)(app::ProgramContext&), const std::vector<int>& keys,
+                     int gap_ms = 1000) {
+    for (int key : keys) scripted.keyboard.type(key, gap_ms);
+    procedure(*ctx);
   }
 
   // Types the keys, each `gap_ms` after the one before (one second: past every pause), and runs
@@ -163,7 +173,8 @@ class ListRun : public ::testing::Test {
 
 inline std::vector<int> times(int n, int key) { return std::vector<int>(static_cast<std::size_t>(n), key); }
 inline std::vector<int> typed(std::string_view text) { return {text.begin(), text.end()}; }
-inline std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
+template <class T>
+std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
