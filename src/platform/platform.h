@@ -43,6 +43,11 @@ class Display {
   virtual ~Display() = default;
   // Shows the frame and the cursor. The frame is complete: the display shows exactly it.
   virtual void present(const Frame& frame, const Cursor& cursor) = 0;
+  // A hint: since the last present, the lines of the rectangle of rows from row and cols from
+  // col moved count lines up (count > 0) or down (count < 0) in the frame, the lines freed
+  // blanked (count 0 or beyond +-25 moves one line). The next frame is still the whole truth; a
+  // display may use the hint to move lines itself instead of drawing them again.
+  virtual void scrolled(int /*row*/, int /*col*/, int /*rows*/, int /*cols*/, int /*count*/) {}
 };
 
 // Keys are the key codes of platform/key_codes.h.

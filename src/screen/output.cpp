@@ -36,7 +36,9 @@ void Screens::show_free_memory() {
   show(kFreeMemoryRow, kFreeMemoryCol, free_memory(), kNumeric9);
 }
 
-void Screens::blank() { blank(1, 1, platform::kRows, platform::kCols); }
+void Screens::blank() {
+  blank(1, 1, platform::kRows, platform::kCols);
+}
 
 void Screens::blank(int row, int col, int rows, int cols) {
   const int r0 = std::clamp(row, 1, platform::kRows);
@@ -63,12 +65,17 @@ void Screens::scroll(int row, int col, int rows, int cols, int count) {
     const bool inside = count > 0 ? from < r0 + height : from >= r0;
     for (int c = c0; c < c0 + width; ++c) frame_.at(r, c) = inside ? frame_.at(from, c) : freed;
   }
+  platform_.display.scrolled(r0, c0, height, width, count > 0 ? by : -by);
   touch();
 }
 
-void Screens::set_hue(Hue hue) { forced_ = hue_attribute(hue.foreground, hue.background); }
+void Screens::set_hue(Hue hue) {
+  forced_ = hue_attribute(hue.foreground, hue.background);
+}
 
-void Screens::clear_hue() { forced_.reset(); }
+void Screens::clear_hue() {
+  forced_.reset();
+}
 
 void Screens::set_cursor(int row, int col) {
   cursor_ = platform::Cursor{true, std::clamp(row, 1, platform::kRows),
@@ -81,6 +88,8 @@ void Screens::hide_cursor() {
   touch();
 }
 
-void Screens::flush() { present(); }
+void Screens::flush() {
+  present();
+}
 
 }  // namespace talveron::screen

@@ -1,5 +1,6 @@
 #include "grid_emulator.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "pc_colour_table.h"
@@ -46,7 +47,7 @@ int pc_colour(const EmulatedColour& c, int default_colour) {
 }  // namespace
 
 GridEmulator::GridEmulator(int rows, int cols)
-    : rows_(rows), cols_(cols), grid_(static_cast<std::size_t>(rows * cols)) {}
+    : rows_(rows), cols_(cols), grid_(static_cast<std::size_t>(rows * cols)), bottom_(rows) {}
 
 const EmulatedCell& GridEmulator::cell(int row, int col) const {
   return grid_[static_cast<std::size_t>((row - 1) * cols_ + (col - 1))];
@@ -86,6 +87,11 @@ void GridEmulator::apply(std::string_view bytes) {
         i += 2;
         continue;
       }
+      if (next == 'D' || next == 'M') {
+        next == 'D' ? index() : reverse_index();
+        i += 2;
+        continue;
+      }
       if (next != '[') {
         problem("unknown escape ESC " + std::string(1, next));
         i += 2;
@@ -105,6 +111,11 @@ void GridEmulator::apply(std::string_view bytes) {
     }
     if (c == 0x07) {
       ++bells_;
+      ++i;
+      continue;
+    }
+    if (c == 0x0A) {  // line feed: an index (no carriage return, as with newline mode off)
+      index();
       ++i;
       continue;
     }
@@ -149,6 +160,38 @@ void GridEmulator::put(char32_t ch) {
   if (col_ < cols_ || mode(7)) ++col_;
 }
 
+// At the region's bottom row the region's lines move up; elsewhere the cursor moves down, not
+// beyond the last row.
+void GridEmulator::index() {
+  if (row_ == bottom_) {
+    scroll_region(top_, bottom_, 1);
+  } else if (row_ < rows_) {
+    ++row_;
+  }
+}
+
+// At the region's top row the region's lines move down; elsewhere the cursor moves up, not
+// beyond the first row.
+void GridEmulator::reverse_index() {
+  if (row_ == top_) {
+    scroll_region(top_, bottom_, -1);
+  } else if (row_ > 1) {
+    --row_;
+  }
+}
+
+void GridEmulator::scroll_region(int from, int to, int by) {
+  const EmulatedCell erased{U' ', pen_.fg, pen_.bg, false};
+  for (int k = 0; k <= to - from; ++k) {
+    const int row = by > 0 ? from + k : to - k;
+    const int source = row + by;
+    for (int col = 1; col <= cols_; ++col) {
+      grid_[static_cast<std::size_t>((row - 1) * cols_ + (col - 1))] =
+          source >= from && source <= to ? cell(source, col) : erased;
+    }
+  }
+}
+
 void GridEmulator::csi(std::string_view params, char final_byte) {
   char marker =
       !params.empty() && (params[0] == '?' || params[0] == '>' || params[0] == '<') ? params[0] : 0;
@@ -183,6 +226,16 @@ void GridEmulator::csi(std::string_view params, char final_byte) {
       c = EmulatedCell{U' ', pen_.fg, pen_.bg, false};  // erased in the pen's colours
   } else if (final_byte == 'm') {
     sgr(rest);
+  } else if (final_byte == 'r' && n.size() <= 2) {
+    // A region of fewer than two rows is ignored; a bottom beyond the screen is its last row.
+    int top = n[0] ? n[0] : 1;
+    int bottom = n.size() > 1 && n[1] ? std::min(n[1], rows_) : rows_;
+    if (top < bottom) {
+      top_ = top;
+      bottom_ = bottom;
+      row_ = 1;
+      col_ = 1;
+    }
   } else {
     problem("unknown " + whole);
   }

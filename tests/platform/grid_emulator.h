@@ -2,9 +2,12 @@
 // A small terminal emulator for tests: it applies terminal output to a grid of cells and keeps
 // the modes the terminal backend uses, so tests compare what a terminal would show instead of
 // raw bytes. It understands cursor positioning (CUP), erase display (ED 2), SGR (0, 5, the 16
-// colours, 24-bit colours), UTF-8 text, the DEC private modes, kitty's flag stack and
-// modifyOtherKeys. Anything else (an unknown sequence, a raw control byte, SGR 1, malformed
-// UTF-8) is recorded as a problem; the writer must cause none.
+// colours, 24-bit colours), UTF-8 text, the DEC private modes, kitty's flag stack,
+// modifyOtherKeys, and line moves as xterm makes them: the scroll region (DECSTBM, CSI t;b r,
+// CSI r for the whole screen; both send the cursor home), line feed and index (LF, ESC D) and
+// reverse index (ESC M), which move the region's lines at its bottom and top rows and erase the
+// freed line in the pen's colours. Anything else (an unknown sequence, another raw control byte,
+// SGR 1, malformed UTF-8) is recorded as a problem; the writer must cause none.
 
 #include <cstdint>
 #include <map>
@@ -58,12 +61,17 @@ class GridEmulator {
   int kitty_flags_depth() const { return static_cast<int>(kitty_stack_.size()); }
   int modify_other_keys() const { return modify_other_keys_; }
   int bells() const { return bells_; }
+  int region_top() const { return top_; }
+  int region_bottom() const { return bottom_; }
   const std::vector<std::string>& problems() const { return problems_; }
 
  private:
   void csi(std::string_view params, char final_byte);
   void sgr(std::string_view params);
   void put(char32_t ch);
+  void index();
+  void reverse_index();
+  void scroll_region(int from, int to, int by);  // row r takes row r + by, the rest erased
   void problem(std::string what);
 
   int rows_;
@@ -71,6 +79,8 @@ class GridEmulator {
   std::vector<EmulatedCell> grid_;
   int row_ = 1;
   int col_ = 1;
+  int top_ = 1;  // the scroll region
+  int bottom_;
   EmulatedCell pen_;
   std::map<int, bool> modes_;
   std::vector<int> kitty_stack_;

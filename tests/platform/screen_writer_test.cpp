@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "expected_screen.h"
 #include "grid_emulator.h"
@@ -198,6 +199,263 @@ TEST(ScreenWriter, SmallTerminalShowsWhatIsNeededUntilItGrows) {
   }
   EXPECT_EQ(too_small_message(20, 70),
             "Talveron needs a terminal of at least 80 x 25; this one is 70 x 20.");
+}
+
+// --- Line moves ----------------------------------------------------------------------------
+
+void text(Frame& f, int row, int col, const std::string& s, std::uint8_t attr) {
+  for (std::size_t k = 0; k < s.size(); ++k)
+    f.at(row, col + static_cast<int>(k)) = {static_cast<std::uint8_t>(s[k]), attr};
+}
+
+void box(Frame& f, int top, int left, int rows, int cols, std::uint8_t attr) {
+  const int bottom = top + rows - 1;
+  const int right = left + cols - 1;
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) f.at(r, c) = {' ', attr};
+  for (int c = left + 1; c < right; ++c) f.at(top, c) = f.at(bottom, c) = {0xCD, attr};
+  for (int r = top + 1; r < bottom; ++r) f.at(r, left) = f.at(r, right) = {0xBA, attr};
+  f.at(top, left) = {0xC9, attr};
+  f.at(top, right) = {0xBB, attr};
+  f.at(bottom, left) = {0xC8, attr};
+  f.at(bottom, right) = {0xBC, attr};
+}
+
+// A busy screen like the main menu: row 1 free, a double frame around shade characters, a title
+// box and a menu box with their shadows.
+Frame menu_screen() {
+  Frame f;
+  box(f, 2, 1, 24, 80, 0x0E);
+  for (int r = 3; r < 25; ++r)
+    for (int c = 2; c < 80; ++c) f.at(r, c) = {0xB2, 0x07};
+  box(f, 4, 24, 5, 34, 0x1F);
+  text(f, 5, 37, "Talveron", 0x1F);
+  box(f, 12, 26, 5, 32, 0x1E);
+  text(f, 14, 33, "Locate by City Name", 0x1E);
+  for (int r = 5; r <= 8; ++r) f.at(r, 58) = {0xB0, 0x07};
+  for (int c = 25; c <= 58; ++c) f.at(9, c) = {0xB0, 0x07};
+  for (int r = 13; r <= 16; ++r) f.at(r, 58) = {0xB0, 0x07};
+  for (int c = 27; c <= 58; ++c) f.at(17, c) = {0xB0, 0x07};
+  return f;
+}
+
+// A list window over it as the browse lists show one: 20 x 33 at row 3 column 25 in yellow on
+// black, a heading and dividers, its list rows 6 to 17 in columns 26 to 56 holding entries
+// first to first + 11 (the fields in white), the bar on bar_row.
+constexpr int kListTop = 6;
+constexpr int kListLeft = 26;
+constexpr int kListRows = 12;
+constexpr int kListCols = 31;
+
+constexpr const char* kEntries[] = {
+    "ABBEVILLE           AL36310", "BAKERSFIELD         CA93301", "CHEYENNE            WY82001",
+    "DULUTH              MN55802", "EUGENE              OR97401", "FLAGSTAFF           AZ86001",
+    "GALVESTON           TX77550", "HONOLULU            HI96813", "IOWA CITY           IA52240",
+    "JUNEAU              AK99801", "KALAMAZOO           MI49007", "LARAMIE             WY82070",
+    "MONTPELIER          VT05602", "NASHUA              NH03060", "OGDEN               UT84401",
+    "PUEBLO              CO81003",
+};
+
+Frame list_screen(int first, int bar_row) {
+  Frame f = menu_screen();
+  box(f, 3, 25, 20, 33, 0x0E);
+  for (int r : {5, 18}) {
+    f.at(r, 25) = {0xCC, 0x0E};
+    for (int c = 26; c <= 56; ++c) f.at(r, c) = {0xCD, 0x0E};
+    f.at(r, 57) = {0xB9, 0x0E};
+  }
+  text(f, 4, 27, "City                 St  ZIP", 0x0E);
+  text(f, 19, 27, "Type in part of city name and", 0x0E);
+  text(f, 20, 28, "use arrow keys to find city", 0x0E);
+  text(f, 21, 27, "Locate:", 0x0E);
+  text(f, 21, 35, std::string(20, ' '), 0x0A);
+  for (int k = 0; k < kListRows; ++k) {
+    const int row = kListTop + k;
+    const std::string entry = kEntries[first - 1 + k];
+    text(f, row, 27, entry.substr(0, 20), 0x0F);
+    text(f, row, 48, entry.substr(20, 2), 0x0F);
+    text(f, row, 51, entry.substr(22, 5), 0x0F);
+    if (row == bar_row)
+      for (int c = kListLeft; c < kListLeft + kListCols; ++c) f.at(row, c).attr = 0x70;
+  }
+  return f;
+}
+
+// Every row of the display a different line of text: moving any of them shows.
+Frame lines_screen(int first) {
+  Frame f;
+  for (int r = 1; r <= kRows; ++r) {
+    const int line = first + r - 1;
+    text(f, r, 1, std::string(80, '\xB2'), static_cast<std::uint8_t>(0x10 + line % 7));
+    text(
+        f, r, 3,
+        "LINE " + std::to_string(line) + " " + std::string(static_cast<std::size_t>(line % 9), '*'),
+        0x4E);
+  }
+  return f;
+}
+
+struct Hint {
+  int row, col, rows, cols, count;
+};
+constexpr Hint kListUp{kListTop, kListLeft, kListRows, kListCols, 1};
+constexpr Hint kListDown{kListTop, kListLeft, kListRows, kListCols, -1};
+
+struct LineMoveCase {
+  const char* what;
+  Frame before;
+  std::vector<Hint> hints;  // given between the two frames
+  Frame after;
+  Cursor cursor;
+  bool resize = false;  // a resize after the hints
+  int rows = kRows;     // the terminal's size
+  int cols = kCols;
+};
+
+// Whatever the hints say, right, wrong or several, the terminal shows the next frame exactly;
+// its scroll region is the whole screen again, the rows below the display keep what they held
+// and the columns right of it stay blank.
+TEST(ScreenWriter, ScrollHintsRightOrWrongTheTerminalShowsTheFrame) {
+  Frame nothing_moved = list_screen(1, 17);
+  nothing_moved.at(12, 40) = {'*', 0x4F};
+  Frame bottom_moved_down = lines_screen(5);  // rows 20 to 25 down by two, two new rows drawn
+  for (int r = kRows; r >= 22; --r)
+    for (int c = 1; c <= kCols; ++c) bottom_moved_down.at(r, c) = bottom_moved_down.at(r - 2, c);
+  text(bottom_moved_down, 20, 1, std::string(80, 'N'), 0x0A);
+  text(bottom_moved_down, 21, 1, std::string(80, 'M'), 0x0B);
+  const LineMoveCase cases[] = {
+      {"list moved up a line",
+       list_screen(1, 17),
+       {kListUp},
+       list_screen(2, 17),
+       Cursor{true, 21, 35}},
+      {"list moved down a line",
+       list_screen(2, 6),
+       {kListDown},
+       list_screen(1, 6),
+       Cursor{true, 21, 35}},
+      {"list moved up two lines in two hints",
+       list_screen(1, 17),
+       {kListUp, kListUp},
+       list_screen(3, 17),
+       Cursor{true, 21, 35}},
+      {"list moved up and back down",
+       list_screen(2, 10),
+       {kListUp, kListDown},
+       list_screen(2, 10),
+       Cursor{false}},
+      {"hint of the wrong way",
+       list_screen(1, 17),
+       {kListDown},
+       list_screen(2, 17),
+       Cursor{true, 21, 35}},
+      {"hint a row too high",
+       list_screen(1, 17),
+       {{kListTop - 1, kListLeft, kListRows + 1, kListCols, 1}},
+       list_screen(2, 17),
+       Cursor{}},
+      {"hint but nothing moved", list_screen(1, 17), {kListUp}, nothing_moved, Cursor{true, 1, 1}},
+      {"hint moving every line out",
+       list_screen(1, 17),
+       {{kListTop, kListLeft, kListRows, kListCols, kListRows}},
+       list_screen(5, 17),
+       Cursor{}},
+      {"hint then a resize",
+       list_screen(1, 17),
+       {kListUp},
+       list_screen(2, 17),
+       Cursor{true, 21, 35},
+       true},
+      {"list moved up in a larger terminal",
+       list_screen(1, 17),
+       {kListUp},
+       list_screen(2, 17),
+       Cursor{true, 21, 35},
+       false,
+       30,
+       100},
+      {"whole display moved up in a larger terminal",
+       lines_screen(1),
+       {{1, 1, 25, 80, 1}},
+       lines_screen(2),
+       Cursor{true, 25, 80},
+       false,
+       30,
+       100},
+      {"bottom rows moved down in a larger terminal",
+       lines_screen(5),
+       {{20, 1, 6, 80, -2}},
+       bottom_moved_down,
+       Cursor{},
+       false,
+       30,
+       100},
+  };
+  for (ColourMode mode : kModes) {
+    for (const LineMoveCase& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (mode == ColourMode::kSixteen ? ", 16 colours" : ""));
+      ScreenWriter writer(mode);
+      writer.resize(c.rows, c.cols);
+      GridEmulator term(c.rows, c.cols);
+      term.apply(writer.present(c.before, Cursor{true, 2, 2}));
+      for (int r = kRows + 1; r <= c.rows; ++r)  // in the colours drawn with, which stay
+        term.apply("\x1b[" + std::to_string(r) + ";5Hkeep");
+      for (const Hint& h : c.hints) writer.scrolled(h.row, h.col, h.rows, h.cols, h.count);
+      if (c.resize) writer.resize(c.rows, c.cols);
+      term.apply(writer.present(c.after, c.cursor));
+
+      EXPECT_EQ(differences_from_frame(term, c.after), "");
+      ASSERT_TRUE(term.problems().empty()) << term.problems().front();
+      EXPECT_EQ(term.region_top(), 1);
+      EXPECT_EQ(term.region_bottom(), c.rows);
+      EXPECT_EQ(term.cursor_visible(), c.cursor.visible);
+      if (c.cursor.visible) {
+        EXPECT_EQ(term.cursor_row(), c.cursor.row);
+        EXPECT_EQ(term.cursor_col(), c.cursor.col);
+      }
+      for (int r = 1; r <= c.rows; ++r) {
+        for (int col = kCols + 1; col <= c.cols; ++col)
+          ASSERT_EQ(term.cell(r, col), EmulatedCell{}) << r << "," << col;
+        if (r > kRows) {
+          EXPECT_EQ(term.row_text(r).substr(4, 4), U"keep") << "row " << r;
+        }
+      }
+    }
+  }
+}
+
+// The bytes that take the terminal from before to after, given the hints between them; checks
+// that the terminal shows after.
+std::size_t bytes_to(ColourMode mode, const Frame& before, const std::vector<Hint>& hints,
+                     const Frame& after) {
+  ScreenWriter writer(mode);
+  GridEmulator term;
+  const Cursor cursor{true, 21, 35};
+  term.apply(writer.present(menu_screen(), Cursor{}));
+  term.apply(writer.present(before, cursor));
+  for (const Hint& h : hints) writer.scrolled(h.row, h.col, h.rows, h.cols, h.count);
+  const std::string moved = writer.present(after, cursor);
+  term.apply(moved);
+  EXPECT_EQ(differences_from_frame(term, after), "");
+  return moved.size();
+}
+
+// A list moving a line sends under a quarter of what drawing its window over the menu sends.
+// Hints never make the writer send more than it would without them, and two between frames are
+// followed as one move.
+TEST(ScreenWriter, ListMoveByALineSendsUnderAQuarterOfTheWindow) {
+  for (ColourMode mode : kModes) {
+    SCOPED_TRACE(mode == ColourMode::kSixteen ? "16 colours" : "24-bit colours");
+    const std::size_t window = bytes_to(mode, menu_screen(), {}, list_screen(1, 17));
+    const std::size_t moved = bytes_to(mode, list_screen(1, 17), {kListUp}, list_screen(2, 17));
+    EXPECT_LT(moved * 4, window) << moved << " bytes for the move, " << window << " for the window";
+
+    EXPECT_LE(bytes_to(mode, list_screen(1, 17), {kListUp, kListUp}, list_screen(3, 17)),
+              bytes_to(mode, list_screen(1, 17), {}, list_screen(3, 17)));
+    const Hint display_up{1, 1, kRows, kCols, 1};
+    EXPECT_LT(bytes_to(mode, lines_screen(1), {display_up, display_up}, lines_screen(3)),
+              bytes_to(mode, lines_screen(1), {}, lines_screen(3)) / 4);
+  }
 }
 
 TEST(ScreenWriter, ColourModeFromTheEnvironment) {

@@ -19,9 +19,13 @@
 namespace talveron::e2e {
 namespace {
 
-std::unique_ptr<TmuxSession> start_demo(std::vector<std::pair<std::string, std::string>> env = {}) {
-  auto tmux = std::make_unique<TmuxSession>(TmuxOptions{
-      .command = {build_program("talveron-screen-demo")}, .environment = std::move(env)});
+std::unique_ptr<TmuxSession> start_demo(std::vector<std::pair<std::string, std::string>> env = {},
+                                        int rows = 25, int cols = 80) {
+  auto tmux =
+      std::make_unique<TmuxSession>(TmuxOptions{.command = {build_program("talveron-screen-demo")},
+                                                .environment = std::move(env),
+                                                .rows = rows,
+                                                .cols = cols});
   return tmux;
 }
 
@@ -34,8 +38,9 @@ class ScreenDemo : public ::testing::Test {
     }
   }
 
-  void start(std::vector<std::pair<std::string, std::string>> env = {}) {
-    tmux_ = start_demo(std::move(env));
+  void start(std::vector<std::pair<std::string, std::string>> env = {}, int rows = 25,
+             int cols = 80) {
+    tmux_ = start_demo(std::move(env), rows, cols);
     ASSERT_TRUE(tmux_->wait_for_text("Key 0: none")) << tmux_->last_screen_text();
   }
 
@@ -174,6 +179,44 @@ TEST_F(ScreenDemo, KeysInEveryFormReachTheProgramAsKeyCodes) {
   // A character without a code page 437 form is dropped (with a beep): the next key is next.
   tmux_->send_text("€");
   EXPECT_EQ(key_shown([&] { tmux_->send_text("x"); }, ++count), "078");
+}
+
+// Down and Up move the demo's band of lines (rows 17 to 21 from column 46) the way a list moves,
+// with the display told: the real terminal shows every line where it belongs, the rows around
+// the band and the frame's sides untouched, and in a larger terminal the area beyond the display
+// still blank.
+TEST_F(ScreenDemo, MovedLinesShowExactlyInTheTerminal) {
+  struct Size {
+    int rows, cols;
+  };
+  for (Size size : {Size{25, 80}, Size{30, 100}}) {
+    for (const char* colorterm : {"", "truecolor"}) {
+      SCOPED_TRACE(std::to_string(size.cols) + " x " + std::to_string(size.rows) +
+                   " COLORTERM=" + colorterm);
+      start({{"COLORTERM", colorterm}}, size.rows, size.cols);
+      int count = 0;
+      for (const char* key : {"Down", "Down", "Down", "Up", "Down", "Down"})
+        ASSERT_NE(key_shown([&] { tmux_->send_keys({key}); }, ++count), "(no key)");
+      ExpectedScreen expected;
+      expected.text(16, 1, "║" + std::string(78, ' ') + "║").text(22, 1, "║ Key 6: 0x10D");
+      for (int k = 0; k < 5; ++k) {
+        const int line = 5 + k;  // four lines up in all
+        const std::string band = " Line 0" + std::to_string(line) + " ░▒▓█" + std::string(19, ' ');
+        expected.text(17 + k, 1, "║", 0x1F)
+            .text(17 + k, 2, std::string(44, ' '), 0x17)
+            .text(17 + k, 46, band, static_cast<std::uint8_t>(0x10 + line % 7 + 9))
+            .text(17 + k, 78, "  ", 0x17)
+            .text(17 + k, 80, "║", 0x1F);
+      }
+      for (int r = 1; r <= size.rows; ++r) {
+        if (r > 25) expected.text(r, 1, std::string(static_cast<std::size_t>(size.cols), ' '));
+        if (size.cols > 80)
+          expected.text(r, 81, std::string(static_cast<std::size_t>(size.cols - 80), ' '));
+      }
+      EXPECT_EQ(tmux_->wait_for_screen(expected), "");
+      tmux_.reset();
+    }
+  }
 }
 
 TEST_F(ScreenDemo, EscEndsWithStatusZeroAndTheTerminalBackToNormal) {

@@ -10,6 +10,7 @@ namespace {
 struct ScrollCase {
   int count;
   std::vector<std::string> rows;  // the five rows afterwards
+  int hinted;                     // the count the display's hint carries
 };
 
 class ScrollTest : public ScreenTest, public ::testing::WithParamInterface<ScrollCase> {};
@@ -27,17 +28,27 @@ TEST_P(ScrollTest, MovesTheRectangle) {
     }
   }
   EXPECT_EQ(now_differences(expected), "") << dump_now();
+  EXPECT_EQ(p.display.scrolls(),
+            (std::vector<scripted::Scrolled>{{10, 1, 5, 3, GetParam().hinted}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, ScrollTest,
-    ::testing::Values(ScrollCase{1, {"Bxy", "Cxy", "Dxy", "Exy", "   "}},
-                      ScrollCase{-1, {"   ", "Axy", "Bxy", "Cxy", "Dxy"}},
-                      ScrollCase{2, {"Cxy", "Dxy", "Exy", "   ", "   "}},
-                      ScrollCase{0, {"Bxy", "Cxy", "Dxy", "Exy", "   "}},     // 0: by one
-                      ScrollCase{26, {"Bxy", "Cxy", "Dxy", "Exy", "   "}},    // beyond 25: by one
-                      ScrollCase{-26, {"   ", "Axy", "Bxy", "Cxy", "Dxy"}},
-                      ScrollCase{25, {"   ", "   ", "   ", "   ", "   "}}));
+    ::testing::Values(ScrollCase{1, {"Bxy", "Cxy", "Dxy", "Exy", "   "}, 1},
+                      ScrollCase{-1, {"   ", "Axy", "Bxy", "Cxy", "Dxy"}, -1},
+                      ScrollCase{2, {"Cxy", "Dxy", "Exy", "   ", "   "}, 2},
+                      ScrollCase{0, {"Bxy", "Cxy", "Dxy", "Exy", "   "}, 1},   // 0: by one
+                      ScrollCase{26, {"Bxy", "Cxy", "Dxy", "Exy", "   "}, 1},  // beyond 25: by one
+                      ScrollCase{-26, {"   ", "Axy", "Bxy", "Cxy", "Dxy"}, -1},
+                      ScrollCase{25, {"   ", "   ", "   ", "   ", "   "}, 5}));  // every line freed
+
+// The hint names the rectangle as it moved: cut at the display's edge.
+TEST_F(ScreenTest, ScrollHintsTheRectangleCutAtTheEdge) {
+  screens.scroll(20, 70, 10, 20, -3);
+  screens.scroll(0, 0, 30, 100, 1);
+  EXPECT_EQ(p.display.scrolls(),
+            (std::vector<scripted::Scrolled>{{20, 70, 6, 11, -3}, {1, 1, 25, 80, 1}}));
+}
 
 TEST_F(ScreenTest, RowsAndColumnsAreTakenIntoTheDisplay) {
   screens.show(0, 0, "X");
@@ -64,9 +75,8 @@ TEST(PictureTest, NumericPictureGroupsDigits) {
     std::string_view out;
   };
   const Case cases[] = {
-      {0, "        0"},   {999, "      999"},  {1000, "    1,000"},
-      {654321, "  654,321"}, {9999999, "9,999,999"}, {10000000, "*********"},
-      {-1234, "   -1,234"},
+      {0, "        0"},       {999, "      999"},      {1000, "    1,000"},  {654321, "  654,321"},
+      {9999999, "9,999,999"}, {10000000, "*********"}, {-1234, "   -1,234"},
   };
   for (const Case& c : cases) EXPECT_EQ(format(kNumeric9, c.value), c.out) << c.value;
   EXPECT_EQ(format(text_picture(5), "ABCDEFG"), "ABCDE");

@@ -1,7 +1,9 @@
 // talveron-screen-demo: a test screen for the terminal backend, for its end-to-end tests in
 // tmux. It draws a frame of double lines, shades, every code page 437 character and a set of
 // colours (bright, brown, blink), then shows the code of each key it reads; Esc ends it with
-// status 0. It uses nothing but the terminal platform.
+// status 0. Down and Up also move a band of numbered lines (rows 17 to 21, columns 46 to 77)
+// a line up or down, telling the display so, as a list does. It uses nothing but the terminal
+// platform.
 
 #include <signal.h>
 
@@ -49,6 +51,34 @@ Frame test_frame() {
   return f;
 }
 
+constexpr int kBandTop = 17;
+constexpr int kBandRows = 5;
+constexpr int kBandLeft = 46;
+constexpr int kBandCols = 32;
+
+// Band line n: its number, shades and a block, each line in its own colours.
+void band_line(Frame& f, int row, int n) {
+  char line[40];
+  std::snprintf(line, sizeof line, " Line %02d \xB0\xB1\xB2\xDB ", n);
+  std::string s(line);
+  s.resize(static_cast<std::size_t>(kBandCols), ' ');
+  text(f, row, kBandLeft, s, static_cast<std::uint8_t>(0x10 + (n % 7 + 9)));
+}
+
+// Moves the band's lines one up (Down) or down (Up) in the frame, as a list scrolls, and draws
+// the line that comes in.
+void move_band(talveron::terminal::TerminalPlatform& terminal, Frame& f, int& first, int by) {
+  if (first + by < 1) return;
+  first += by;
+  for (int k = 0; k < kBandRows - 1; ++k) {
+    const int row = by > 0 ? kBandTop + k : kBandTop + kBandRows - 1 - k;
+    for (int c = kBandLeft; c < kBandLeft + kBandCols; ++c) f.at(row, c) = f.at(row + by, c);
+  }
+  terminal.scrolled(kBandTop, kBandLeft, kBandRows, kBandCols, by);
+  band_line(f, by > 0 ? kBandTop + kBandRows - 1 : kBandTop,
+            by > 0 ? first + kBandRows - 1 : first);
+}
+
 void show_key(Frame& f, int count, int key) {
   char line[40];
   std::snprintf(line, sizeof line, "Key %d: 0x%03X   ", count, key);
@@ -59,10 +89,14 @@ int run() {
   talveron::terminal::TerminalPlatform terminal;
   Frame frame = test_frame();
   text(frame, 22, 3, "Key 0: none", 0x1F);
+  int first = 1;  // the band's first line
+  for (int k = 0; k < kBandRows; ++k) band_line(frame, kBandTop + k, first + k);
   terminal.present(frame, Cursor{true, 23, 24});
   for (int count = 1;; ++count) {
     int key = terminal.read();
     if (key == talveron::keys::kEsc) return 0;
+    if (key == talveron::keys::kDown) move_band(terminal, frame, first, 1);
+    if (key == talveron::keys::kUp) move_band(terminal, frame, first, -1);
     show_key(frame, count, key);
     terminal.present(frame, Cursor{true, 23, 24});
   }

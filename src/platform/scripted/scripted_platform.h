@@ -75,6 +75,16 @@ class ScriptedKeyboard : public platform::Keyboard {
   std::int64_t idle_peek_time_ = -1;
 };
 
+// A scroll hint as the display was given it (platform::Display::scrolled).
+struct Scrolled {
+  int row;
+  int col;
+  int rows;
+  int cols;
+  int count;
+  friend bool operator==(const Scrolled&, const Scrolled&) = default;
+};
+
 class RecordingDisplay : public platform::Display {
  public:
   void present(const platform::Frame& frame, const platform::Cursor& cursor) override {
@@ -82,14 +92,20 @@ class RecordingDisplay : public platform::Display {
     cursor_ = cursor;
     ++presents_;
   }
+  void scrolled(int row, int col, int rows, int cols, int count) override {
+    scrolls_.push_back(Scrolled{row, col, rows, cols, count});
+  }
   const platform::Frame& frame() const { return frame_; }
   const platform::Cursor& cursor() const { return cursor_; }
   int presents() const { return presents_; }
+  // Every scroll hint so far, in order.
+  const std::vector<Scrolled>& scrolls() const { return scrolls_; }
 
  private:
   platform::Frame frame_{};
   platform::Cursor cursor_{};
   int presents_ = 0;
+  std::vector<Scrolled> scrolls_;
 };
 
 struct Beep {

@@ -1,6 +1,9 @@
 #include "platform/terminal/screen_writer.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -17,15 +20,22 @@ constexpr std::string_view kSyncEnd = "\x1b[?2026l";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kClear = "\x1b[0m\x1b[2J";  // default colours for the cleared area
+constexpr char kLineFeed = '\n';                       // at a region's bottom: lines up
+constexpr std::string_view kReverseIndex = "\x1bM";    // at a region's top: lines down
+constexpr std::string_view kWholeRegion = "\x1b[r";
 
 // A run of unchanged cells at least this long is jumped over with a cursor move.
 constexpr int kJumpGap = 8;
 
+using RowFlags = std::array<bool, kRows>;
+
 void move_to(std::string& out, int row, int col) {
   out += "\x1b[";
   out += std::to_string(row);
-  out += ';';
-  out += std::to_string(col);
+  if (col != 1) {  // the column defaults to 1
+    out += ';';
+    out += std::to_string(col);
+  }
   out += 'H';
 }
 
@@ -58,6 +68,75 @@ std::vector<std::string> wrap(const std::string& text, int width) {
   }
   if (!line.empty()) lines.push_back(line);
   return lines;
+}
+
+// The spans that make the terminal show wanted: the runs of cells that differ, joined across
+// gaps too short to jump, and the whole of every row whose cells are unknown.
+std::vector<Span> changed_spans(const platform::Frame& shown, const RowFlags& unknown,
+                                const platform::Frame& wanted) {
+  std::vector<Span> spans;
+  for (int row = 1; row <= kRows; ++row) {
+    if (unknown[static_cast<std::size_t>(row - 1)]) {
+      spans.push_back({row, 1, kCols});
+      continue;
+    }
+    int first = 0;  // the current span, 0 when none
+    int last = 0;
+    for (int col = 1; col <= kCols; ++col) {
+      if (shown.at(row, col) == wanted.at(row, col)) continue;
+      if (first && col - last > kJumpGap) {
+        spans.push_back({row, first, last});
+        first = 0;
+      }
+      if (!first) first = col;
+      last = col;
+    }
+    if (first) spans.push_back({row, first, last});
+  }
+  return spans;
+}
+
+// The bytes that move the terminal's rows top..bottom: a scroll region over them, then a line
+// feed at its bottom row for each line up or a reverse index (ESC M) at its top row for each
+// line down, then the region back to the whole terminal. Setting the region and resetting it
+// send the cursor home on many terminals. The line feed is one byte and the session turns off
+// output processing, so it arrives as it is (a terminal in newline mode adding a carriage
+// return would do no harm). The freed lines are erased in the colours last drawn with; in a
+// terminal wider than the display the colours are reset first, so that beyond column 80 they
+// are erased in the default colours as after a clear.
+std::string line_move_bytes(const LineMove& move, bool wider_terminal) {
+  std::string out = wider_terminal ? "\x1b[0m" : "";
+  out += "\x1b[";
+  out += std::to_string(move.top);
+  out += ';';
+  out += std::to_string(move.bottom);
+  out += 'r';
+  move_to(out, move.count > 0 ? move.bottom : move.top, 1);
+  for (int k = std::abs(move.count); k > 0; --k) {
+    if (move.count > 0) {
+      out += kLineFeed;
+    } else {
+      out += kReverseIndex;
+    }
+  }
+  out += kWholeRegion;
+  return out;
+}
+
+// What the terminal shows after the move: its rows shift whole, and the freed ones hold blanks
+// in colours the frame has no form for.
+void move_rows(platform::Frame& shown, RowFlags& unknown, const LineMove& move) {
+  const int by = std::abs(move.count);
+  const int height = move.bottom - move.top + 1;
+  for (int k = 0; k < height; ++k) {
+    const int row = move.count > 0 ? move.top + k : move.bottom - k;
+    const int from = move.count > 0 ? row + by : row - by;
+    const bool kept = from >= move.top && from <= move.bottom;
+    const std::size_t index = static_cast<std::size_t>(row - 1);
+    unknown[index] = !kept || unknown[static_cast<std::size_t>(from - 1)];
+    if (kept)
+      for (int col = 1; col <= kCols; ++col) shown.at(row, col) = shown.at(from, col);
+  }
 }
 
 }  // namespace
@@ -97,7 +176,25 @@ std::string ScreenWriter::present(const platform::Frame& frame, const platform::
   return refresh();
 }
 
+void ScreenWriter::scrolled(int row, int col, int rows, int cols, int count) {
+  if (row < 1 || row > kRows || col < 1 || col > kCols || cols < 1) return;
+  if (count == 0 || count > kRows || count < -kRows) count = count < 0 ? -1 : 1;
+  const int bottom = std::min(row + rows - 1, kRows);
+  if (bottom - row + 1 <= std::abs(count)) return;  // no line kept: nothing to move
+  // Moves of the same rows the same way add up, as they do on the terminal, so that two list
+  // moves between frames are followed as one.
+  if (!moves_.empty() && moves_.back().top == row && moves_.back().bottom == bottom &&
+      (moves_.back().count > 0) == (count > 0)) {
+    moves_.back().count += count;
+    if (std::abs(moves_.back().count) >= bottom - row + 1) moves_.pop_back();
+    return;
+  }
+  moves_.push_back(LineMove{row, bottom, count});
+}
+
 std::string ScreenWriter::refresh() {
+  // The moves lead to this frame only; a full redraw or the too-small message drops them.
+  std::vector<LineMove> moves = std::exchange(moves_, {});
   std::string out;
   if (!fits()) {
     if (!message_shown_) draw_message(out);
@@ -110,6 +207,7 @@ std::string ScreenWriter::refresh() {
   if (full_redraw_) {
     draw_all(out);
   } else {
+    follow_moves(out, moves);
     draw_changes(out);
   }
   draw_cursor(out, out.size() != body);
@@ -128,39 +226,66 @@ void ScreenWriter::draw_all(std::string& out) {
   sgr_.reset();
   for (int row = 1; row <= kRows; ++row) draw_span(out, row, 1, kCols);
   shown_ = wanted_;
+  row_unknown_.fill(false);
   full_redraw_ = false;
 }
 
-void ScreenWriter::draw_changes(std::string& out) {
-  for (int row = 1; row <= kRows; ++row) {
-    int first = 0;  // the current span, 0 when none
-    int last = 0;
-    for (int col = 1; col <= kCols; ++col) {
-      if (shown_.at(row, col) == wanted_.at(row, col)) continue;
-      if (first && col - last > kJumpGap) {
-        draw_span(out, row, first, last);
-        first = 0;
-      }
-      if (!first) first = col;
-      last = col;
-    }
-    if (first) draw_span(out, row, first, last);
+// Each move, in order, is followed when moving the lines and then drawing what still differs
+// sends less than drawing without the move; the others are ignored.
+void ScreenWriter::follow_moves(std::string& out, const std::vector<LineMove>& moves) {
+  for (const LineMove& move : moves) {
+    platform::Frame moved = shown_;
+    RowFlags unknown = row_unknown_;
+    move_rows(moved, unknown, move);
+    const bool wider = cols_ > kCols;
+    std::string bytes = line_move_bytes(move, wider);
+    const std::optional<std::uint8_t> sgr_after = wider ? std::nullopt : sgr_;
+    const std::size_t with_move =
+        bytes.size() + drawing_bytes(changed_spans(moved, unknown, wanted_), sgr_after);
+    if (with_move >= drawing_bytes(changed_spans(shown_, row_unknown_, wanted_), sgr_)) continue;
+    hide_cursor_to_draw(out);  // the region sequences send it home; draw_cursor puts it back
+    out += bytes;
+    shown_ = moved;
+    row_unknown_ = unknown;
+    sgr_ = sgr_after;
   }
 }
 
-void ScreenWriter::draw_span(std::string& out, int row, int first, int last) {
+void ScreenWriter::draw_changes(std::string& out) {
+  for (const Span& span : changed_spans(shown_, row_unknown_, wanted_))
+    draw_span(out, span.row, span.first, span.last);
+  row_unknown_.fill(false);
+}
+
+void ScreenWriter::hide_cursor_to_draw(std::string& out) {
   if (shown_cursor_ && shown_cursor_->visible) {
     out += kHideCursor;  // no cursor flicker on terminals without synchronized output
     shown_cursor_->visible = false;
   }
+}
+
+void ScreenWriter::draw_span(std::string& out, int row, int first, int last) {
+  hide_cursor_to_draw(out);
+  append_cells(out, row, first, last, sgr_);
+  for (int col = first; col <= last; ++col) shown_.at(row, col) = wanted_.at(row, col);
+}
+
+void ScreenWriter::append_cells(std::string& out, int row, int first, int last,
+                                std::optional<std::uint8_t>& sgr) const {
   move_to(out, row, first);
   for (int col = first; col <= last; ++col) {
     const platform::Cell& cell = wanted_.at(row, col);
-    set_attr(out, cell.attr);
+    append_attr(out, cell.attr, sgr);
     char32_t glyph = cp437::to_unicode(cell.ch);
     cp437::append_utf8(out, glyph == 0 ? U' ' : glyph);
-    shown_.at(row, col) = cell;
   }
+}
+
+std::size_t ScreenWriter::drawing_bytes(const std::vector<Span>& spans,
+                                        std::optional<std::uint8_t> sgr) const {
+  std::string out;
+  for (const Span& span : spans) append_cells(out, span.row, span.first, span.last, sgr);
+  return out.size();
 }
 
 void ScreenWriter::draw_cursor(std::string& out, bool cells_drawn) {
@@ -197,9 +322,10 @@ void ScreenWriter::draw_message(std::string& out) {
   sgr_.reset();
 }
 
-void ScreenWriter::set_attr(std::string& out, std::uint8_t attr) {
-  if (sgr_ == attr) return;
-  sgr_ = attr;
+void ScreenWriter::append_attr(std::string& out, std::uint8_t attr,
+                               std::optional<std::uint8_t>& sgr) const {
+  if (sgr == attr) return;
+  sgr = attr;
   int fg = foreground(attr);
   int bg = background(attr);
   out += "\x1b[0";

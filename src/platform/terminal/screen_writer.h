@@ -13,10 +13,17 @@
 // The 25 x 80 display sits at the top left of a larger terminal, the rest blank. A smaller
 // terminal gets a message saying what is needed instead; the last frame is kept and shown whole
 // once the terminal is large enough again.
+//
+// Scroll hints (a list moving a line) let it move the terminal's lines instead of drawing them
+// all again: the terminal moves whole rows inside a scroll region, so the writer moves its copy
+// of the shown cells the same way, counts the freed lines as unknown, and then diffs as always.
+// It follows a hint only when that is estimated to send less; the frame stays the whole truth.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -29,6 +36,20 @@ ColourMode colour_mode_from(const char* colorterm);
 
 // "Talveron needs a terminal of at least 80 x 25; this one is 70 x 20."
 std::string too_small_message(int rows, int cols);
+
+// The terminal's whole rows top..bottom moved count lines up (> 0) or down (< 0).
+struct LineMove {
+  int top;
+  int bottom;
+  int count;
+};
+
+// A run of cells of one row that the writer draws.
+struct Span {
+  int row;
+  int first;
+  int last;
+};
 
 class ScreenWriter {
  public:
@@ -46,14 +67,25 @@ class ScreenWriter {
   // Bytes that show the last frame again after resize() or invalidate(); empty when nothing
   // needs drawing.
   std::string refresh();
+  // The lines of a rectangle of the next frame moved count lines up (> 0) or down (< 0) since
+  // the last one (platform::Display::scrolled); kept for the next output.
+  void scrolled(int row, int col, int rows, int cols, int count);
 
  private:
+  void follow_moves(std::string& out, const std::vector<LineMove>& moves);
   void draw_all(std::string& out);
   void draw_changes(std::string& out);
+  void hide_cursor_to_draw(std::string& out);
   void draw_span(std::string& out, int row, int first, int last);
+  // The cursor move and the cells of wanted_ from first to last in row, the terminal drawing
+  // with sgr before (and after).
+  void append_cells(std::string& out, int row, int first, int last,
+                    std::optional<std::uint8_t>& sgr) const;
+  // What drawing the spans would send.
+  std::size_t drawing_bytes(const std::vector<Span>& spans, std::optional<std::uint8_t> sgr) const;
   void draw_cursor(std::string& out, bool cells_drawn);
   void draw_message(std::string& out);
-  void set_attr(std::string& out, std::uint8_t attr);
+  void append_attr(std::string& out, std::uint8_t attr, std::optional<std::uint8_t>& sgr) const;
 
   ColourMode mode_;
   int rows_ = platform::kRows;
@@ -64,6 +96,8 @@ class ScreenWriter {
   platform::Frame wanted_;  // the last frame asked for
   platform::Cursor wanted_cursor_;
   platform::Frame shown_;  // what the terminal shows (valid unless full_redraw_)
+  std::array<bool, platform::kRows> row_unknown_{};  // rows of shown_ freed by a line move
+  std::vector<LineMove> moves_;                      // the hints since the last output
   std::optional<platform::Cursor> shown_cursor_;
   std::optional<std::uint8_t> sgr_;  // the attribute the terminal draws with, when known
 };

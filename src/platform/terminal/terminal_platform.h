@@ -48,6 +48,10 @@ class TerminalPlatform final : public platform::Display,
   platform::Platform platform() { return {*this, *this, *this, *this, *this}; }
 
   void present(const platform::Frame& frame, const platform::Cursor& cursor) override;
+  // Kept for the next present, which may move the terminal's lines instead of drawing them.
+  void scrolled(int row, int col, int rows, int cols, int count) override {
+    writer_.scrolled(row, col, rows, cols, count);
+  }
 
   int peek() override;
   bool wait(int timeout_ms) override;
