@@ -48,6 +48,9 @@ class WriterDisplay final : public platform::Display {
   void present(const platform::Frame& frame, const platform::Cursor& cursor) override {
     keys_.bytes_written += writer_.present(frame, cursor).size();
   }
+  void scrolled(int row, int col, int rows, int cols, int count) override {
+    writer_.scrolled(row, col, rows, cols, count);
+  }
 
  private:
   terminal::ScreenWriter writer_{terminal::ColourMode::kSixteen};
@@ -77,7 +80,8 @@ KeyFigures figures_of(const QueuedKeys& keys, const std::vector<std::size_t>& po
 
 }  // namespace
 
-ListFigures measure_city_list(const std::string& directory, const Records& records, int moves) {
+ListFigures measure_list(BenchedList list, const std::string& directory, const Records& records,
+                         int moves) {
   QueuedKeys keys;
   WriterDisplay display(keys);
   Silent speaker;
@@ -98,7 +102,8 @@ ListFigures measure_city_list(const std::string& directory, const Records& recor
     keys.push(key);
     return next++;
   };
-  press(keys::kDown);  // the menu's second item: Locate by City Name
+  press(keys::kDown);  // the menu's second item, Locate by City Name, or its third
+  if (list == BenchedList::kZipCode) press(keys::kDown);
   const std::size_t open_key = press(keys::kEnter);
   press(keys::kEnd);  // the bar to the last row
   for (int i = 0; i < moves; ++i) downs.push_back(press(keys::kDown));
@@ -107,10 +112,11 @@ ListFigures measure_city_list(const std::string& directory, const Records& recor
   std::mt19937_64 random(0x10ca7e);
   std::uniform_int_distribution<std::int64_t> pick(1, records.size());
   for (int i = 0; i < moves; ++i) {
-    const std::string_view city = records.city(pick(random));
-    press(static_cast<unsigned char>(city[0]));
-    press(static_cast<unsigned char>(city[1]));
-    locates.push_back(press(static_cast<unsigned char>(city[2])));
+    const std::int64_t n = pick(random);
+    const std::string_view key = list == BenchedList::kCityName ? records.city(n) : records.zip(n);
+    press(static_cast<unsigned char>(key[0]));
+    press(static_cast<unsigned char>(key[1]));
+    locates.push_back(press(static_cast<unsigned char>(key[2])));
     press(keys::kCtrlPgUp);  // empties the locate text for the next one
   }
   press(keys::kEsc);  // out of the list

@@ -1,5 +1,5 @@
 #pragma once
-// The lists as a user drives them: the real main menu and city-name list over the files on
+// The lists as a user drives them: the real main menu and a list over the files on
 // disk, with keys fed as fast as the program takes them and the terminal writer as the
 // display. For each key, the time from taking it to taking the next one, which is the time to
 // its finished frame (the program hands the frame to the writer before it waits again), and
@@ -26,8 +26,12 @@ struct ListFigures {
   double window_bytes = 0;   // the list's window drawn over the menu: a full repaint of it
 };
 
-// Runs the menu and the city-name list over TALVERON.DAT in directory (its key files current,
-// no other process holding it), `moves` times each key.
-ListFigures measure_city_list(const std::string& directory, const Records& records, int moves);
+enum class BenchedList { kCityName, kZipCode };
+
+// Runs the menu and the list over TALVERON.DAT in directory (its key files current, no other
+// process holding it), `moves` times each key; a locate types the first three characters of a
+// random record's city (or ZIP code).
+ListFigures measure_list(BenchedList list, const std::string& directory, const Records& records,
+                         int moves);
 
 }  // namespace talveron::bench

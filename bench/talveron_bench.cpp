@@ -131,15 +131,15 @@ void verify_same_results(OursSide& ours, SqliteSide& sqlite, const Records& reco
   if (differ != 0) throw std::runtime_error(std::to_string(differ) + " lookups read different records");
 }
 
-// The city-name list driven from the menu: key to finished frame for a one-row scroll, a page
-// and a three-letter locate, against the one-millisecond goal, and the bytes each sends to the
+// A list driven from the menu: key to finished frame for a one-row scroll, a page and a
+// three-letter locate, against the one-millisecond goal, and the bytes each sends to the
 // terminal against a full repaint of the list's window (the goal: a one-row scroll under a
 // quarter of it). The SQLite side of the same reads is in scroll_row and locate_page above.
-void report_lists(std::int64_t n, const ListFigures& f) {
+void report_list(const char* list, std::int64_t n, const ListFigures& f) {
   const auto key = [&](const char* name, const KeyFigures& k) {
-    std::printf("case=list_key key=%s n=%lld median_ns=%.0f p99_ns=%.0f goal_ns=1000000 bytes=%.0f "
-                "window_bytes=%.0f bytes_ratio=%.2f\n",
-                name, static_cast<long long>(n), k.median_ns, k.p99_ns, k.median_bytes,
+    std::printf("case=list_key list=%s key=%s n=%lld median_ns=%.0f p99_ns=%.0f goal_ns=1000000 "
+                "bytes=%.0f window_bytes=%.0f bytes_ratio=%.2f\n",
+                list, name, static_cast<long long>(n), k.median_ns, k.p99_ns, k.median_bytes,
                 f.window_bytes, k.median_bytes / f.window_bytes);
   };
   key("down_last_row", f.down_last_row);
@@ -191,7 +191,8 @@ void run_size(const Records& sample, std::int64_t n, const std::string& director
   Records records = scale(sample, n);
   std::filesystem::create_directories(directory);
   run_data_cases(records, n, directory, show_plans);
-  report_lists(n, measure_city_list(directory, records, kListMoves));
+  report_list("city", n, measure_list(BenchedList::kCityName, directory, records, kListMoves));
+  report_list("zip", n, measure_list(BenchedList::kZipCode, directory, records, kListMoves));
 }
 
 std::string scratch_directory() {

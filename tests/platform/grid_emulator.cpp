@@ -221,6 +221,13 @@ void GridEmulator::csi(std::string_view params, char final_byte) {
     row_ = n[0] ? n[0] : 1;
     col_ = n.size() > 1 && n[1] ? n[1] : 1;
     if (row_ > rows_ || col_ > cols_) problem("cursor moved outside the grid: " + whole);
+  } else if ((final_byte == 'C' || final_byte == 'D') && n.size() <= 1) {
+    // Forward or back along the row, at least one column, not past either edge.
+    const int by = n.empty() || n[0] == 0 ? 1 : n[0];
+    col_ = final_byte == 'C' ? std::min(col_ + by, cols_) : std::max(col_ - by, 1);
+  } else if (final_byte == 'G' && n.size() <= 1) {
+    col_ = n.empty() || n[0] == 0 ? 1 : n[0];
+    if (col_ > cols_) problem("cursor moved outside the grid: " + whole);
   } else if (final_byte == 'J' && n[0] == 2) {
     for (EmulatedCell& c : grid_)
       c = EmulatedCell{U' ', pen_.fg, pen_.bg, false};  // erased in the pen's colours

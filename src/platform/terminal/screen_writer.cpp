@@ -39,6 +39,33 @@ void move_to(std::string& out, int row, int col) {
   out += 'H';
 }
 
+// The move along a row from column `from` to column `to`: forward or back by a count, or to the
+// column.
+std::string along_row(int from, int to) {
+  if (from == to) return "";
+  const int n = std::abs(to - from);
+  std::string by = "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + (to > from ? 'C' : 'D');
+  std::string absolute = "\x1b[" + (to == 1 ? std::string() : std::to_string(to)) + 'G';
+  return by.size() <= absolute.size() ? by : absolute;
+}
+
+// The shortest move of the cursor to (row, col): by position, or, from a known place a few rows
+// above or on the row, down by line feeds and then along the row.
+void move_cursor(std::string& out, const std::optional<Position>& at, int row, int col) {
+  std::string by_position;
+  move_to(by_position, row, col);
+  constexpr int kMostLineFeeds = 4;
+  if (at && at->row <= row && row - at->row <= kMostLineFeeds) {
+    std::string relative(static_cast<std::size_t>(row - at->row), kLineFeed);
+    relative += along_row(at->col, col);
+    if (relative.size() < by_position.size()) {
+      out += relative;
+      return;
+    }
+  }
+  out += by_position;
+}
+
 void append_rgb(std::string& out, int selector, Rgb rgb) {
   out += ';';
   out += std::to_string(selector);
@@ -70,8 +97,19 @@ std::vector<std::string> wrap(const std::string& text, int width) {
   return lines;
 }
 
+// Whether the unchanged cells between columns last and col of a row are all in the colour of
+// the cell at last, so that drawing them again costs no colour change (two changes cost more
+// than the jump over them).
+bool same_colour(const platform::Frame& wanted, int row, int last, int col) {
+  for (int c = last + 1; c < col; ++c) {
+    if (wanted.at(row, c).attr != wanted.at(row, last).attr) return false;
+  }
+  return true;
+}
+
 // The spans that make the terminal show wanted: the runs of cells that differ, joined across
-// gaps too short to jump, and the whole of every row whose cells are unknown.
+// gaps too short to jump and drawn without a colour change, and the whole of every row whose
+// cells are unknown.
 std::vector<Span> changed_spans(const platform::Frame& shown, const RowFlags& unknown,
                                 const platform::Frame& wanted) {
   std::vector<Span> spans;
@@ -84,7 +122,7 @@ std::vector<Span> changed_spans(const platform::Frame& shown, const RowFlags& un
     int last = 0;
     for (int col = 1; col <= kCols; ++col) {
       if (shown.at(row, col) == wanted.at(row, col)) continue;
-      if (first && col - last > kJumpGap) {
+      if (first && (col - last > kJumpGap || !same_colour(wanted, row, last, col))) {
         spans.push_back({row, first, last});
         first = 0;
       }
@@ -195,6 +233,7 @@ void ScreenWriter::scrolled(int row, int col, int rows, int cols, int count) {
 std::string ScreenWriter::refresh() {
   // The moves lead to this frame only; a full redraw or the too-small message drops them.
   std::vector<LineMove> moves = std::exchange(moves_, {});
+  at_.reset();  // where an earlier output left the cursor is not counted on
   std::string out;
   if (!fits()) {
     if (!message_shown_) draw_message(out);
@@ -245,6 +284,7 @@ void ScreenWriter::follow_moves(std::string& out, const std::vector<LineMove>& m
     if (with_move >= drawing_bytes(changed_spans(shown_, row_unknown_, wanted_), sgr_)) continue;
     hide_cursor_to_draw(out);  // the region sequences send it home; draw_cursor puts it back
     out += bytes;
+    at_.reset();
     shown_ = moved;
     row_unknown_ = unknown;
     sgr_ = sgr_after;
@@ -266,25 +306,28 @@ void ScreenWriter::hide_cursor_to_draw(std::string& out) {
 
 void ScreenWriter::draw_span(std::string& out, int row, int first, int last) {
   hide_cursor_to_draw(out);
-  append_cells(out, row, first, last, sgr_);
+  append_cells(out, row, first, last, sgr_, at_);
   for (int col = first; col <= last; ++col) shown_.at(row, col) = wanted_.at(row, col);
 }
 
 void ScreenWriter::append_cells(std::string& out, int row, int first, int last,
-                                std::optional<std::uint8_t>& sgr) const {
-  move_to(out, row, first);
+                                std::optional<std::uint8_t>& sgr, std::optional<Position>& at) const {
+  move_cursor(out, at, row, first);
   for (int col = first; col <= last; ++col) {
     const platform::Cell& cell = wanted_.at(row, col);
     append_attr(out, cell.attr, sgr);
     char32_t glyph = cp437::to_unicode(cell.ch);
     cp437::append_utf8(out, glyph == 0 ? U' ' : glyph);
   }
+  // Past the last column the cursor stays there, or moves on in a wider terminal: not known.
+  at = last < kCols ? std::optional<Position>(Position{row, last + 1}) : std::nullopt;
 }
 
 std::size_t ScreenWriter::drawing_bytes(const std::vector<Span>& spans,
                                         std::optional<std::uint8_t> sgr) const {
   std::string out;
-  for (const Span& span : spans) append_cells(out, span.row, span.first, span.last, sgr);
+  std::optional<Position> at;
+  for (const Span& span : spans) append_cells(out, span.row, span.first, span.last, sgr, at);
   return out.size();
 }
 
@@ -297,7 +340,7 @@ void ScreenWriter::draw_cursor(std::string& out, bool cells_drawn) {
               (!visible || (shown_cursor_->row == want.row && shown_cursor_->col == want.col));
   if (same && !cells_drawn) return;
   if (visible) {
-    move_to(out, want.row, want.col);
+    move_cursor(out, at_, want.row, want.col);
     out += kShowCursor;
   } else if (!shown_cursor_ || shown_cursor_->visible) {
     out += kHideCursor;

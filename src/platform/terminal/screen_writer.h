@@ -4,6 +4,10 @@
 // the cursor as asked, and everything again after a resize or when the terminal's contents are
 // lost (resume). A pure object: it returns the bytes to write.
 //
+// Cursor moves: the first of an output goes by position (CUP); the later ones are the shortest
+// of CUP and a few line feeds (output processing is off, so a line feed only moves down) with a
+// move along the row, from where the last cells left the cursor.
+//
 // Output rules: every cell's code page 437 byte goes out as the UTF-8 of its glyph (0x00 as a
 // blank), so no cell byte ever reaches the terminal as a control; each attribute change sends
 // the whole state (CSI 0;5;94;41m), never SGR 1 for brightness; colours are the 16 SGR colours or
@@ -44,6 +48,12 @@ struct LineMove {
   int count;
 };
 
+// Where the terminal's cursor is, when the writer knows it.
+struct Position {
+  int row;
+  int col;
+};
+
 // A run of cells of one row that the writer draws.
 struct Span {
   int row;
@@ -78,10 +88,10 @@ class ScreenWriter {
   void hide_cursor_to_draw(std::string& out);
   void draw_span(std::string& out, int row, int first, int last);
   // The cursor move and the cells of wanted_ from first to last in row, the terminal drawing
-  // with sgr before (and after).
-  void append_cells(std::string& out, int row, int first, int last,
-                    std::optional<std::uint8_t>& sgr) const;
-  // What drawing the spans would send.
+  // with sgr and its cursor at `at` before (and after).
+  void append_cells(std::string& out, int row, int first, int last, std::optional<std::uint8_t>& sgr,
+                    std::optional<Position>& at) const;
+  // What drawing the spans would send, from an unknown cursor position.
   std::size_t drawing_bytes(const std::vector<Span>& spans, std::optional<std::uint8_t> sgr) const;
   void draw_cursor(std::string& out, bool cells_drawn);
   void draw_message(std::string& out);
@@ -100,6 +110,7 @@ class ScreenWriter {
   std::vector<LineMove> moves_;                      // the hints since the last output
   std::optional<platform::Cursor> shown_cursor_;
   std::optional<std::uint8_t> sgr_;  // the attribute the terminal draws with, when known
+  std::optional<Position> at_;       // the cursor while an output is made, when known
 };
 
 }  // namespace talveron::terminal
