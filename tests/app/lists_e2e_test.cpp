@@ -333,5 +333,40 @@ TEST_F(ListsInTerminal, ControlBytesInACityShowAsTheirGlyphs) {
   leave_program();
 }
 
+// The first item: the states, a pick by typing, the state's cities, Esc back to the states on
+// the same state, Esc back to the menu.
+TEST_F(ListsInTerminal, AStatesCitiesFromThePicker) {
+  ASSERT_NO_FATAL_FAILURE(import_bundled_data());
+  ASSERT_NO_FATAL_FAILURE(start_on_menu());
+  tmux_->send_keys({"Home", "Enter"});
+  ASSERT_TRUE(tmux_->wait_for_text("Press [ENTER] to Select")) << tmux_->last_screen_text();
+  tmux_->send_text("tx");
+  ASSERT_TRUE(tmux_->wait_for_text("Locate: tx")) << tmux_->last_screen_text();
+  tmux_->send_keys({"Enter"});
+  // A list row from display column 27: the bar's 28 cells, city and ZIP code in them.
+  const auto row = [](std::string city, const char* zip) {
+    city.resize(20, ' ');
+    return " " + city + " " + zip + " ";
+  };
+  ExpectedScreen first_page;
+  first_page.text(4, 26, "║       State: TX            ║")
+      .text(7, 27, row("Abbott", "76621"), 0x30)  // the bar, black on cyan
+      .text(8, 27, row("Abernathy", "79311"))
+      .text(19, 27, row("Ace", "77326"))
+      .text(20, 27, row("Ackerly", "79713"));
+  ASSERT_EQ(tmux_->wait_for_screen(first_page), "");
+  // Down past the last row scrolls by one city of Texas.
+  tmux_->send_keys({"End", "Down"});
+  ExpectedScreen scrolled;
+  scrolled.text(7, 27, row("Abernathy", "79311")).text(20, 27, row("Addison", "75001"), 0x30);
+  ASSERT_EQ(tmux_->wait_for_screen(scrolled), "");
+  tmux_->send_keys({"Escape"});
+  ASSERT_TRUE(tmux_->wait_for_text("Press [ENTER] to Select")) << tmux_->last_screen_text();
+  EXPECT_TRUE(tmux_->last_capture().contains(" TX Texas ")) << tmux_->last_screen_text();
+  tmux_->send_keys({"Escape"});
+  ASSERT_EQ(tmux_->wait_for_screen(main_menu_screen(std::nullopt)), "");
+  leave_program();
+}
+
 }  // namespace
 }  // namespace talveron::app::testing
