@@ -72,7 +72,8 @@ KeyFigures figures_of(const QueuedKeys& keys, const std::vector<std::size_t>& po
   std::vector<double> ns;
   std::vector<double> bytes;
   for (std::size_t k : positions) {
-    ns.push_back(std::chrono::duration<double, std::nano>(keys.taken[k + 1] - keys.taken[k]).count());
+    ns.push_back(
+        std::chrono::duration<double, std::nano>(keys.taken[k + 1] - keys.taken[k]).count());
     bytes.push_back(static_cast<double>(keys.bytes_at_key[k + 1] - keys.bytes_at_key[k]));
   }
   return {percentile(ns, 0.5), percentile(ns, 0.99), percentile(bytes, 0.5)};
@@ -128,7 +129,8 @@ ListFigures measure_list(BenchedList list, const std::string& directory, const R
   figures.down_last_row = figures_of(keys, downs);
   figures.page_down = figures_of(keys, page_downs);
   figures.locate = figures_of(keys, locates);
-  figures.window_bytes = static_cast<double>(keys.bytes_at_key[open_key + 1] - keys.bytes_at_key[open_key]);
+  figures.window_bytes =
+      static_cast<double>(keys.bytes_at_key[open_key + 1] - keys.bytes_at_key[open_key]);
   return figures;
 }
 

@@ -22,13 +22,17 @@ constexpr auto kItems = list_window_items({
 constexpr screen::ScreenDef kWindow = list_window(kItems);
 static_assert(screen::check(kWindow));
 constexpr auto kColumns = list_window_columns(kWindow);
-constexpr ListWindow kRoles = list_window_roles(kWindow, kColumns);
+constexpr ListWindow kRoles = window_roles(kWindow, kColumns);
 static_assert(window_fits(lists::kCityName, kRoles));
 
 }  // namespace
 
-void city_name(app::ProgramContext& ctx) { browse(ctx, lists::kCityName, kRoles); }
+void city_name(app::ProgramContext& ctx) {
+  browse(ctx, lists::kCityName, kRoles);
+}
 
-const ListWindow& city_name_window() { return kRoles; }
+const ListWindow& city_name_window() {
+  return kRoles;
+}
 
 }  // namespace talveron::browse

@@ -69,8 +69,7 @@ class Browse final : public PagePainter, public BrowseControl {
 };
 
 void Browse::run() {
-  screen::OpenScreen shown =
-      s_.open_screen(*window_.def, {.indexes = {&state().cur_row}});
+  screen::OpenScreen shown = s_.open_screen(*window_.def, {.indexes = {&state().cur_row}});
   open();
   while (pass() == Next::kPass) {
   }
@@ -324,8 +323,8 @@ void Browse::show_row(int row, const Entry& entry) {
 
 void Browse::blank_row(int row) {
   state().cur_row = row;
-  s_.blank(s_.field_row(window_.point), s_.field_col(window_.point),
-           s_.field_height(window_.point), s_.field_width(window_.point));
+  s_.blank(s_.field_row(window_.point), s_.field_col(window_.point), s_.field_height(window_.point),
+           s_.field_width(window_.point));
 }
 
 }  // namespace

@@ -30,21 +30,39 @@ inline constexpr int kListIndexSlot = 0;  // the list rows' repeat group: cur_ro
 // A list's window and the items the engine drives, by their role.
 struct ListWindow {
   const screen::ScreenDef* def;
-  screen::ItemId locate;       // the locate field
-  int leave_gate;              // field numbers
+  screen::ItemId locate;  // the locate field
+  int leave_gate;         // field numbers
   int list_gate;
   int point;
   std::span<const screen::ItemId> columns;  // the display fields of a row, as config.columns
 };
 
+// The engine's view of a list's window whose items carry the usual names: "locate", "leave gate",
+// "list gate" and "list" (the point field); columns are the row's display fields in the order
+// of the configuration's columns.
+consteval ListWindow window_roles(const screen::ScreenDef& def,
+                                  std::span<const screen::ItemId> columns) {
+  return ListWindow{
+      .def = &def,
+      .locate = screen::text_field(def, "locate"),
+      .leave_gate = screen::field_number(def, "leave gate"),
+      .list_gate = screen::field_number(def, "list gate"),
+      .point = screen::field_number(def, "list"),
+      .columns = columns,
+  };
+}
+
 // Whether the window's columns stand where the configuration says, as wide as it says, the
 // locate field is locate_max wide and the leave gate comes before the list gate.
 constexpr bool window_fits(const ListConfig& config, const ListWindow& window) {
   if (window.columns.size() != config.columns.size()) return false;
-  const auto item = [&](screen::ItemId id) { return window.def->items[static_cast<std::size_t>(id.index())]; };
+  const auto item = [&](screen::ItemId id) {
+    return window.def->items[static_cast<std::size_t>(id.index())];
+  };
   for (std::size_t i = 0; i < config.columns.size(); ++i) {
     const screen::ScreenItem column = item(window.columns[i]);
-    if (column.col != config.columns[i].column || column.width != config.columns[i].width) return false;
+    if (column.col != config.columns[i].column || column.width != config.columns[i].width)
+      return false;
   }
   return item(window.locate).width == config.locate_max && window.leave_gate < window.list_gate &&
          window.list_gate < window.point;

@@ -28,7 +28,7 @@ struct ListWindowShape {
   screen::Chars locate_label;  // row 19, column 3
   int locate_col;              // the locate field, row 19, and the cell painted light green
   int locate_width;
-  int bar_width;               // the point field, from column 2 of each list row
+  int bar_width;                      // the point field, from column 2 of each list row
   std::array<ListColumn, 3> columns;  // column and width of the row's display fields
 };
 
@@ -61,27 +61,20 @@ constexpr std::array<screen::ScreenItem, kListWindowItems> list_window_items(
       marker(19, gates_col).named("list gate"),
       repeat_group(12, 1).index(kListIndexSlot).named("rows"),
       point_field(4, 2, shape.bar_width).in("rows").back_to("list gate").named("list"),
-      display_field(4, shape.columns[0].column, shape.columns[0].width).in("rows").named("column 1"),
-      display_field(4, shape.columns[1].column, shape.columns[1].width).in("rows").named("column 2"),
-      display_field(4, shape.columns[2].column, shape.columns[2].width).in("rows").named("column 3"),
+      display_field(4, shape.columns[0].column, shape.columns[0].width)
+          .in("rows")
+          .named("column 1"),
+      display_field(4, shape.columns[1].column, shape.columns[1].width)
+          .in("rows")
+          .named("column 2"),
+      display_field(4, shape.columns[2].column, shape.columns[2].width)
+          .in("rows")
+          .named("column 3"),
   };
 }
 
 constexpr screen::ScreenDef list_window(std::span<const screen::ScreenItem> items) {
   return screen::window(20, 33, 3, 25, 0x0E, items);
-}
-
-// The engine's view of a window built from list_window_items.
-consteval ListWindow list_window_roles(const screen::ScreenDef& def,
-                                       std::span<const screen::ItemId> columns) {
-  return ListWindow{
-      .def = &def,
-      .locate = screen::text_field(def, "locate"),
-      .leave_gate = screen::field_number(def, "leave gate"),
-      .list_gate = screen::field_number(def, "list gate"),
-      .point = screen::field_number(def, "list"),
-      .columns = columns,
-  };
 }
 
 consteval std::array<screen::ItemId, 3> list_window_columns(const screen::ScreenDef& def) {

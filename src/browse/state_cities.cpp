@@ -64,14 +64,24 @@ static_assert(check(kWindow));
 constexpr ItemId kStateShown = text_field(kWindow, "state");
 constexpr int kStateField = field_number(kWindow, "state field");
 constexpr ItemId kRowFields[] = {text_field(kWindow, "city"), text_field(kWindow, "zip")};
-constexpr ListWindow kRoles{
-    .def = &kWindow,
-    .locate = text_field(kWindow, "locate"),
-    .leave_gate = field_number(kWindow, "leave gate"),
-    .list_gate = field_number(kWindow, "list gate"),
-    .point = field_number(kWindow, "list"),
-    .columns = kRowFields,
+constexpr ListWindow kRoles = window_roles(kWindow, kRowFields);
+
+// The list's configuration; each run adds its chosen state as the range and the own steps.
+constexpr ListConfig kStateCities{
+    .file = ListFile::kZip,
+    .browse_key = zip::kStateKey,
+    .locate_target = zip::kCity,
+    .locate_max = 20,
+    .page_rows = 14,
+    .scroll_rows = 14,
+    .scroll_cols = 28,
+    .entry_fields = kEntryFields,
+    .key_fields = kKeyFields,
+    .columns = kColumns,
+    .update = update::upd_zip,
 };
+static_assert(well_formed(kStateCities));
+static_assert(window_fits(kStateCities, kRoles));
 
 // The chosen state: the range the list is held at, and the state field's step.
 class ChosenState final : public RangeLimit, public ListSteps {
@@ -84,7 +94,9 @@ class ChosenState final : public RangeLimit, public ListSteps {
     text::store(state_, list.context().zip.field(zip::kState));
     return false;
   }
-  void pass(BrowseControl& list) override { list.context().screens.write(kStateShown, text::view(state_)); }
+  void pass(BrowseControl& list) override {
+    list.context().screens.write(kStateShown, text::view(state_));
+  }
   Step own_field(BrowseControl& list, int field) override;
 
  private:
@@ -119,21 +131,9 @@ Step ChosenState::own_field(BrowseControl& list, int field) {
 
 void by_state(app::ProgramContext& ctx) {
   ChosenState chosen;
-  const ListConfig config{
-      .file = ListFile::kZip,
-      .browse_key = zip::kStateKey,
-      .locate_target = zip::kCity,
-      .locate_max = 20,
-      .page_rows = 14,
-      .scroll_rows = 14,
-      .scroll_cols = 28,
-      .entry_fields = kEntryFields,
-      .key_fields = kKeyFields,
-      .columns = kColumns,
-      .range_limit = &chosen,
-      .update = update::upd_zip,
-      .steps = &chosen,
-  };
+  ListConfig config = kStateCities;
+  config.range_limit = &chosen;
+  config.steps = &chosen;
   browse(ctx, config, kRoles);
 }
 

@@ -43,9 +43,9 @@ static_assert(well_formed(kStates));
 constexpr Chars kSide = chars(0xBA, rep(27, kTransparent), 0xBA);
 constexpr Chars kSeparator = chars(0xCC, rep(27, 0xCD), 0xB9);
 constexpr ScreenItem kItems[] = {
-    colour_area(20, 19, 1, 2, 0x0A),   // the locate field
-    colour_area(4, 3, 1, 26, 0x0B),    // the first list row: its fields take light cyan
-    colour_area(16, 4, 1, 23, 0x8F),   // "Press [ENTER] to Select", blinking
+    colour_area(20, 19, 1, 2, 0x0A),  // the locate field
+    colour_area(4, 3, 1, 26, 0x0B),   // the first list row: its fields take light cyan
+    colour_area(16, 4, 1, 23, 0x8F),  // "Press [ENTER] to Select", blinking
     text_run(1, 1, chars(0xC9, rep(27, 0xCD), 0xBB)),
     repeat_group(2, 14).named("title sides"),
     text_run(2, 1, kSide).in("title sides"),
@@ -73,18 +73,13 @@ constexpr ScreenItem kItems[] = {
 constexpr ScreenDef kWindow = floating_window(21, 29, 0x0E, kItems);
 static_assert(check(kWindow));
 constexpr ItemId kRowFields[] = {text_field(kWindow, "abbreviation"), text_field(kWindow, "name")};
-constexpr ListWindow kRoles{
-    .def = &kWindow,
-    .locate = text_field(kWindow, "locate"),
-    .leave_gate = field_number(kWindow, "leave gate"),
-    .list_gate = field_number(kWindow, "list gate"),
-    .point = field_number(kWindow, "list"),
-    .columns = kRowFields,
-};
+constexpr ListWindow kRoles = window_roles(kWindow, kRowFields);
 static_assert(window_fits(kStates, kRoles));
 
 }  // namespace
 
-void states_picker(app::ProgramContext& ctx) { browse(ctx, kStates, kRoles); }
+void states_picker(app::ProgramContext& ctx) {
+  browse(ctx, kStates, kRoles);
+}
 
 }  // namespace talveron::browse

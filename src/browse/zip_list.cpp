@@ -22,13 +22,17 @@ constexpr auto kItems = list_window_items({
 constexpr screen::ScreenDef kWindow = list_window(kItems);
 static_assert(screen::check(kWindow));
 constexpr auto kColumns = list_window_columns(kWindow);
-constexpr ListWindow kRoles = list_window_roles(kWindow, kColumns);
+constexpr ListWindow kRoles = window_roles(kWindow, kColumns);
 static_assert(window_fits(lists::kZipCode, kRoles));
 
 }  // namespace
 
-void zip_code(app::ProgramContext& ctx) { browse(ctx, lists::kZipCode, kRoles); }
+void zip_code(app::ProgramContext& ctx) {
+  browse(ctx, lists::kZipCode, kRoles);
+}
 
-const ListWindow& zip_code_window() { return kRoles; }
+const ListWindow& zip_code_window() {
+  return kRoles;
+}
 
 }  // namespace talveron::browse

@@ -242,8 +242,8 @@ Screens::Exit Screens::run_point(State& s, int item) {
 bool Screens::row_empty(const State& s, int item, int row) const {
   const int in_use = s.rows_in_use[static_cast<std::size_t>(item)];
   if (in_use != kRowsByCells) return row > in_use;
-  return is_blank(frame_,
-                  BarCells{item_row(s, item, row - 1), item_col(s, item, row - 1), s.item(item).width});
+  return is_blank(
+      frame_, BarCells{item_row(s, item, row - 1), item_col(s, item, row - 1), s.item(item).width});
 }
 
 void Screens::set_rows_in_use(int point_field, int rows) {

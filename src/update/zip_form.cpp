@@ -103,10 +103,9 @@ void write_record(app::ProgramContext& ctx) {
 void upd_zip(app::ProgramContext& ctx) {
   Screens& s = ctx.screens;
   std::span<char> message = ctx.form_message;
-  OpenScreen form = s.open_screen(
-      kForm, {.texts = {ctx.zip.field_variable(data::zip::kCity),
-                        ctx.zip.field_variable(data::zip::kState),
-                        ctx.zip.field_variable(data::zip::kZip)}});
+  OpenScreen form = s.open_screen(kForm, {.texts = {ctx.zip.field_variable(data::zip::kCity),
+                                                    ctx.zip.field_variable(data::zip::kState),
+                                                    ctx.zip.field_variable(data::zip::kZip)}});
   s.hide_cursor();
   s.display_fields();
 

@@ -2,7 +2,6 @@
 // then the program killed at once. What the form finished is in the file.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <fstream>

@@ -241,7 +241,6 @@ class ListsInTerminal : public ProgramInTerminal {
     EXPECT_EQ(tmux_->wait_for_exit(), 0);
     EXPECT_TRUE(tmux_->pane_state().normal_mode());
   }
-
 };
 
 class EachList : public ListsInTerminal, public ::testing::WithParamInterface<const ListCase*> {};

@@ -2,7 +2,6 @@
 // the way out through the credits, and the stop window when the ZIP-code file is missing.
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -77,7 +76,9 @@ TEST_F(ProgramInTerminal, ARunningProgramKeepsOtherWritersOut) {
   tool.append(e2e::build_program("talveron-db")).append("' -C '").append(dir_.string());
   tool.append("' ");
   std::string import = tool;
-  import.append("import states '").append(TALVERON_SOURCE_DIR).append("/sample/states.csv' --replace");
+  import.append("import states '")
+      .append(TALVERON_SOURCE_DIR)
+      .append("/sample/states.csv' --replace");
   for (const std::string& command : {import, tool + "rebuild", tool + "check"}) {
     const std::string quiet = command + " >/dev/null 2>&1";
     EXPECT_EQ(WEXITSTATUS(std::system(quiet.c_str())), 1) << command;

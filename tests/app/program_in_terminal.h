@@ -34,7 +34,9 @@ class ProgramInTerminal : public ::testing::Test {
   }
 
   // The bundled data, imported with the tool as `make run` does.
-  void import_bundled_data() { import_data(std::string(TALVERON_SOURCE_DIR) + "/sample/zipcodes.csv"); }
+  void import_bundled_data() {
+    import_data(std::string(TALVERON_SOURCE_DIR) + "/sample/zipcodes.csv");
+  }
 
   // ZIP codes from a CSV file with the bundled states, imported with the tool.
   void import_data(const std::string& zips_csv) {
@@ -64,7 +66,8 @@ class ProgramInTerminal : public ::testing::Test {
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return out;
     char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      out.append(buffer, got);
     pclose(pipe);
     return out;
   }

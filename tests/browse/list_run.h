@@ -66,8 +66,8 @@ class Keyboard : public platform::Keyboard {
     if (on_key) on_key(at_key.size() - 1);
     return key;
   }
-  std::vector<platform::Frame> at_key;    // the display when each key was taken
-  std::vector<platform::Frame> at_pause;  // the display during each pause
+  std::vector<platform::Frame> at_key;      // the display when each key was taken
+  std::vector<platform::Frame> at_pause;    // the display during each pause
   std::function<void(std::size_t)> on_key;  // called with each key's index as it is taken
 
  private:
@@ -109,7 +109,8 @@ class ListRun : public ::testing::Test {
  protected:
   // A new file of these records, open in a new program context; keys left from a run before
   // are dropped.
-  void open(const std::vector<ZipRow>& rows, const std::vector<app::testing::StateRow>& states = {}) {
+  void open(const std::vector<ZipRow>& rows,
+            const std::vector<app::testing::StateRow>& states = {}) {
     ctx.reset();
     while (scripted.keyboard.pending() > 0) scripted.keyboard.read();
     app::testing::write_zip_file(files, rows);
@@ -148,7 +149,8 @@ class ListRun : public ::testing::Test {
   ListView page_from(int first, std::optional<int> bar, std::string locate = "") const {
     ListView view{.kind = kind, .rows = {}, .bar = bar, .locate = std::move(locate)};
     for (int n = first; n < first + 12 && n <= static_cast<int>(records.size()); ++n) {
-      const int number = kind == ListKind::kCityName ? n : kZipOrder[static_cast<std::size_t>(n - 1)];
+      const int number =
+          kind == ListKind::kCityName ? n : kZipOrder[static_cast<std::size_t>(n - 1)];
       const ZipRow& r = records[static_cast<std::size_t>(number - 1)];
       view.rows.push_back({r.city, r.state, r.zip});
     }
@@ -171,8 +173,12 @@ class ListRun : public ::testing::Test {
   ListKind kind = ListKind::kCityName;
 };
 
-inline std::vector<int> times(int n, int key) { return std::vector<int>(static_cast<std::size_t>(n), key); }
-inline std::vector<int> typed(std::string_view text) { return {text.begin(), text.end()}; }
+inline std::vector<int> times(int n, int key) {
+  return std::vector<int>(static_cast<std::size_t>(n), key);
+}
+inline std::vector<int> typed(std::string_view text) {
+  return {text.begin(), text.end()};
+}
 template <class T>
 std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -193,6 +199,5 @@ inline int bar_row(const platform::Frame& frame) {
 inline std::string city_on_row(const platform::Frame& frame, int row) {
   return text::clip(scripted::row_text(frame, row + 5, 27, 20));
 }
-
 
 }  // namespace talveron::browse::testing

@@ -46,7 +46,6 @@ struct MoveCase {
   std::string locate = "";
 };
 
-
 class ListMoves : public ListTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(ListMoves, ShowThePageAndTheBar) {
@@ -67,29 +66,40 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"DownInsideThePage", ListKind::kCityName, times(3, keys::kDown), 1, 4},
         MoveCase{"DownToTheLastRow", ListKind::kCityName, kElevenDowns, 1, 12},
         MoveCase{"DownPastTheLastRowScrolls", ListKind::kCityName, times(13, keys::kDown), 3, 12},
-        MoveCase{"DownAtTheFilesEndMovesNothing", ListKind::kCityName, times(16, keys::kDown), 4, 12},
+        MoveCase{"DownAtTheFilesEndMovesNothing", ListKind::kCityName, times(16, keys::kDown), 4,
+                 12},
         MoveCase{"UpAtTheFilesStartMovesNothing", ListKind::kCityName, {keys::kUp}, 1, 1},
         MoveCase{"UpPastTheFirstRowScrolls", ListKind::kCityName,
                  times(14, keys::kDown) + times(12, keys::kUp), 3, 1},
         MoveCase{"PgDnMovesByWhatIsLeft", ListKind::kCityName, {keys::kDown, keys::kPgDn}, 4, 2},
         MoveCase{"PgDnAtTheEndMovesNothing", ListKind::kCityName, {keys::kPgDn, keys::kPgDn}, 4, 1},
-        MoveCase{"PgUpFromTheEnd", ListKind::kCityName, {keys::kPgDn, keys::kDown, keys::kPgUp}, 1, 2},
-        MoveCase{"PgUpAtTheStartMovesNothing", ListKind::kCityName, {keys::kDown, keys::kPgUp}, 1, 2},
+        MoveCase{
+            "PgUpFromTheEnd", ListKind::kCityName, {keys::kPgDn, keys::kDown, keys::kPgUp}, 1, 2},
+        MoveCase{
+            "PgUpAtTheStartMovesNothing", ListKind::kCityName, {keys::kDown, keys::kPgUp}, 1, 2},
         MoveCase{"CtrlPgDnHighlightsTheLastRecord", ListKind::kCityName, {keys::kCtrlPgDn}, 4, 12},
-        MoveCase{"CtrlPgUpHighlightsTheFirst", ListKind::kCityName,
-                 {keys::kCtrlPgDn, keys::kUp, keys::kCtrlPgUp}, 1, 1},
-        MoveCase{"HomeAndEndStayOnThePage", ListKind::kCityName, {keys::kEnd, keys::kUp, keys::kHome}, 1, 1},
+        MoveCase{"CtrlPgUpHighlightsTheFirst",
+                 ListKind::kCityName,
+                 {keys::kCtrlPgDn, keys::kUp, keys::kCtrlPgUp},
+                 1,
+                 1},
+        MoveCase{"HomeAndEndStayOnThePage",
+                 ListKind::kCityName,
+                 {keys::kEnd, keys::kUp, keys::kHome},
+                 1,
+                 1},
         MoveCase{"LocateAFewLetters", ListKind::kCityName, typed("c"), 3, 1, "c"},
         MoveCase{"LocateNearTheEndShowsTheLastPage", ListKind::kCityName, typed("ma"), 4, 10, "ma"},
         MoveCase{"LocateAWholeName", ListKind::kCityName, typed("FARGO"), 4, 3, "FARGO"},
-        MoveCase{"LocatePastTheEndHighlightsTheLast", ListKind::kCityName, typed("zzz"), 4, 12, "zzz"},
+        MoveCase{"LocatePastTheEndHighlightsTheLast", ListKind::kCityName, typed("zzz"), 4, 12,
+                 "zzz"},
         MoveCase{"BackspaceShortensTheText", ListKind::kCityName,
                  typed("cax") + std::vector<int>{keys::kBackspace}, 3, 1, "ca"},
         MoveCase{"BackspaceOnNoTextDoesNothing", ListKind::kCityName, {keys::kBackspace}, 1, 1},
         MoveCase{"AnotherKeyEmptiesTheTextThenActs", ListKind::kCityName,
                  typed("ma") + std::vector<int>{keys::kPgUp}, 1, 10},
-        MoveCase{"The21stCharacterIsIgnored", ListKind::kCityName, typed("abcdefghijklmnopqrstu"), 1, 1,
-                 "abcdefghijklmnopqrst"},
+        MoveCase{"The21stCharacterIsIgnored", ListKind::kCityName, typed("abcdefghijklmnopqrstu"),
+                 1, 1, "abcdefghijklmnopqrst"},
         MoveCase{"ShiftSpaceTypesABlank", ListKind::kCityName,
                  typed("new") + std::vector<int>{keys::kShiftSpace} + typed("x"), 4, 11, "new x"},
         MoveCase{"ZipLocate", ListKind::kZipCode, typed("5"), 4, 6, "5"},
@@ -282,8 +292,8 @@ TEST(ListsFromTheMenu, ItemsTwoAndThreeOpenTheLists) {
   app::testing::write_zip_file(program.files, fifteen_cities());
   app::testing::write_state_file(program.files, app::testing::sample_states());
   ASSERT_TRUE(program
-                  .run({keys::kDown, keys::kEnter, keys::kEsc, keys::kDown, keys::kEnter, keys::kEsc,
-                        keys::kEsc, 'x'})
+                  .run({keys::kDown, keys::kEnter, keys::kEsc, keys::kDown, keys::kEnter,
+                        keys::kEsc, keys::kEsc, 'x'})
                   .ended_normally);
   const auto& at_key = program.keyboard.at_key;
   ASSERT_EQ(at_key.size(), 8u);
@@ -292,7 +302,8 @@ TEST(ListsFromTheMenu, ItemsTwoAndThreeOpenTheLists) {
   const std::vector<ZipRow> rows = fifteen_cities();
   for (int n = 1; n <= 12; ++n) {
     const ZipRow& c = rows[static_cast<std::size_t>(n - 1)];
-    const ZipRow& z = rows[static_cast<std::size_t>(kZipOrder[static_cast<std::size_t>(n - 1)] - 1)];
+    const ZipRow& z =
+        rows[static_cast<std::size_t>(kZipOrder[static_cast<std::size_t>(n - 1)] - 1)];
     city.rows.push_back({c.city, c.state, c.zip});
     zip.rows.push_back({z.city, z.state, z.zip});
   }

@@ -426,15 +426,33 @@ TEST_F(RangePageTest, RowMovesStopAtTheRangeAndPutTheHeldValueBack) {
     bool down;
     bool found;
     Numbers page;
-    std::string buffer;  // after a move that found nothing: the record read last, held value put back
+    std::string
+        buffer;  // after a move that found nothing: the record read last, held value put back
   };
   const Case cases[] = {
       {"Down inside the state", "TX", false, true, true, {3, 4, 5}, ""},
       {"Up onto the lower-case record", "TX", true, false, true, {4, 5, 6}, ""},
-      {"Down at the file's last record", "TX", true, true, false, {5, 6, 7},
+      {"Down at the file's last record",
+       "TX",
+       true,
+       true,
+       false,
+       {5, 6, 7},
        zip_record("WACO", "TX", "76701")},
-      {"Down into the next state", "OR", false, true, false, {8}, zip_record("AUSTIN", "OR", "78701")},
-      {"Up into the previous state", "OR", true, false, false, {8}, zip_record("ALBANY", "OR", "12201")},
+      {"Down into the next state",
+       "OR",
+       false,
+       true,
+       false,
+       {8},
+       zip_record("AUSTIN", "OR", "78701")},
+      {"Up into the previous state",
+       "OR",
+       true,
+       false,
+       false,
+       {8},
+       zip_record("ALBANY", "OR", "12201")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -18,30 +18,32 @@ using screen_check::ExpectedScreen;
 using screen_check::runs;
 
 std::vector<StateRow> thirteen_states() {
-  return {{"AK", "Alaska"},     {"AL", "Alabama"}, {"AZ", "Arizona"}, {"CA", "California"},
-          {"CO", "Colorado"},   {"NJ", "New Jersey"}, {"NV", "Nevada"}, {"NY", "New York"},
-          {"OR", "Oregon"},     {"TX", "Texas"},   {"UT", "Utah"},    {"WA", "Washington"},
+  return {{"AK", "Alaska"},   {"AL", "Alabama"},    {"AZ", "Arizona"}, {"CA", "California"},
+          {"CO", "Colorado"}, {"NJ", "New Jersey"}, {"NV", "Nevada"},  {"NY", "New York"},
+          {"OR", "Oregon"},   {"TX", "Texas"},      {"UT", "Utah"},    {"WA", "Washington"},
           {"WY", "Wyoming"}};
 }
 
 // Sixteen records of CA, among them one with a blank city and ZIP code and one whose state was
 // stored as "ca", and a few of other states on both sides of them.
 std::vector<ZipRow> cities_by_state() {
-  return {{"Tucson", "AZ", "85701"},    {"Reno", "NV", "89501"},      {"Alameda", "CA", "94501"},
+  return {{"Tucson", "AZ", "85701"},      {"Reno", "NV", "89501"},    {"Alameda", "CA", "94501"},
           {"Bakersfield", "CA", "93301"}, {"Carmel", "CA", "93921"},  {"Davis", "CA", "95616"},
-          {"Eureka", "CA", "95501"},    {"Fresno", "CA", "93701"},    {"Gilroy", "CA", "95020"},
-          {"Hayward", "CA", "94541"},   {"Irvine", "CA", "92602"},    {"Jackson", "CA", "95642"},
+          {"Eureka", "CA", "95501"},      {"Fresno", "CA", "93701"},  {"Gilroy", "CA", "95020"},
+          {"Hayward", "CA", "94541"},     {"Irvine", "CA", "92602"},  {"Jackson", "CA", "95642"},
           {"Kelseyville", "ca", "95451"}, {"Lodi", "CA", "95240"},    {"Merced", "CA", "95340"},
-          {"Napa", "CA", "94558"},      {"Oakland", "CA", "94601"},   {"Salem", "OR", "97301"},
-          {"Sparks", "NV", "89431"},    {"Austin", "TX", "78701"},    {"", "CA", ""}};
+          {"Napa", "CA", "94558"},        {"Oakland", "CA", "94601"}, {"Salem", "OR", "97301"},
+          {"Sparks", "NV", "89431"},      {"Austin", "TX", "78701"},  {"", "CA", ""}};
 }
 
 // The CA list in its order: city, then ZIP code.
 const std::vector<std::string> kCaCities = {
-    "",       "Alameda", "Bakersfield", "Carmel",      "Davis", "Eureka", "Fresno",  "Gilroy",
-    "Hayward", "Irvine", "Jackson",     "Kelseyville", "Lodi",  "Merced", "Napa",    "Oakland"};
+    "",        "Alameda", "Bakersfield", "Carmel",      "Davis", "Eureka", "Fresno", "Gilroy",
+    "Hayward", "Irvine",  "Jackson",     "Kelseyville", "Lodi",  "Merced", "Napa",   "Oakland"};
 
-std::vector<int> pick(std::string_view letters) { return typed(letters) + std::vector<int>{keys::kEnter}; }
+std::vector<int> pick(std::string_view letters) {
+  return typed(letters) + std::vector<int>{keys::kEnter};
+}
 
 class StateListTest : public ListRun {
  protected:
@@ -72,7 +74,8 @@ int cities_bar(const platform::Frame& frame) {
   int found = 0;
   for (int row = 1; row <= 14; ++row) {
     bool bar = true;
-    for (int col = 27; col <= 54; ++col) bar = bar && frame.at(kListTop + row - 1, col).attr == kCitiesBar;
+    for (int col = 27; col <= 54; ++col)
+      bar = bar && frame.at(kListTop + row - 1, col).attr == kCitiesBar;
     if (bar) found = found == 0 ? row : -1;
   }
   return found;
@@ -86,7 +89,9 @@ std::vector<std::string> cities_shown(const platform::Frame& frame) {
 std::vector<std::string> ca_page(int first, int count = 14) {
   return {kCaCities.begin() + (first - 1), kCaCities.begin() + (first - 1 + count)};
 }
-bool picker_shown(const platform::Frame& frame) { return scripted::row_text(frame, 6, 52, 6) == "States"; }
+bool picker_shown(const platform::Frame& frame) {
+  return scripted::row_text(frame, 6, 52, 6) == "States";
+}
 
 // The window of the cities of a state, every cell: the state, the page of (city, ZIP) rows from
 // the list's first row, the bar, the locate text. Rows the page does not fill are blank in the
@@ -101,7 +106,8 @@ ExpectedScreen cities_window(const std::string& state, const std::vector<ZipRow>
   const std::string side = runs({{"║", 1}, {" ", 28}, {"║", 1}});
   const std::string separator = runs({{"╠", 1}, {"═", 28}, {"╣", 1}});
   e.rows(3, 26,
-         {runs({{"╔", 1}, {"═", 28}, {"╗", 1}}), "║       State: " + padded(state, 2) + std::string(12, ' ') + "║",
+         {runs({{"╔", 1}, {"═", 28}, {"╗", 1}}),
+          "║       State: " + padded(state, 2) + std::string(12, ' ') + "║",
           "║ City" + std::string(17, ' ') + "Zip   ║", separator});
   for (int row = 0; row < 14; ++row) {
     const bool filled = row < static_cast<int>(page.size());
@@ -110,10 +116,14 @@ ExpectedScreen cities_window(const std::string& state, const std::vector<ZipRow>
                         padded(page[static_cast<std::size_t>(row)].zip, 5) + " ║"
                   : side);
   }
-  e.rows(21, 26, {separator, "║Locate: " + std::string(20, ' ') + "║", runs({{"╚", 1}, {"═", 28}, {"╝", 1}})});
+  e.rows(
+      21, 26,
+      {separator, "║Locate: " + std::string(20, ' ') + "║", runs({{"╚", 1}, {"═", 28}, {"╝", 1}})});
   e.attributes(3, 26, 21, 30, kCitiesFrame);
   e.attributes(6, 27, 15, 28, kCitiesList);
-  if (picked) e.attributes(kListTop + static_cast<int>(page.size()), 27, 14 - static_cast<int>(page.size()), 28, kCitiesFrame);
+  if (picked)
+    e.attributes(kListTop + static_cast<int>(page.size()), 27, 14 - static_cast<int>(page.size()),
+                 28, kCitiesFrame);
   e.attributes(22, 35, 1, 20, 0x1A);
   e.attributes(4, 41, 1, 2, 0x0F);
   if (bar) e.attributes(kListTop + *bar - 1, 27, 1, 28, kCitiesBar);
@@ -121,7 +131,8 @@ ExpectedScreen cities_window(const std::string& state, const std::vector<ZipRow>
 }
 
 // The picker opened from the state field: rows 5 to 25, columns 41 to 69.
-ExpectedScreen picker_window(const std::vector<StateRow>& page, int bar, const std::string& locate) {
+ExpectedScreen picker_window(const std::vector<StateRow>& page, int bar,
+                             const std::string& locate) {
   const auto padded = [](std::string text, std::size_t width) {
     text.resize(width, ' ');
     return text;
@@ -129,7 +140,8 @@ ExpectedScreen picker_window(const std::vector<StateRow>& page, int bar, const s
   const std::string side = runs({{"║", 1}, {" ", 27}, {"║", 1}});
   const std::string separator = runs({{"╠", 1}, {"═", 27}, {"╣", 1}});
   ExpectedScreen e;
-  e.rows(5, 41, {runs({{"╔", 1}, {"═", 27}, {"╗", 1}}), "║          States           ║", separator});
+  e.rows(5, 41,
+         {runs({{"╔", 1}, {"═", 27}, {"╗", 1}}), "║          States           ║", separator});
   for (int row = 0; row < 11; ++row) {
     const bool filled = row < static_cast<int>(page.size());
     e.text(8 + row, 41,
@@ -190,7 +202,8 @@ TEST_F(StateListTest, PickerChangesNothingAndEscPicksNothing) {
   run_picker({keys::kDown, keys::kIns, keys::kDel, keys::kCtrlEnter, keys::kEsc});
   EXPECT_EQ(ctx->action, app::action::kLookup);
   EXPECT_EQ(ctx->screens.keycode(), keys::kEsc);
-  for (std::size_t k = 2; k < keyboard.at_key.size(); ++k) EXPECT_EQ(keyboard.at_key[k], keyboard.at_key[1]);
+  for (std::size_t k = 2; k < keyboard.at_key.size(); ++k)
+    EXPECT_EQ(keyboard.at_key[k], keyboard.at_key[1]);
   EXPECT_EQ(ctx->sta.check().live_records, 13);
 }
 
@@ -211,8 +224,11 @@ TEST_F(StateListTest, WindowsMatchTheirLayoutCellForCell) {
   const std::vector<platform::Frame>& at = keyboard.at_key;
   ASSERT_EQ(at.size(), 5u);
   const std::vector<StateRow> states = thirteen_states();
-  EXPECT_EQ(differences(picker_window({states.begin(), states.begin() + 11}, 1, ""), shown(at[0])), "");
-  EXPECT_EQ(differences(picker_window({states.begin() + 2, states.begin() + 13}, 2, "ca"), shown(at[2])), "");
+  EXPECT_EQ(differences(picker_window({states.begin(), states.begin() + 11}, 1, ""), shown(at[0])),
+            "");
+  EXPECT_EQ(
+      differences(picker_window({states.begin() + 2, states.begin() + 13}, 2, "ca"), shown(at[2])),
+      "");
 
   std::vector<ZipRow> page;
   for (const std::string& city : ca_page(1)) {
@@ -223,7 +239,9 @@ TEST_F(StateListTest, WindowsMatchTheirLayoutCellForCell) {
   EXPECT_EQ(differences(cities_window("CA", page, 1, true), shown(at[3])), "");
   // Esc on the list: back in the picker, on the chosen state.
   EXPECT_TRUE(picker_shown(at[4]));
-  EXPECT_EQ(differences(picker_window({states.begin() + 2, states.begin() + 13}, 2, ""), shown(at[4])), "");
+  EXPECT_EQ(
+      differences(picker_window({states.begin() + 2, states.begin() + 13}, 2, ""), shown(at[4])),
+      "");
 }
 
 // The list holds the chosen state only, its record stored as "ca" among them: the ends of the
@@ -263,7 +281,8 @@ TEST_F(StateListTest, AStateWithoutRecordsOpensTheAdd) {
   run_procedure(by_state, pick("wa") + std::vector<int>{keys::kEsc, keys::kEsc});
   const std::vector<platform::Frame>& at = keyboard.at_key;
   ASSERT_EQ(at.size(), 5u);
-  EXPECT_NE(scripted::frame_text(at[3]).find("State   :WA"), std::string::npos) << scripted::frame_text(at[3]);
+  EXPECT_NE(scripted::frame_text(at[3]).find("State   :WA"), std::string::npos)
+      << scripted::frame_text(at[3]);
   EXPECT_TRUE(picker_shown(at[4]));
   EXPECT_EQ(ctx->zip.check().live_records, 21);
 }

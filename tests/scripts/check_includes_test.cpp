@@ -2,7 +2,6 @@
 // that break the direction next to lines that keep it, "along" only lines that keep it.
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <array>
@@ -38,7 +37,9 @@ struct CheckCase {
   const char* output;
 };
 
-void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.tree; }
+void PrintTo(const CheckCase& c, std::ostream* out) {
+  *out << c.tree;
+}
 
 class IncludeCheck : public ::testing::TestWithParam<CheckCase> {};
 

@@ -64,12 +64,14 @@ class ZipFormTest : public ListRun {
     ExpectedScreen e;
     e.rows(top, 23,
            {runs({{"╔", 1}, {"═", 34}, {"╗", 1}}), side, "║  " + padded(message, 30) + "  ║",
-            "║  City    :" + padded(city, 20) + "   ║", "║  State   :" + padded(state, 2) + std::string(21, ' ') + "║",
+            "║  City    :" + padded(city, 20) + "   ║",
+            "║  State   :" + padded(state, 2) + std::string(21, ' ') + "║",
             "║  Zipcode :" + padded(zip, 5) + std::string(18, ' ') + "║", side,
             runs({{"╚", 1}, {"═", 34}, {"╝", 1}})});
     e.attributes(top, 23, 8, 36, kForm);
     const int widths[] = {20, 2, 5};
-    if (editing >= 1 && editing <= 3) e.attributes(top + 2 + editing, 35, 1, widths[editing - 1], kEditing);
+    if (editing >= 1 && editing <= 3)
+      e.attributes(top + 2 + editing, 35, 1, widths[editing - 1], kEditing);
     return e;
   }
 };
@@ -91,12 +93,13 @@ TEST_F(ZipFormTest, AddStoresWhatWasTypedAndTheListHighlightsIt) {
   };
   const Case cases[] = {
       {"blank fields", {keys::kEnter, keys::kEnter, keys::kEnter}, "//", ""},
-      {"leading blanks", typed("  Hope") + std::vector<int>{keys::kEnter} + typed("AR") +
-                             std::vector<int>{keys::kEnter} + typed("71801") + std::vector<int>{keys::kEnter},
+      {"leading blanks",
+       typed("  Hope") + std::vector<int>{keys::kEnter} + typed("AR") +
+           std::vector<int>{keys::kEnter} + typed("71801") + std::vector<int>{keys::kEnter},
        "Hope/AR/71801", "Hope"},
-      {"unknown state, letters in the ZIP", typed("Hope") + std::vector<int>{keys::kEnter} + typed("ZZ") +
-                                                  std::vector<int>{keys::kEnter} + typed("7A8B1") +
-                                                  std::vector<int>{keys::kEnter},
+      {"unknown state, letters in the ZIP",
+       typed("Hope") + std::vector<int>{keys::kEnter} + typed("ZZ") +
+           std::vector<int>{keys::kEnter} + typed("7A8B1") + std::vector<int>{keys::kEnter},
        "Hope/ZZ/7A8B1", "Hope"},
   };
   for (const Case& c : cases) {
@@ -122,7 +125,8 @@ TEST_F(ZipFormTest, LeavingWithoutAWriteAndCtrlEnter) {
   const Case cases[] = {
       {"Esc in the City field of a new record", {keys::kIns, keys::kEsc}, "Albany/NY/12201"},
       {"Ctrl+Esc in the State field of a change",
-       std::vector<int>{keys::kEnter, keys::kEnter} + typed("ZZ") + std::vector<int>{keys::kCtrlEsc},
+       std::vector<int>{keys::kEnter, keys::kEnter} + typed("ZZ") +
+           std::vector<int>{keys::kCtrlEsc},
        "Albany/NY/12201"},
       {"Ctrl+Enter in the City field of a change",
        std::vector<int>{keys::kEnter} + typed("Zion  ") + std::vector<int>{keys::kCtrlEnter},
@@ -158,13 +162,16 @@ TEST_F(ZipFormTest, DeleteIsConfirmedWithEnterOnly) {
 // set before the first key: below the first row and below the last.
 TEST_F(ZipFormTest, FormMatchesItsLayoutBelowTheBar) {
   open(fifteen_cities());
-  run_form({keys::kEnter, keys::kEsc, keys::kEnd, keys::kIns, keys::kEsc, keys::kDel, keys::kEsc, keys::kEsc});
+  run_form({keys::kEnter, keys::kEsc, keys::kEnd, keys::kIns, keys::kEsc, keys::kDel, keys::kEsc,
+            keys::kEsc});
   // The change on row 1 (display row 6): the form on rows 7 to 14, waiting in the City field.
   EXPECT_EQ(differences(form_at(7, "    Record will be Changed", "Albany", "NY", "12201", 1),
                         shown(keyboard.at_key.at(1))),
             "");
   // The add on row 12 (display row 17): rows 18 to 25, blank fields.
-  EXPECT_EQ(differences(form_at(18, "     Record will be Added", "", "", "", 1), shown(keyboard.at_key.at(4))), "");
+  EXPECT_EQ(differences(form_at(18, "     Record will be Added", "", "", "", 1),
+                        shown(keyboard.at_key.at(4))),
+            "");
   // The delete waits at its confirmation, no entry field highlighted.
   EXPECT_EQ(differences(form_at(18, "     Press Enter to Delete", "Lima", "OH", "45801", 0),
                         shown(keyboard.at_key.at(6))),
@@ -191,11 +198,18 @@ TEST_F(ZipFormTest, AFailedWriteReachesTheStopWindowAndLosesNothingElse) {
   changed.erase(changed.begin());
   const std::vector<std::string> deleted(before.begin() + 1, before.end());
   const Case cases[] = {
-      {"add on a full disk", std::vector<int>{keys::kIns} + typed("Hope") + std::vector<int>{keys::kCtrlEnter},
-       ENOSPC, "DISK FULL", "Adding to TALVERON", fifteen_plus("Hope//")},
-      {"change", std::vector<int>{keys::kEnter} + typed("Zion  ") + std::vector<int>{keys::kCtrlEnter}, EIO,
+      {"add on a full disk",
+       std::vector<int>{keys::kIns} + typed("Hope") + std::vector<int>{keys::kCtrlEnter}, ENOSPC,
+       "DISK FULL", "Adding to TALVERON", fifteen_plus("Hope//")},
+      {"change",
+       std::vector<int>{keys::kEnter} + typed("Zion  ") + std::vector<int>{keys::kCtrlEnter}, EIO,
        "INPUT/OUTPUT ERROR", "Changing TALVERON", changed},
-      {"delete", {keys::kDel, keys::kEnter}, EIO, "INPUT/OUTPUT ERROR", "Deleting from TALVERON", deleted},
+      {"delete",
+       {keys::kDel, keys::kEnter},
+       EIO,
+       "INPUT/OUTPUT ERROR",
+       "Deleting from TALVERON",
+       deleted},
   };
   for (const Case& c : cases) {
     for (int call = 1;; ++call) {
@@ -212,7 +226,8 @@ TEST_F(ZipFormTest, AFailedWriteReachesTheStopWindowAndLosesNothingElse) {
       keyboard.on_key = nullptr;
       if (!faulty.fault_happened()) break;  // every call of the write has failed once
 
-      const std::string message_line = scripted::row_text(keyboard.at_key.at(c.keys.size()), 13, 18, 46);
+      const std::string message_line =
+          scripted::row_text(keyboard.at_key.at(c.keys.size()), 13, 18, 46);
       const bool stopped = message_line.find("'Error: ") != std::string::npos;
       if (stopped) {  // quoted, and cut to the window's 46 columns
         const std::string composed = std::string("Error: ") + c.error_text + " " + c.words;
@@ -221,10 +236,11 @@ TEST_F(ZipFormTest, AFailedWriteReachesTheStopWindowAndLosesNothingElse) {
       const data::CheckReport report = ctx->zip.check();
       EXPECT_EQ(report.problems, std::vector<std::string>{});
       const std::vector<std::string> now = file_records();
-      EXPECT_TRUE(now == before || now == c.written)
-          << "neither written whole nor left out:\n" << ::testing::PrintToString(now);
-      EXPECT_TRUE(stopped || now == c.written) << "a failed write passed for a success\n"
-                                                << scripted::frame_text(keyboard.at_key.at(c.keys.size()));
+      EXPECT_TRUE(now == before || now == c.written) << "neither written whole nor left out:\n"
+                                                     << ::testing::PrintToString(now);
+      EXPECT_TRUE(stopped || now == c.written)
+          << "a failed write passed for a success\n"
+          << scripted::frame_text(keyboard.at_key.at(c.keys.size()));
     }
   }
 }

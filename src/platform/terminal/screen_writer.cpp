@@ -311,7 +311,8 @@ void ScreenWriter::draw_span(std::string& out, int row, int first, int last) {
 }
 
 void ScreenWriter::append_cells(std::string& out, int row, int first, int last,
-                                std::optional<std::uint8_t>& sgr, std::optional<Position>& at) const {
+                                std::optional<std::uint8_t>& sgr,
+                                std::optional<Position>& at) const {
   move_cursor(out, at, row, first);
   for (int col = first; col <= last; ++col) {
     const platform::Cell& cell = wanted_.at(row, col);

@@ -89,8 +89,8 @@ class ScreenWriter {
   void draw_span(std::string& out, int row, int first, int last);
   // The cursor move and the cells of wanted_ from first to last in row, the terminal drawing
   // with sgr and its cursor at `at` before (and after).
-  void append_cells(std::string& out, int row, int first, int last, std::optional<std::uint8_t>& sgr,
-                    std::optional<Position>& at) const;
+  void append_cells(std::string& out, int row, int first, int last,
+                    std::optional<std::uint8_t>& sgr, std::optional<Position>& at) const;
   // What drawing the spans would send, from an unknown cursor position.
   std::size_t drawing_bytes(const std::vector<Span>& spans, std::optional<std::uint8_t> sgr) const;
   void draw_cursor(std::string& out, bool cells_drawn);
