@@ -274,6 +274,18 @@ TEST_F(StateListTest, TheListStaysInsideTheChosenState) {
   }
 }
 
+// Esc and Ctrl+Esc in the picker close the list with it; Ctrl+Esc on the list closes it at once.
+TEST_F(StateListTest, LeavingThePickerLeavesTheList) {
+  for (const std::vector<int>& keys :
+       {std::vector<int>{keys::kEsc, 'x'}, std::vector<int>{keys::kCtrlEsc, 'x'},
+        pick("ca") + std::vector<int>{keys::kCtrlEsc, 'x'}}) {
+    open_states();
+    run_procedure(by_state, keys);
+    EXPECT_EQ(scripted.keyboard.pending(), 1u);
+    EXPECT_EQ(ctx->action, app::action::kDone);
+  }
+}
+
 // A state without records opens the add with the state filled in; leaving the form reopens the
 // picker, and Esc there leaves.
 TEST_F(StateListTest, AStateWithoutRecordsOpensTheAdd) {

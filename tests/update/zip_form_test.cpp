@@ -232,6 +232,10 @@ TEST_F(ZipFormTest, AFailedWriteReachesTheStopWindowAndLosesNothingElse) {
       if (stopped) {  // quoted, and cut to the window's 46 columns
         const std::string composed = std::string("Error: ") + c.error_text + " " + c.words;
         EXPECT_EQ(message_line, text::center(text::fit("'" + composed + "'", 46), 46));
+        // In the stop window's own colours, not in those of the list or the form below it.
+        const platform::Frame& stop = keyboard.at_key.at(c.keys.size());
+        EXPECT_EQ(stop.at(13, 18).attr, 0x4F);
+        EXPECT_EQ(stop.at(11, 17).attr, 0x4E);
       }
       const data::CheckReport report = ctx->zip.check();
       EXPECT_EQ(report.problems, std::vector<std::string>{});
@@ -243,6 +247,31 @@ TEST_F(ZipFormTest, AFailedWriteReachesTheStopWindowAndLosesNothingElse) {
           << scripted::frame_text(keyboard.at_key.at(c.keys.size()));
     }
   }
+}
+
+// A record whose fields are all blank is changed and deleted from the list like any other.
+TEST_F(ZipFormTest, ABlankRecordIsDeletedFromTheList) {
+  std::vector<ZipRow> rows = fifteen_cities();
+  rows.push_back({"", "", ""});
+  open(rows);
+  run_form({keys::kDel, keys::kEnter, keys::kEsc});
+  const std::vector<std::string> now = file_records();
+  EXPECT_EQ(now.size(), 15u);
+  EXPECT_EQ(std::find(now.begin(), now.end(), "//"), now.end());
+}
+
+// The form opens above a list row near the bottom of the display: the last row of the cities
+// of a state (display row 20) leaves no room below, and an add there has the state filled in.
+TEST_F(ZipFormTest, FormOpensAboveARowNearTheBottom) {
+  std::vector<ZipRow> rows;
+  for (char letter = 'A'; letter <= 'P'; ++letter)
+    rows.push_back({std::string(1, letter) + "ville", "NJ", "07001"});
+  open(rows, {{"NJ", "New Jersey"}});
+  run_procedure(by_state, typed("nj") + std::vector<int>{keys::kEnter, keys::kEnd, keys::kIns,
+                                                         keys::kEsc, keys::kCtrlEsc});
+  EXPECT_EQ(differences(form_at(12, "     Record will be Added", "", "NJ", "", 1),
+                        shown(keyboard.at_key.at(5))),
+            "");
 }
 
 }  // namespace
