@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# Time and peak memory of talveron-db's bulk commands on large files (`make bench-scale`):
+# Time and peak memory of talveron-db's bulk commands on large files, and of the program while a
+# user browses and edits them (`make bench-scale`):
 #
-#   bash bench/bulk-at-scale.sh BUILD_DIR [N ...]      (default sizes: 2000000 10000000)
+#   bash bench/bulk-at-scale.sh BUILD_DIR [N ...]      (default sizes: 1000000 10000000)
 #
 # For each size N: writes a deterministic CSV of N ZIP codes (talveron-zips-csv), then in a
 # fresh directory that holds STATES.DAT (from sample/states.csv) runs talveron-db import zips,
-# rebuild, check and, when talveron-db offers it, repair, each under talveron-measure. Prints
-# one line per command and size:
+# rebuild, check and, when talveron-db offers it, repair, and then talveron-list-drive (the
+# program's menu and lists: every list paged, scrolled and searched, adds, changes and deletes),
+# each under talveron-measure. Prints one line per command and size:
 #
 #   bulk=import n=2000000 seconds=3.61 peak_kb=325100
+#   bulk=browse_edit n=2000000 seconds=0.41 peak_kb=5100
 #
-# seconds is the command's wall time, peak_kb its peak resident set size. The last line says
-# whether every command stayed under 64 MB:
+# seconds is the command's wall time, peak_kb its peak resident set size. The last lines say
+# whether every talveron-db command stayed under 64 MB, and the program under 16 MB:
 #
 #   bulk=all max_peak_kb=K limit_kb=65536 every_peak_under_64mb=yes|no
+#   browse=all max_peak_kb=K limit_kb=16384 every_peak_under_16mb=yes|no
 #
 # The verdict does not change the exit status; a failing command does (its output goes to
 # stderr). The files go to a fresh directory under $TMPDIR, or /tmp, and are removed at the end,
@@ -24,11 +28,11 @@ set -euo pipefail
 build=${1:?usage: bulk-at-scale.sh BUILD_DIR [N ...]}
 shift
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(2000000 10000000)
+[ ${#sizes[@]} -gt 0 ] || sizes=(1000000 10000000)
 for n in "${sizes[@]}"; do
   [[ $n =~ ^[0-9]+$ ]] || { echo "bulk-at-scale.sh: a size must be a whole number, not '$n'" >&2; exit 2; }
 done
-for tool in talveron-db talveron-zips-csv talveron-measure; do
+for tool in talveron-db talveron-zips-csv talveron-measure talveron-list-drive; do
   [ -x "$build/$tool" ] || { echo "bulk-at-scale.sh: $build/$tool is not built" >&2; exit 1; }
 done
 db=$build/talveron-db
@@ -44,6 +48,8 @@ if "$db" --help 2>&1 | grep -qw repair; then commands+=(repair); fi
 
 limit_kb=$((64 * 1024))
 max_peak_kb=0
+browse_limit_kb=$((16 * 1024))
+browse_max_kb=0
 
 # run_measured NAME N ARGS...: one talveron-db command on the files of size N.
 run_measured() {
@@ -79,9 +85,27 @@ for n in "${sizes[@]}"; do
     cat "$work/check.log" >&2
     exit 1
   fi
+  # The program browsing and editing; its edits leave the file as it was.
+  figures=$("$measure" "$work/browse.log" "$build/talveron-list-drive" "$work/files") || {
+    echo "bulk-at-scale.sh: talveron-list-drive failed on $n rows:" >&2
+    cat "$work/browse.log" >&2
+    exit 1
+  }
+  echo "bulk=browse_edit n=$n $figures"
+  peak=${figures##*peak_kb=}
+  [ "$peak" -le "$browse_max_kb" ] || browse_max_kb=$peak
+  "$db" -C "$work/files" check >"$work/check.log" 2>&1
+  if ! grep -q "^TALVERON.DAT: $n records, 3 keys: consistent" "$work/check.log"; then
+    echo "bulk-at-scale.sh: after browsing and editing, check says:" >&2
+    cat "$work/check.log" >&2
+    exit 1
+  fi
   rm -rf "$work/files" "$work/zips.csv"
 done
 
 verdict=no
 [ "$max_peak_kb" -ge "$limit_kb" ] || verdict=yes
 echo "bulk=all max_peak_kb=$max_peak_kb limit_kb=$limit_kb every_peak_under_64mb=$verdict"
+verdict=no
+[ "$browse_max_kb" -ge "$browse_limit_kb" ] || verdict=yes
+echo "browse=all max_peak_kb=$browse_max_kb limit_kb=$browse_limit_kb every_peak_under_16mb=$verdict"

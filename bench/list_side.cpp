@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <initializer_list>
 #include <random>
 #include <stdexcept>
 
@@ -10,6 +11,7 @@
 #include "app/program_context.h"
 #include "data/posix_file_system.h"
 #include "platform/key_codes.h"
+#include "platform/scripted/scripted_platform.h"
 #include "platform/terminal/host_services.h"
 #include "platform/terminal/screen_writer.h"
 
@@ -79,22 +81,36 @@ KeyFigures figures_of(const QueuedKeys& keys, const std::vector<std::size_t>& po
   return {percentile(ns, 0.5), percentile(ns, 0.99), percentile(bytes, 0.5)};
 }
 
-}  // namespace
+// The program's context over the files in a directory, TALVERON.DAT and STATES.DAT open, on a
+// platform of queued keys and the terminal writer.
+struct ProgramOnDisk {
+  explicit ProgramOnDisk(const std::string& directory) : files(directory) {
+    for (data::KeyedFile* file : {&ctx.zip, &ctx.sta}) {
+      file->open();
+      if (ctx.last_error.code() != data::error::kNone) {
+        throw std::runtime_error("opening " + std::string(file->declared_name()) + ": " +
+                                 std::string(ctx.last_error.text()));
+      }
+    }
+  }
 
-ListFigures measure_list(BenchedList list, const std::string& directory, const Records& records,
-                         int moves) {
   QueuedKeys keys;
-  WriterDisplay display(keys);
+  WriterDisplay display{keys};
   Silent speaker;
   terminal::HostClock clock;
   terminal::HeapFreeMemory memory;
   platform::Platform platform{display, keys, speaker, clock, memory};
-  data::PosixFileSystem files(directory);
-  app::ProgramContext ctx(platform, files);
-  ctx.zip.open();
-  if (ctx.last_error.code() != data::error::kNone) {
-    throw std::runtime_error("opening TALVERON.DAT: " + std::string(ctx.last_error.text()));
-  }
+  data::PosixFileSystem files;
+  app::ProgramContext ctx{platform, files};
+};
+
+}  // namespace
+
+ListFigures measure_list(BenchedList list, const std::string& directory, const Records& records,
+                         int moves) {
+  ProgramOnDisk program(directory);
+  QueuedKeys& keys = program.keys;
+  app::ProgramContext& ctx = program.ctx;
 
   // The key list, and where the measured keys are in it.
   std::vector<std::size_t> downs, page_downs, locates;
@@ -132,6 +148,64 @@ ListFigures measure_list(BenchedList list, const std::string& directory, const R
   figures.window_bytes =
       static_cast<double>(keys.bytes_at_key[open_key + 1] - keys.bytes_at_key[open_key]);
   return figures;
+}
+
+// Keys come on the scripted platform's manual clock: each list key a second after the one
+// before, past the type-ahead pause, so that no typed letter cancels it; the letters of a text
+// a tenth of a second apart. Time then costs nothing.
+void browse_and_edit(const std::string& directory, int rounds) {
+  scripted::ScriptedPlatform platform;
+  data::PosixFileSystem files(directory);
+  app::ProgramContext ctx(platform.platform(), files);
+  for (data::KeyedFile* file : {&ctx.zip, &ctx.sta}) {
+    file->open();
+    if (ctx.last_error.code() != data::error::kNone) {
+      throw std::runtime_error("opening " + std::string(file->declared_name()) + ": " +
+                               std::string(ctx.last_error.text()));
+    }
+  }
+  std::mt19937_64 random(0xb20e5e);
+  const auto letter = [&] { return static_cast<int>('A' + random() % 26); };
+  // States that have cities in the bundled data and in the larger sets made from it.
+  constexpr std::string_view kStates[] = {"TX", "CA", "NY", "PA", "IL", "OH", "FL", "MI"};
+  const auto press = [&](std::initializer_list<int> codes) {
+    for (int code : codes) platform.keyboard.type(code, 1000);
+  };
+  const auto type = [&](std::string_view text) {
+    platform.keyboard.type_text(text.substr(0, 1), 1000);  // past the pause of the key before
+    platform.keyboard.type_text(text.substr(1), 100);
+  };
+  for (int round = 0; round < rounds; ++round) {
+    // A state's cities: pick a state by its letters, scroll, page, locate, leave to the menu.
+    const std::string_view state = kStates[static_cast<std::size_t>(round) % std::size(kStates)];
+    press({keys::kHome, keys::kEnter, state[0], state[1], keys::kEnter, keys::kEnd, keys::kDown,
+           keys::kDown, keys::kPgDn, keys::kCtrlPgDn, letter(), letter(), keys::kCtrlPgUp,
+           keys::kEsc, keys::kEsc});
+    // The city and ZIP-code lists: pages, rows, locates, and an add, a change and a delete.
+    for (int item = 1; item <= 2; ++item) {
+      press({keys::kHome});
+      for (int k = 0; k < item; ++k) press({keys::kDown});
+      press({keys::kEnter});
+      for (int k = 0; k < 20; ++k) press({keys::kPgDn});
+      press({keys::kEnd, keys::kDown, keys::kDown, keys::kCtrlPgDn, keys::kPgUp, keys::kCtrlPgUp});
+      press({letter(), letter(), letter(), keys::kDown});
+      press({keys::kIns});
+      type("Benchmark");
+      press({keys::kEnter});
+      type("TX");
+      press({keys::kEnter});
+      type("75001");
+      press({keys::kEnter, keys::kEnter});
+      type("Changed  ");
+      press({keys::kCtrlEnter, keys::kDel, keys::kEnter, keys::kEsc});
+    }
+  }
+  press({keys::kEsc});  // out of the menu
+  app::main_menu(ctx);
+  if (platform.keyboard.pending() != 0) {
+    throw std::runtime_error("the menu ended with " + std::to_string(platform.keyboard.pending()) +
+                             " keys not taken");
+  }
 }
 
 }  // namespace talveron::bench

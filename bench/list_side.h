@@ -34,4 +34,11 @@ enum class BenchedList { kCityName, kZipCode };
 ListFigures measure_list(BenchedList list, const std::string& directory, const Records& records,
                          int moves);
 
+// Drives the menu through every list over the files in directory (both files there, no other
+// process holding them) as a user would for `rounds` rounds: in each, a state's cities, then the
+// city-name and ZIP-code lists with pages, rows and locates, and an add, a change and a delete in
+// each list, which leave the file as it was. For measuring the program's memory while it
+// browses and edits.
+void browse_and_edit(const std::string& directory, int rounds);
+
 }  // namespace talveron::bench
