@@ -2,11 +2,12 @@
 BUILD := build
 FUZZ_BUILD := $(BUILD)/fuzz
 CLANG_BUILD := $(BUILD)/clang
+SANITIZE_BUILD := $(BUILD)/sanitize
 # Warnings are errors; `make WERROR=OFF` builds with a compiler that warns of more.
 WERROR := ON
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build clang test fuzz run bench bench-scale clean
+.PHONY: all deps build clang sanitize test fuzz run bench bench-scale clean
 
 all: build
 
@@ -22,11 +23,18 @@ clang: deps
 	@CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVERON_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(CLANG_BUILD)
 
+# The whole suite once more, built with clang (its warnings are errors too, so this is also the
+# second compiler's build) under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: deps
+	@CXX=clang++ cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVERON_WERROR=$(WERROR) -DTALVERON_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_BUILD)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure --timeout 900 -j$(JOBS)
+
 # The include direction check first, as it fails in a moment (ctest also runs it).
 test: build
 	bash scripts/check-includes.sh
 	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j$(JOBS)
-	@$(MAKE) --no-print-directory clang
+	@$(MAKE) --no-print-directory sanitize
 	@$(MAKE) --no-print-directory fuzz
 
 # The keyboard decoder under libFuzzer, for a bounded time.

@@ -67,7 +67,22 @@ ChildResult run_limited(const std::vector<std::string>& args) {
 
 class OutOfMemory : public ToolTest {};
 
+// A tool built with AddressSanitizer reserves terabytes of address space for its shadow memory
+// at start: under the limit it cannot even start.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST_F(OutOfMemory, ImportStopsWithAMessageAndLeavesTheDirectoryAsItWas) {
+  if (kSanitized) GTEST_SKIP() << "an address-space limit leaves no room for the sanitizer";
   const std::string rows = "city,state,zip\nAustin,TX,78701\nSandy,UT,84070\n";
   write_file("small.csv", rows);
   ASSERT_EQ(run({"import", "zips", path("small.csv")}).status, 0);
