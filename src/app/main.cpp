@@ -1,14 +1,21 @@
-// Talveron's entry point: the terminal, the files in the current directory, the program.
-// Every way out comes back through here, so the files are closed and the terminal restored
-// before anything is printed or the process ends.
+// Talveron's entry point: the command line, then the terminal, the files in the current
+// directory, the program. Every way out comes back through here, so the files are closed and the
+// terminal restored before anything is printed or the process ends.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/program_body.h"
 #include "app/program_context.h"
+#include "app/version.h"
 #include "data/errors.h"
 #include "data/posix_file_system.h"
 #include "platform/platform.h"
@@ -17,13 +24,35 @@
 
 namespace {
 
+constexpr int kStatusUsage = 2;
 constexpr int kStatusLayoutMismatch = 3;
 constexpr int kStatusInternalError = 70;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace talveron;
+  const app::ProgramOptions options =
+      app::parse_program_options(std::vector<std::string>(argv + 1, argv + argc));
+  switch (options.run) {
+    case app::ProgramOptions::Run::kHelp:
+      std::cout << app::program_usage();
+      return 0;
+    case app::ProgramOptions::Run::kVersion:
+      std::cout << app::kVersionText << '\n';
+      return 0;
+    case app::ProgramOptions::Run::kRefused:
+      std::cerr << "talveron: " << options.problem << '\n' << app::program_usage();
+      return kStatusUsage;
+    case app::ProgramOptions::Run::kProgram:
+      break;
+  }
+  if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
+    std::cerr << "talveron: cannot start in '" << options.directory << "': " << std::strerror(errno)
+              << '\n';
+    return kStatusUsage;
+  }
+
   int status = 0;
   int signal_number = 0;
   std::string error;
@@ -36,6 +65,7 @@ int main() {
   } catch (const platform::ProgramExit& exit) {
     status = exit.status;
     signal_number = exit.signal;
+    std::cerr << exit.farewell;
   } catch (const data::LayoutMismatch& mismatch) {
     error = mismatch.what();
     status = kStatusLayoutMismatch;

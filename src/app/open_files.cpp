@@ -8,10 +8,41 @@
 namespace talveron::app {
 namespace {
 
+// What a user can do about a file that cannot be opened, created or rebuilt, for stderr once
+// the program has ended from the stop window; empty when there is nothing to say beyond the
+// error.
+std::string hint_for(data::ErrorCode code, std::string_view name) {
+  const std::string file(name);
+  if (code == data::error::kNoCreateAttribute) {
+    return "there is no " + file +
+           " where Talveron started: import one with `talveron-db import zips " +
+           "FILE.csv`, or run `make run` in Talveron's source tree for the bundled ZIP codes";
+  }
+  if (code == data::error::kInvalidKeyFile) {
+    return "a key file of " + file + " is damaged: `talveron-db repair` here mends it (or " +
+           "`talveron-db rebuild` makes the key files anew)";
+  }
+  if (code == data::error::kInvalidDataFile) {
+    return file + " is damaged: `talveron-db repair` here mends it and keeps every record it can";
+  }
+  if (code == data::error::kFileOpenedReadOnly || code == data::error::kAccessDenied) {
+    return file + " may only be read here, and Talveron writes to its files: check the " +
+           "permissions of the files and the directory";
+  }
+  if (code == data::error::kFileInUse) {
+    return "another Talveron or talveron-db is using these files: try again when it has ended";
+  }
+  if (code == data::error::kDiskFull) {
+    return "the disk is full: make room and start Talveron again";
+  }
+  return {};
+}
+
 // Shows the stop window with the message for as long as the user chooses to continue: the only
 // way on is to end the program there.
-[[noreturn]] void stop_for_good(ProgramContext& ctx, const std::string& message) {
-  for (;;) stop(ctx, message);
+[[noreturn]] void stop_for_good(ProgramContext& ctx, const std::string& message,
+                                const std::string& hint) {
+  for (;;) stop(ctx, message, hint);
 }
 
 std::string failure(std::string_view what, std::string_view name, std::string_view error) {
@@ -40,17 +71,19 @@ void g_openfiles2(ProgramContext& ctx, data::KeyedFile& file) {
     s.flush();  // seen while a large file is rebuilt
     file.build();
     if (!text::equal(ctx.last_error.text(), "")) {
-      stop_for_good(ctx, failure("Cannot Build", name, ctx.last_error.text()));
+      stop_for_good(ctx, failure("Cannot Build", name, ctx.last_error.text()),
+                    hint_for(ctx.last_error.code(), name));
     }
     s.set_hue(7, 0);
     s.blank(25, 1, 1, 80);
   } else if (code == data::error::kFileNotFound) {
     file.create();
     if (!text::equal(ctx.last_error.text(), "")) {
-      stop_for_good(ctx, failure("Cannot Create", name, ctx.last_error.text()));
+      stop_for_good(ctx, failure("Cannot Create", name, ctx.last_error.text()),
+                    hint_for(ctx.last_error.code(), name));
     }
   } else {
-    stop_for_good(ctx, failure("Cannot Open", name, ctx.last_error.text()));
+    stop_for_good(ctx, failure("Cannot Open", name, ctx.last_error.text()), hint_for(code, name));
   }
 }
 

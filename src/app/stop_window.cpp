@@ -34,7 +34,7 @@ constexpr ItemId kMessage = text_field(kStopWindow, "message");
 
 }  // namespace
 
-void stop(ProgramContext& ctx, std::string_view message) {
+void stop(ProgramContext& ctx, std::string_view message, std::string_view hint) {
   Screens& s = ctx.screens;
   const int saved_keycode = s.keycode();
   const std::string quoted = text::fit(text::concat({"'", message, "'"}), kMessageWidth);
@@ -46,7 +46,9 @@ void stop(ProgramContext& ctx, std::string_view message) {
       s.ask();
       const int key = s.keycode();
       if (key == keys::kEsc || key == keys::kCtrlEsc || key == keys::kCtrlQ) {
-        throw platform::ProgramExit{0};
+        std::string farewell = "talveron: " + std::string(message) + "\n";
+        if (!hint.empty()) farewell += "talveron: " + std::string(hint) + "\n";
+        throw platform::ProgramExit{0, 0, farewell};
       }
       if (key == keys::kEnter || key == keys::kCtrlEnter) break;
       s.beep();

@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <thread>
 
 namespace talveron::platform {
@@ -99,10 +100,12 @@ struct Platform {
 
 // Thrown to end the program at once from wherever it is (the stop window's quit keys, a
 // terminating signal). main() catches it after every screen and file has been closed and the
-// terminal restored, and ends with the status (or, for a signal, by that signal).
+// terminal restored, writes the farewell (if any) to stderr, and ends with the status (or, for a
+// signal, by that signal).
 struct ProgramExit {
   int status = 0;
   int signal = 0;
+  std::string farewell = {};  // lines for stderr once the terminal is back, each ending in \n
 };
 
 }  // namespace talveron::platform

@@ -49,8 +49,11 @@ TEST_F(ProgramInTerminal, CtrlXLeavesTheMenuAtOnce) {
   EXPECT_EQ(tmux_->wait_for_exit(), 0);
 }
 
-TEST_F(ProgramInTerminal, MissingZipFileStopsUntilEsc) {
-  start();
+// Started with -C in a directory without data: the stop window, and once the terminal is back
+// the whole message and what to do about it, on the normal screen where the shell's output goes.
+TEST_F(ProgramInTerminal, MissingZipFileStopsUntilEscThenSaysWhatToDo) {
+  tmux_ = std::make_unique<e2e::TmuxSession>(e2e::TmuxOptions{
+      .command = {e2e::build_program("talveron"), "-C", dir_.string()}, .working_directory = "/"});
   // At start-up the forced colour is light grey on black: the window is drawn in it. (That Enter
   // shows the window again instead of ending is the headless start-up tests' to show: here the
   // screen before and after it is the same.)
@@ -61,6 +64,11 @@ TEST_F(ProgramInTerminal, MissingZipFileStopsUntilEsc) {
   tmux_->send_keys({"Escape"});
   EXPECT_EQ(tmux_->wait_for_exit(), 0);
   EXPECT_TRUE(tmux_->pane_state().normal_mode());
+  EXPECT_TRUE(
+      tmux_->wait_for_text("talveron: Cannot Create TALVERON.DAT - Error: NO CREATE ATTRIBUTE"))
+      << tmux_->last_screen_text();
+  EXPECT_TRUE(tmux_->wait_for_text("talveron: there is no TALVERON.DAT where Talveron started"))
+      << tmux_->last_screen_text();
   EXPECT_FALSE(fs::exists(dir_ / "TALVERON.DAT"));
   EXPECT_FALSE(fs::exists(dir_ / "STATES.DAT")) << "TALVERON.DAT is opened first";
 }

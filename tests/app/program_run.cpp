@@ -62,6 +62,7 @@ Outcome ProgramRun::run(const std::vector<int>& keys) {
     outcome.ended_normally = true;
   } catch (const platform::ProgramExit& exit) {
     outcome.exit_status = exit.status;
+    outcome.farewell = exit.farewell;
   }
   return outcome;
 }

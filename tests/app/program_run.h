@@ -69,6 +69,7 @@ class SnapshotKeyboard : public platform::Keyboard {
 struct Outcome {
   bool ended_normally = false;       // the body returned (after the credits)
   std::optional<int> exit_status;    // ended through platform::ProgramExit
+  std::string farewell;              // what that exit has for stderr
 };
 
 class ProgramRun {

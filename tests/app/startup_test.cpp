@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/data_file.h"
 #include "data/errors.h"
 #include "data/faulty_file_system.h"
 #include "data/keyed_file.h"
@@ -30,10 +31,13 @@ struct StartupCase {
   std::function<void(data::MemoryFileSystem&)> setup;
   std::vector<int> keys;
   End end;
-  std::string stop_message;     // row 13 from column 18 while the stop window waits
-  std::string rebuilt;          // the file named on row 25 during a rebuild, if any
+  std::string stop_message;              // row 13 from column 18 while the stop window waits
+  std::string rebuilt;                   // the file named on row 25 during a rebuild, if any
   std::vector<std::string> files_after;  // files that must exist afterwards
   std::vector<std::string> files_missing;
+  // What goes to stderr once the terminal is back after the stop window: the whole message,
+  // uncut, and what to do about it.
+  std::string farewell = "";
 };
 
 std::vector<std::uint8_t> garbage(std::size_t n) {
@@ -42,9 +46,9 @@ std::vector<std::uint8_t> garbage(std::size_t n) {
   return bytes;
 }
 
-const std::vector<std::string> kAllFiles = {
-    "TALVERON.DAT", "TALVERON.STATEKEY", "TALVERON.ZIPKEY", "TALVERON.CITYKEY",
-    "STATES.DAT",   "STATES.ABBKEY"};
+const std::vector<std::string> kAllFiles = {"TALVERON.DAT",    "TALVERON.STATEKEY",
+                                            "TALVERON.ZIPKEY", "TALVERON.CITYKEY",
+                                            "STATES.DAT",      "STATES.ABBKEY"};
 
 std::vector<StartupCase> startup_cases() {
   using namespace keys;
@@ -52,57 +56,126 @@ std::vector<StartupCase> startup_cases() {
       {"AllFilesPresent", write_sample_files, {kEsc, 'x'}, End::kNormally, "", "", kAllFiles, {}},
       {"StatesFileMissingIsCreatedSilently",
        [](data::MemoryFileSystem& f) { write_zip_file(f, sample_zips()); },
-       {kEsc, 'x'}, End::kNormally, "", "", kAllFiles, {}},
+       {kEsc, 'x'},
+       End::kNormally,
+       "",
+       "",
+       kAllFiles,
+       {}},
       {"ZipFileMissingCannotBeCreated",
        [](data::MemoryFileSystem& f) { write_state_file(f, sample_states()); },
-       {kEnter, kEnter, kEsc}, End::kStopWindow,
-       "'Cannot Create TALVERON.DAT - Error: NO CREATE", "", {"STATES.DAT"},
-       {"TALVERON.DAT"}},
+       {kEnter, kEnter, kEsc},
+       End::kStopWindow,
+       "'Cannot Create TALVERON.DAT - Error: NO CREATE",
+       "",
+       {"STATES.DAT"},
+       {"TALVERON.DAT"},
+       "talveron: Cannot Create TALVERON.DAT - Error: NO CREATE ATTRIBUTE\n"
+       "talveron: there is no TALVERON.DAT where Talveron started: import one with `talveron-db "
+       "import zips FILE.csv`, or run `make run` in Talveron's source tree for the bundled ZIP "
+       "codes\n"},
       {"ZipKeyFileMissingIsRebuilt",
        [](data::MemoryFileSystem& f) {
          write_sample_files(f);
          f.remove("TALVERON.CITYKEY");
        },
-       {kEsc, 'x'}, End::kNormally, "", "TALVERON.DAT", kAllFiles, {}},
+       {kEsc, 'x'},
+       End::kNormally,
+       "",
+       "TALVERON.DAT",
+       kAllFiles,
+       {}},
       {"StatesKeyFileMissingIsRebuilt",
        [](data::MemoryFileSystem& f) {
          write_sample_files(f);
          f.remove("STATES.ABBKEY");
        },
-       {kEsc, 'x'}, End::kNormally, "", "STATES.DAT", kAllFiles, {}},
+       {kEsc, 'x'},
+       End::kNormally,
+       "",
+       "STATES.DAT",
+       kAllFiles,
+       {}},
       {"DamagedKeyFileStops",
        [](data::MemoryFileSystem& f) {
          write_sample_files(f);
          f.set_contents("TALVERON.ZIPKEY", garbage(4096));
        },
-       {kCtrlQ}, End::kStopWindow, "'Cannot Open TALVERON.DAT - Error: INVALID KEY", "",
-       kAllFiles, {}},
+       {kCtrlQ},
+       End::kStopWindow,
+       "'Cannot Open TALVERON.DAT - Error: INVALID KEY",
+       "",
+       kAllFiles,
+       {},
+       "talveron: Cannot Open TALVERON.DAT - Error: INVALID KEY FILE\n"
+       "talveron: a key file of TALVERON.DAT is damaged: `talveron-db repair` here mends it (or "
+       "`talveron-db rebuild` makes the key files anew)\n"},
+      {"DamagedRecordStopsTheRebuild",
+       [](data::MemoryFileSystem& f) {
+         write_sample_files(f);
+         f.remove("TALVERON.CITYKEY");
+         std::vector<std::uint8_t> bytes = f.contents("TALVERON.DAT");
+         bytes[data::kDataHeaderSize + 7] ^= 0x04;  // a bit of record 1
+         f.set_contents("TALVERON.DAT", bytes);
+       },
+       {kEsc},
+       End::kStopWindow,
+       "'Cannot Build TALVERON.DAT - Error: INVALID DA",
+       "TALVERON.DAT",
+       {"TALVERON.DAT", "TALVERON.ZIPKEY"},
+       {"TALVERON.CITYKEY"},
+       "talveron: Cannot Build TALVERON.DAT - Error: INVALID DATA FILE\n"
+       "talveron: TALVERON.DAT is damaged: `talveron-db repair` here mends it and keeps every "
+       "record it can\n"},
       {"ReadOnlyZipFileStops",
        [](data::MemoryFileSystem& f) {
          write_sample_files(f);
          f.set_read_only("TALVERON.DAT", true);
        },
-       {'y', kEnter, kCtrlEsc}, End::kStopWindow,
-       "'Cannot Open TALVERON.DAT - Error: FILE OPENED", "", kAllFiles, {}},
+       {'y', kEnter, kCtrlEsc},
+       End::kStopWindow,
+       "'Cannot Open TALVERON.DAT - Error: FILE OPENED",
+       "",
+       kAllFiles,
+       {},
+       "talveron: Cannot Open TALVERON.DAT - Error: FILE OPENED READ-ONLY\n"
+       "talveron: TALVERON.DAT may only be read here, and Talveron writes to its files: check "
+       "the permissions of the files and the directory\n"},
       {"ZipFileInUseStops",
        // Another process writes the set: it holds the lock for as long as this test runs.
        [held = std::make_shared<std::unique_ptr<data::FileLock>>()](data::MemoryFileSystem& f) {
          write_sample_files(f);
          *held = f.lock("TALVERON.LOCK", data::LockKind::kExclusive).value;
        },
-       {kEsc}, End::kStopWindow, "'Cannot Open TALVERON.DAT - Error: FILE IN USE", "",
-       kAllFiles, {}},
+       {kEsc},
+       End::kStopWindow,
+       "'Cannot Open TALVERON.DAT - Error: FILE IN USE",
+       "",
+       kAllFiles,
+       {},
+       "talveron: Cannot Open TALVERON.DAT - Error: FILE IN USE\n"
+       "talveron: another Talveron or talveron-db is using these files: try again when it has "
+       "ended\n"},
       {"ReadOnlyStatesFileStops",
        [](data::MemoryFileSystem& f) {
          write_sample_files(f);
          f.set_read_only("STATES.DAT", true);
        },
-       {kEsc}, End::kStopWindow, "'Cannot Open STATES.DAT - Error: FILE OPENED R", "",
-       kAllFiles, {}},
+       {kEsc},
+       End::kStopWindow,
+       "'Cannot Open STATES.DAT - Error: FILE OPENED R",
+       "",
+       kAllFiles,
+       {},
+       "talveron: Cannot Open STATES.DAT - Error: FILE OPENED READ-ONLY\n"
+       "talveron: STATES.DAT may only be read here, and Talveron writes to its files: check the "
+       "permissions of the files and the directory\n"},
   };
 }
 
-void PrintTo(const StartupCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const StartupCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class StartupTest : public ::testing::TestWithParam<StartupCase> {};
 
@@ -122,6 +195,7 @@ TEST_P(StartupTest, EndsAsItShould) {
   } else {
     ASSERT_TRUE(outcome.exit_status.has_value()) << "the program went past the stop window";
     EXPECT_EQ(*outcome.exit_status, 0);
+    EXPECT_EQ(outcome.farewell, c.farewell);
     // Every key was taken in the stop window: other keys beep, Enter shows it again.
     ASSERT_EQ(run.keyboard.at_key.size(), c.keys.size());
     for (const platform::Frame& frame : run.keyboard.at_key) {
@@ -149,7 +223,8 @@ TEST_P(StartupTest, EndsAsItShould) {
     EXPECT_EQ(differences(expected, shown(frame)), "") << describe(frame);
   }
   EXPECT_EQ(rebuilt_seen, !c.rebuilt.empty());
-  if (!run.keyboard.at_key.empty()) {
+  // A rebuild that failed leaves its message under the stop window.
+  if (!run.keyboard.at_key.empty() && c.end == End::kNormally) {
     EXPECT_EQ(row_text(run.keyboard.at_key.front(), 25).find("REBUILDING"), std::string::npos);
   }
 
