@@ -44,8 +44,12 @@ fuzz: deps
 	@mkdir -p $(FUZZ_BUILD)/decoder_corpus
 	$(FUZZ_BUILD)/decoder_fuzz -max_total_time=30 -print_final_stats=1 $(FUZZ_BUILD)/decoder_corpus tests/fuzz/decoder_seeds
 
-# Fills demo/ from the bundled data the first time, then starts the program there.
-run: build
+# Fills demo/ from the bundled data the first time, then starts the program there. Needs only
+# what the two programs need, and builds only them.
+run:
+	@bash scripts/ensure-deps.sh program
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVERON_WERROR=$(WERROR) >/dev/null
+	@cmake --build $(BUILD) --target talveron talveron-db
 	@bash scripts/make-demo.sh $(BUILD) demo
 	@cd demo && ../$(BUILD)/talveron
 

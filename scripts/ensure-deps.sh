@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Makes sure the packages the build and the tests need are installed (Debian and Ubuntu). As
 # root it installs what is missing with apt-get; otherwise it prints the one line to run.
+#
+#   bash scripts/ensure-deps.sh            everything: the program, the tests, the benchmark
+#   bash scripts/ensure-deps.sh program    only what building the two programs needs
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make libgtest-dev libsqlite3-dev tmux clang libclang-rt-dev)
+program_only=no
+if [ "${1:-}" = program ]; then
+  packages=(cmake ninja-build g++ make)
+  program_only=yes
+fi
 
 # libFuzzer's runtime: the unversioned package where the distribution has it (Debian 12,
 # Ubuntu 24.04), else the one of the default clang (libclang-rt-14-dev on Ubuntu 22.04).
@@ -21,7 +29,7 @@ if ! command -v dpkg-query >/dev/null 2>&1; then
   exit 0  # not a Debian system: nothing we can check; the build says what it lacks
 fi
 
-if command -v apt-cache >/dev/null 2>&1; then
+if [ "$program_only" = no ] && command -v apt-cache >/dev/null 2>&1; then
   packages[${#packages[@]}-1]=$(fuzzer_runtime)
 fi
 
