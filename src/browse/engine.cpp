@@ -39,15 +39,13 @@ class Browse final : public PagePainter, public BrowseControl {
   void show_first_page() override;
 
  private:
-  using Next = Step;
-
   void open();
-  Next pass();
-  Next list_keys(int key);
+  Step pass();
+  Step list_keys(int key);
   void edit_locate(int key);
   bool typing_goes_on();
   void locate();
-  Next key_action(int key);
+  Step key_action(int key);
   void call_update(std::int16_t request);
   void hold_range();
 
@@ -71,7 +69,7 @@ class Browse final : public PagePainter, public BrowseControl {
 void Browse::run() {
   screen::OpenScreen shown = s_.open_screen(*window_.def, {.indexes = {&state().cur_row}});
   open();
-  while (pass() == Next::kPass) {
+  while (pass() == Step::kPass) {
   }
   page_.clear();
   file_.release_cache(config_.browse_key);
@@ -111,7 +109,7 @@ void Browse::show_first_page() {
   has_records_ = true;
 }
 
-Browse::Next Browse::pass() {
+Step Browse::pass() {
   ctx_.action = saved_action_;
   hold_range();
   if (config_.steps != nullptr) config_.steps->pass(*this);
@@ -125,17 +123,17 @@ Browse::Next Browse::pass() {
   s_.accept();
 
   const int key = s_.keycode();
-  if (key == keys::kCtrlEsc) return Next::kClose;
+  if (key == keys::kCtrlEsc) return Step::kClose;
   if (key == keys::kCtrlEnter && s_.field() != window_.point) {
     s_.update_fields();
     s_.select_relative(0);
     s_.select_all();
-    return Next::kPass;
+    return Step::kPass;
   }
 
   const int field = s_.field();
   if (field == window_.leave_gate) {
-    return key == keys::kEsc || !has_records_ ? Next::kClose : Next::kPass;
+    return key == keys::kEsc || !has_records_ ? Step::kClose : Step::kPass;
   }
   if (field == window_.list_gate) {
     if (key == keys::kEsc) {
@@ -147,13 +145,13 @@ Browse::Next Browse::pass() {
       typed_len_ = 0;
       s_.set_cursor(s_.field_row(window_.locate), s_.field_col(window_.locate));
     }
-    return Next::kPass;
+    return Step::kPass;
   }
   if (field == window_.point) return list_keys(key);
-  return config_.steps != nullptr ? config_.steps->own_field(*this, field) : Next::kPass;
+  return config_.steps != nullptr ? config_.steps->own_field(*this, field) : Step::kPass;
 }
 
-Browse::Next Browse::list_keys(int key) {
+Step Browse::list_keys(int key) {
   // An empty list goes straight to an add; when that adds nothing, the list closes.
   if (page_empty()) {
     call_update(app::action::kAdd);
@@ -163,11 +161,11 @@ Browse::Next Browse::list_keys(int key) {
       has_records_ = false;
       s_.select_field(window_.list_gate - 1);
     }
-    return Next::kPass;
+    return Step::kPass;
   }
 
   edit_locate(key);
-  if (typing_goes_on()) return Next::kPass;  // the waiting key replaces this one's action
+  if (typing_goes_on()) return Step::kPass;  // the waiting key replaces this one's action
   locate();
   return key_action(key);
 }
@@ -218,7 +216,7 @@ void Browse::locate() {
   page_.load_forward();
 }
 
-Browse::Next Browse::key_action(int key) {
+Step Browse::key_action(int key) {
   switch (key) {
     case keys::kIns:
       call_update(app::action::kAdd);
@@ -232,7 +230,7 @@ Browse::Next Browse::key_action(int key) {
       page_.read_selected();
       if (ctx_.action == app::action::kLookup && key == keys::kEnter) {
         ctx_.action = app::action::kDone;  // the pick is in the record buffer
-        return Next::kClose;
+        return Step::kClose;
       }
       if (ctx_.last_error.text().empty()) {
         call_update(app::action::kChange);
@@ -288,7 +286,7 @@ Browse::Next Browse::key_action(int key) {
     default:
       break;
   }
-  return Next::kPass;
+  return Step::kPass;
 }
 
 // The record buffer is blank for an add and holds the highlighted record otherwise; GET of
