@@ -7,7 +7,7 @@ SANITIZE_BUILD := $(BUILD)/sanitize
 WERROR := ON
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build clang sanitize test fuzz run bench bench-scale clean
+.PHONY: all deps build clang sanitize test fuzz run bench bench-scale screenshots clean
 
 all: build
 
@@ -61,6 +61,12 @@ bench: build
 # Time and peak memory of talveron-db's bulk commands at 2 and 10 million records.
 bench-scale: build
 	bash bench/bulk-at-scale.sh $(BUILD)
+
+# The README's screenshots, drawn anew from the program's own frames (a test checks that the
+# committed ones are up to date).
+screenshots: build
+	@rm -f docs/screenshots/*.svg
+	$(BUILD)/talveron-screenshots sample docs/screenshots
 
 clean:
 	rm -rf $(BUILD)

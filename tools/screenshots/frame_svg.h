@@ -1,0 +1,20 @@
+#pragma once
+// A display frame drawn as an SVG picture: 80 x 25 cells, each with its background and its glyph
+// in the CGA colours, the glyphs as Unicode text in a monospace font. Blinking text is drawn as
+// it shows in its "on" phase.
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace talveron::screenshots {
+
+// Size of one cell in SVG pixels, the PC's own text cell; the picture is kCols x kRows cells.
+inline constexpr int kCellWidth = 9;
+inline constexpr int kCellHeight = 16;
+
+// The whole picture. The same frame gives the same bytes: the output holds nothing but the
+// frame.
+std::string frame_svg(const platform::Frame& frame);
+
+}  // namespace talveron::screenshots
