@@ -11,8 +11,8 @@ namespace talveron::app::testing {
 namespace {
 
 void write_file(data::MemoryFileSystem& files, const data::FileDecl& decl,
-                const std::vector<std::string>& records) {
-  data::FileSetWriter writer(decl, files);
+                const std::vector<std::string>& records, data::Options options) {
+  data::FileSetWriter writer(decl, files, options);
   if (writer.begin()) throw std::runtime_error("fixture: begin failed");
   for (const std::string& record : records) {
     if (writer.append(record)) throw std::runtime_error("fixture: append failed");
@@ -22,29 +22,31 @@ void write_file(data::MemoryFileSystem& files, const data::FileDecl& decl,
 
 }  // namespace
 
-void write_zip_file(data::MemoryFileSystem& files, const std::vector<ZipRow>& rows) {
+void write_zip_file(data::MemoryFileSystem& files, const std::vector<ZipRow>& rows,
+                    data::Options options) {
   std::vector<std::string> records;
   for (const ZipRow& row : rows) {
     records.push_back(text::fit(row.city, 20) + text::fit(row.state, 2) + text::fit(row.zip, 5));
   }
-  write_file(files, data::zip_declaration(), records);
+  write_file(files, data::zip_declaration(), records, options);
 }
 
-void write_state_file(data::MemoryFileSystem& files, const std::vector<StateRow>& rows) {
+void write_state_file(data::MemoryFileSystem& files, const std::vector<StateRow>& rows,
+                      data::Options options) {
   std::vector<std::string> records;
-  for (const StateRow& row : rows) records.push_back(text::fit(row.abb, 2) + text::fit(row.name, 21));
-  write_file(files, data::sta_declaration(), records);
+  for (const StateRow& row : rows)
+    records.push_back(text::fit(row.abb, 2) + text::fit(row.name, 21));
+  write_file(files, data::sta_declaration(), records, options);
 }
 
 std::vector<ZipRow> sample_zips() {
-  return {{"Holtsville", "NY", "00501"}, {"Adjuntas", "PR", "00601"},
-          {"Agawam", "MA", "01001"},     {"San Jose", "CA", "95112"},
-          {"Sandy", "UT", "84070"},      {"Austin", "TX", "78701"}};
+  return {{"Holtsville", "NY", "00501"}, {"Adjuntas", "PR", "00601"}, {"Agawam", "MA", "01001"},
+          {"San Jose", "CA", "95112"},   {"Sandy", "UT", "84070"},    {"Austin", "TX", "78701"}};
 }
 
 std::vector<StateRow> sample_states() {
-  return {{"CA", "California"}, {"MA", "Massachusetts"}, {"NY", "New York"},
-          {"PR", "Puerto Rico"}, {"TX", "Texas"},        {"UT", "Utah"}};
+  return {{"CA", "California"},  {"MA", "Massachusetts"}, {"NY", "New York"},
+          {"PR", "Puerto Rico"}, {"TX", "Texas"},         {"UT", "Utah"}};
 }
 
 void write_sample_files(data::MemoryFileSystem& files) {
@@ -52,7 +54,9 @@ void write_sample_files(data::MemoryFileSystem& files) {
   write_state_file(files, sample_states());
 }
 
-ProgramRun::ProgramRun() { ctx.emplace(platform, files); }
+ProgramRun::ProgramRun() {
+  ctx.emplace(platform, files);
+}
 
 Outcome ProgramRun::run(const std::vector<int>& keys) {
   scripted.keyboard.type(keys);

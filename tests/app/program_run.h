@@ -26,9 +26,11 @@ struct StateRow {
   std::string name;
 };
 
-// A small TALVERON.DAT and STATES.DAT with their key files.
-void write_zip_file(data::MemoryFileSystem& files, const std::vector<ZipRow>& rows);
-void write_state_file(data::MemoryFileSystem& files, const std::vector<StateRow>& rows);
+// A small TALVERON.DAT and STATES.DAT with their key files (of the options' page size).
+void write_zip_file(data::MemoryFileSystem& files, const std::vector<ZipRow>& rows,
+                    data::Options options = {});
+void write_state_file(data::MemoryFileSystem& files, const std::vector<StateRow>& rows,
+                      data::Options options = {});
 std::vector<ZipRow> sample_zips();
 std::vector<StateRow> sample_states();
 // Both files from the samples above.
@@ -67,9 +69,9 @@ class SnapshotKeyboard : public platform::Keyboard {
 };
 
 struct Outcome {
-  bool ended_normally = false;       // the body returned (after the credits)
-  std::optional<int> exit_status;    // ended through platform::ProgramExit
-  std::string farewell;              // what that exit has for stderr
+  bool ended_normally = false;     // the body returned (after the credits)
+  std::optional<int> exit_status;  // ended through platform::ProgramExit
+  std::string farewell;            // what that exit has for stderr
 };
 
 class ProgramRun {
