@@ -5,8 +5,11 @@ CLANG_BUILD := $(BUILD)/clang
 # Warnings are errors; `make WERROR=OFF` builds with a compiler that warns of more.
 WERROR := ON
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+# Seconds each fuzz target runs: `make fuzz` runs them long, `make test` briefly.
+FUZZ_TIME := 300
+TEST_FUZZ_TIME := 30
 
-.PHONY: all deps build clang test fuzz run bench bench-scale clean
+.PHONY: all deps build clang test fuzz fuzz-build run bench bench-scale clean
 
 all: build
 
@@ -27,14 +30,26 @@ test: build
 	bash scripts/check-includes.sh
 	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j$(JOBS)
 	@$(MAKE) --no-print-directory clang
-	@$(MAKE) --no-print-directory fuzz
+	@$(MAKE) --no-print-directory fuzz FUZZ_TIME=$(TEST_FUZZ_TIME)
 
-# The keyboard decoder under libFuzzer, for a bounded time.
-fuzz: deps
+# Each libFuzzer target for FUZZ_TIME seconds, from its seeds and the corpus of earlier runs;
+# the final stats give its executions. -max_len bounds an input (CSV text, or edits of a file
+# set); an input that runs 10 seconds counts as a hang.
+fuzz: fuzz-build
+	$(call run_fuzz,decoder)
+	$(call run_fuzz,csv,-max_len=4096)
+	$(call run_fuzz,file_layer,-max_len=512)
+
+fuzz-build: deps
 	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DTALVERON_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD)
-	@mkdir -p $(FUZZ_BUILD)/decoder_corpus
-	$(FUZZ_BUILD)/decoder_fuzz -max_total_time=30 -print_final_stats=1 $(FUZZ_BUILD)/decoder_corpus tests/fuzz/decoder_seeds
+
+# $(call run_fuzz,NAME,OPTIONS): NAME_fuzz with tests/fuzz/NAME_seeds.
+define run_fuzz
+	@mkdir -p $(FUZZ_BUILD)/$(1)_corpus
+	$(FUZZ_BUILD)/$(1)_fuzz -max_total_time=$(FUZZ_TIME) -timeout=10 $(2) -print_final_stats=1 \
+	  -artifact_prefix=$(FUZZ_BUILD)/$(1)- $(FUZZ_BUILD)/$(1)_corpus tests/fuzz/$(1)_seeds
+endef
 
 # Fills demo/ from the bundled data the first time, then starts the program there.
 run: build
