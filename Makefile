@@ -6,8 +6,11 @@ SANITIZE_BUILD := $(BUILD)/sanitize
 # Warnings are errors; `make WERROR=OFF` builds with a compiler that warns of more.
 WERROR := ON
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+# Seconds each fuzz target runs: `make fuzz` runs them long, `make test` briefly.
+FUZZ_TIME := 300
+TEST_FUZZ_TIME := 30
 
-.PHONY: all deps build clang sanitize test fuzz run bench bench-scale screenshots clean
+.PHONY: all deps build clang sanitize test fuzz fuzz-build run bench bench-scale screenshots clean
 
 all: build
 
@@ -28,21 +31,39 @@ clang: deps
 sanitize: deps
 	@CXX=clang++ cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVERON_WERROR=$(WERROR) -DTALVERON_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD)
-	cd $(SANITIZE_BUILD) && ctest --output-on-failure --timeout 900 -j$(JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure --timeout 900 -j$(JOBS) --output-log ctest.log
 
-# The include direction check first, as it fails in a moment (ctest also runs it).
+# The include direction check first, as it fails in a moment (ctest also runs it). The fuzz
+# targets' output goes to a log (its end is shown when one fails); the last line is the verdict:
+# the tests passed in both builds, and the executions each fuzz target ran.
 test: build
 	bash scripts/check-includes.sh
-	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j$(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j$(JOBS) --output-log ctest.log
 	@$(MAKE) --no-print-directory sanitize
-	@$(MAKE) --no-print-directory fuzz
+	@mkdir -p $(FUZZ_BUILD)
+	@echo "fuzz targets, $(TEST_FUZZ_TIME) s each: output in $(FUZZ_BUILD)/fuzz.log"
+	@$(MAKE) --no-print-directory fuzz FUZZ_TIME=$(TEST_FUZZ_TIME) >$(FUZZ_BUILD)/fuzz.log 2>&1 || \
+	  { tail -n 60 $(FUZZ_BUILD)/fuzz.log; exit 1; }
+	@bash scripts/test-verdict.sh $(BUILD)/ctest.log $(SANITIZE_BUILD)/ctest.log $(FUZZ_BUILD)/fuzz.log
 
-# The keyboard decoder under libFuzzer, for a bounded time.
-fuzz: deps
+# Each libFuzzer target for FUZZ_TIME seconds, from its seeds and the corpus of earlier runs;
+# the final stats give its executions. -max_len bounds an input (CSV text, or edits of a file
+# set); an input that runs 10 seconds counts as a hang.
+fuzz: fuzz-build
+	$(call run_fuzz,decoder)
+	$(call run_fuzz,csv,-max_len=4096)
+	$(call run_fuzz,file_layer,-max_len=512)
+
+fuzz-build: deps
 	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DTALVERON_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD)
-	@mkdir -p $(FUZZ_BUILD)/decoder_corpus
-	$(FUZZ_BUILD)/decoder_fuzz -max_total_time=30 -print_final_stats=1 $(FUZZ_BUILD)/decoder_corpus tests/fuzz/decoder_seeds
+
+# $(call run_fuzz,NAME,OPTIONS): NAME_fuzz with tests/fuzz/NAME_seeds.
+define run_fuzz
+	@mkdir -p $(FUZZ_BUILD)/$(1)_corpus
+	$(FUZZ_BUILD)/$(1)_fuzz -max_total_time=$(FUZZ_TIME) -timeout=10 $(2) -print_final_stats=1 \
+	  -artifact_prefix=$(FUZZ_BUILD)/$(1)- $(FUZZ_BUILD)/$(1)_corpus tests/fuzz/$(1)_seeds
+endef
 
 # Fills demo/ from the bundled data the first time, then starts the program there. Needs only
 # what the two programs need, and builds only them.

@@ -1,5 +1,6 @@
 #include "data/data_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -35,6 +36,12 @@ constexpr int kBlockSize = 512;  // one sector: random reads copy little
 constexpr int kCachedBlocks = 2048;  // 1 MiB of slots per data file
 constexpr std::size_t kScanChunk = 1 << 20;  // bytes per read while scanning
 constexpr std::int32_t kGrowthSlots = 2048;  // empty slots added at a time: 64 KiB
+
+// Slots per read of a scan: a chunk's worth, or all of them when there are fewer, so that a
+// small file takes a small buffer.
+std::size_t slots_per_chunk(int slot_size, std::int32_t slots) {
+  return std::clamp<std::size_t>(kScanChunk / slot_size, 1, std::max<std::int32_t>(slots, 1));
+}
 
 bool is_empty_slot(const std::uint8_t* slot, int size) {
   for (int i = 0; i < size; ++i) {
@@ -192,7 +199,7 @@ ErrorCode DataFile::take_slots(std::unique_ptr<File> file, const DataState& stat
 // The last slot that is not empty, read backwards from the end of the file a chunk at a time.
 // Empty slots only ever follow the used ones, so this reads little more than the last chunk.
 SysError DataFile::find_last_used(std::int32_t& last) {
-  std::size_t per_chunk = kScanChunk / slot_size_;
+  std::size_t per_chunk = slots_per_chunk(slot_size_, allocated_);
   std::vector<std::uint8_t> chunk(per_chunk * slot_size_);
   for (std::int32_t end = allocated_; end > 0;) {
     std::int32_t first = std::max<std::int32_t>(0, end - std::int32_t(per_chunk));
@@ -293,7 +300,7 @@ SysError DataFile::clear_slot(std::int32_t number) {
 }
 
 ErrorCode DataFile::scan(const SlotVisitor& visit) {
-  std::size_t per_chunk = kScanChunk / slot_size_;
+  std::size_t per_chunk = slots_per_chunk(slot_size_, slot_count_);
   std::vector<std::uint8_t> chunk(per_chunk * slot_size_);
   for (std::int32_t first = 1; first <= slot_count_; first += std::int32_t(per_chunk)) {
     std::size_t count = std::min<std::size_t>(per_chunk, slot_count_ - first + 1);

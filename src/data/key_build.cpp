@@ -104,7 +104,9 @@ KeyFileWriter::KeyFileWriter(File& file, const KeyFileHeader& header, std::uint6
     levels_[i].branch_page.resize(format_.page_size);
     levels_[i].page = levels_[i].branch_page.data();
   }
-  std::size_t leaf_pages = std::max<std::size_t>(1, kWriteChunk / format_.page_size);
+  // A small key needs no more than its leaves.
+  std::size_t leaf_pages =
+      std::clamp<std::size_t>(kWriteChunk / format_.page_size, 1, levels_[0].pages);
   leaves_.resize(leaf_pages * format_.page_size);
   leaves_offset_ = key_pages_offset(format_.page_size);
 }

@@ -77,8 +77,10 @@ bool page_is_sound(const std::uint8_t* p, const PageFormat& f) {
   switch (page_kind(p)) {
     case kLeafPage:
       if (page_level(p) != 0 || count > f.leaf_capacity) return false;
-      for (int i = 1; i < count; ++i) {
-        if (compare_keys(leaf_entry(p, f, i - 1), leaf_entry(p, f, i), f) >= 0) {
+      for (int i = 0; i < count; ++i) {
+        const std::uint32_t number = load_be32(leaf_entry(p, f, i) + f.key_size - 4);
+        if (number == 0 || number > std::uint32_t{INT32_MAX}) return false;
+        if (i > 0 && compare_keys(leaf_entry(p, f, i - 1), leaf_entry(p, f, i), f) >= 0) {
           return false;
         }
       }

@@ -96,7 +96,8 @@ int branch_route(const std::uint8_t* p, const PageFormat& f, const std::uint8_t*
 
 // Puts the page's CRC in place before it is written.
 void seal_page(std::uint8_t* p, int page_size);
-// Whether a page read from disk is whole and well formed: its CRC, kind, count and order.
+// Whether a page read from disk is whole and well formed: its CRC, kind, count and order, and
+// the record numbers of a leaf's entries (1 to 2^31 - 1).
 bool page_is_sound(const std::uint8_t* p, const PageFormat& f);
 
 }  // namespace talveron::data

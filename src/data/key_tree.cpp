@@ -1,10 +1,12 @@
 // The B+tree of one key: reading, and committing updates.
 //
 // Invariants (check() tests each one and names it by number):
-//   I1 Order. An entry's key is (key value, record number), the number big-endian; keys order
-//      by memcmp, that is by key value as unsigned bytes, then by number. No two entries have
-//      the same key, so every entry is unique even when key values repeat. The record that
-//      follows the key in each entry plays no part in the order.
+//   I1 Order. An entry's key is (key value, record number), the number big-endian and from 1
+//      to 2^31 - 1; keys order by memcmp, that is by key value as unsigned bytes, then by
+//      number. No two entries have the same key, so every entry is unique even when key values
+//      repeat. The record that follows the key in each entry plays no part in the order. As
+//      numbers stay inside that range, the keys next to an entry's (its number plus or minus
+//      one) never wrap round to the entry itself, which would make a walk read it for ever.
 //   I2 Levels. The root is at level height-1; a child of a branch at level k is at level k-1;
 //      leaves, and only leaves, are at level 0. Every descent therefore ends after `height`
 //      pages, whatever the disk holds.

@@ -170,6 +170,26 @@ TEST_F(DamagedFiles, EachFlawGivesItsError) {
                 k.reseal(1);
               }),
        error::kInvalidKeyFile},
+      // Numbers run from 1 to 2^31 - 1: the step to the entry before (after) one with number 0
+      // (0xFFFFFFFF) would wrap round to the entry itself, and PREVIOUS (NEXT) would read it
+      // for ever.
+      {"leaf entry with record number 0",
+       in_key("TALVERON.CITYKEY",
+              [](KeyFileBytes& k) {
+                PageFormat f = page_format(k.page_size(), 27 + 4, 27 + 4 + 27);
+                store_be32(leaf_entry(k.page(2), f, 0) + 27, 0);
+                k.reseal(2);
+              }),
+       error::kInvalidKeyFile},
+      {"leaf entry with a record number above the largest",
+       in_key("TALVERON.ZIPKEY",
+              [](KeyFileBytes& k) {
+                PageFormat f = page_format(k.page_size(), 9, 9 + 27);
+                std::uint8_t* p = k.page(1);
+                store_be32(leaf_entry(p, f, page_count(p) - 1) + 5, 0xFFFFFFFF);
+                k.reseal(1);
+              }),
+       error::kInvalidKeyFile},
       {"branch page where a leaf belongs",
        in_key("TALVERON.ZIPKEY",
               [](KeyFileBytes& k) {

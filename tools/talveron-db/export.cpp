@@ -28,18 +28,13 @@ int key_of(ExportOrder order) {
 // Collects the CSV text and hands it to the stream in large pieces.
 class CsvOutput {
  public:
-  CsvOutput(std::ostream& out, const FileColumns& columns)
-      : out_(out), columns_(columns), fields_(columns.columns.size()) {
-    for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i] = columns.columns[i].header;
-    append_csv_row(text_, fields_);
+  CsvOutput(std::ostream& out, const FileColumns& columns) : out_(out), rows_(columns) {
+    rows_.append_header(text_);
   }
   ~CsvOutput() { flush(); }
 
   void row(const data::KeyedFile& file) {
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-      fields_[i] = cp437_field_to_utf8(file.field(columns_.columns[i].field));
-    }
-    append_csv_row(text_, fields_);
+    rows_.append_row(text_, file.record());
     if (text_.size() >= kFlushSize) flush();
   }
 
@@ -50,12 +45,29 @@ class CsvOutput {
 
  private:
   std::ostream& out_;
-  const FileColumns& columns_;
-  std::vector<std::string> fields_;
+  ExportRows rows_;
   std::string text_;
 };
 
 }  // namespace
+
+ExportRows::ExportRows(const FileColumns& columns)
+    : columns_(columns), fields_(columns.columns.size()) {}
+
+void ExportRows::append_header(std::string& out) {
+  for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i] = columns_.columns[i].header;
+  append_csv_row(out, fields_);
+}
+
+void ExportRows::append_row(std::string& out, std::span<const char> record) {
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const data::FieldDecl& field =
+        columns_.decl.fields[static_cast<std::size_t>(columns_.columns[i].field)];
+    fields_[i] = cp437_field_to_utf8(
+        std::string_view(record.data() + field.offset, static_cast<std::size_t>(field.width)));
+  }
+  append_csv_row(out, fields_);
+}
 
 void export_file(data::FileSystem& fs, const FileColumns& columns, ExportOrder order,
                  std::ostream& out, Progress& progress) {
