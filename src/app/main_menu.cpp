@@ -19,7 +19,8 @@ constexpr int centred_col(int first, int last, std::string_view text) {
 constexpr std::string_view kTitle = "Talveron";
 constexpr std::string_view kTitleCredit = "Version 0.1";
 constexpr std::string_view kBoxCreditTop = "ZIP data";
-constexpr std::string_view kBoxCreditBottom = "npm zipcodes 8.0.0";
+// The sources of the bundled ZIP data; the credits screen gives their versions and dates.
+constexpr std::string_view kBoxCreditBottom = "zipcodes, GeoNames";
 
 constexpr int kMenuSlot = 0;
 
