@@ -39,6 +39,11 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# npm fetches the pinned sources of the bundled data for its test (which skips without it); an
+# npm that came with another Node.js package counts as well.
+if [ "$program_only" = no ] && ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
