@@ -36,10 +36,10 @@ TEST_F(AnyTerminal, MenuStopWindowAndCreditsIn80x24) {
 
   std::filesystem::create_directory(dir_ / "empty");  // no data: the stop window at start-up
   start({}, 24, 80, {"-C", (dir_ / "empty").string()});
-  EXPECT_EQ(tmux_->wait_for_screen(
-                start_up_stop_screen(" 'Cannot Create TALVERON.DAT - Error: NO CREATE ")
-                    .shifted_up(1)),
-            "");
+  EXPECT_EQ(
+      tmux_->wait_for_screen(
+          start_up_stop_screen(" 'Cannot Create TALVERON.DAT - Error: NO CREATE ").shifted_up(1)),
+      "");
   tmux_->send_keys({"Escape"});
   EXPECT_EQ(tmux_->wait_for_exit(), 0);
 }
@@ -69,7 +69,8 @@ TEST_F(AnyTerminal, TooSmallCtrlCOrCtrlQEndsWithTheTerminalRestored) {
     second_item.attributes(13, 28, 1, 28, 0x1E).attributes(14, 33, 1, 19, 0x0F);
     ASSERT_EQ(tmux_->wait_for_screen(second_item.shifted_up(1)), "");
     tmux_->resize(24, 79);
-    ASSERT_TRUE(tmux_->wait_for_text("Ctrl+C or Ctrl+Q ends Talveron.")) << tmux_->last_screen_text();
+    ASSERT_TRUE(tmux_->wait_for_text("Ctrl+C or Ctrl+Q ends Talveron."))
+        << tmux_->last_screen_text();
 
     tmux_->send_keys({c.key});
     EXPECT_EQ(tmux_->wait_for_exit(), c.status);

@@ -23,8 +23,8 @@ TEST(Cp437, GlyphsAndAliases) {
     char32_t in;
     int out;  // -1: no form
   } cases[] = {
-      {U'A', 'A'}, {0x263A, 0x01}, {0x01, 0x01}, {0x2302, 0x7F}, {0x2550, 0xCD},
-      {0x00A0, 0xFF}, {0x03B2, 0xE1}, {0x00DF, 0xE1}, {0x0080, -1}, {0x20AC, -1}, {0x1F600, -1},
+      {U'A', 'A'},    {0x263A, 0x01}, {0x01, 0x01}, {0x2302, 0x7F}, {0x2550, 0xCD}, {0x00A0, 0xFF},
+      {0x03B2, 0xE1}, {0x00DF, 0xE1}, {0x0080, -1}, {0x20AC, -1},   {0x1F600, -1},
   };
   for (const auto& c : cases) {
     auto got = from_unicode(c.in);
@@ -63,7 +63,8 @@ TEST(Cp437, Utf8DecodeRejectsMalformedInput) {
     }
     EXPECT_EQ(pos, c.next) << c.bytes;
   }
-  EXPECT_EQ(to_utf8(std::string_view("\xC9\xCD\x00", 3)), std::string("\xE2\x95\x94\xE2\x95\x90", 6) + '\0');
+  EXPECT_EQ(to_utf8(std::string_view("\xC9\xCD\x00", 3)),
+            std::string("\xE2\x95\x94\xE2\x95\x90", 6) + '\0');
 }
 
 // Each byte's ASCII stand-in is printable ASCII; printable ASCII stands for itself.

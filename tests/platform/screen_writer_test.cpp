@@ -178,7 +178,8 @@ TEST(ScreenWriter, SmallTerminalShowsWhatIsNeededUntilItGrows) {
       row.erase(row.find_last_not_of(U' ') + 1);
       if (!row.empty()) shown += (shown.empty() ? U"" : U" ") + row;
     }
-    std::string message = too_small_message(size.rows, size.cols) + " " + std::string(kTooSmallKeys);
+    std::string message =
+        too_small_message(size.rows, size.cols) + " " + std::string(kTooSmallKeys);
     EXPECT_EQ(shown, std::u32string(message.begin(), message.end())) << size.cols;
     EXPECT_FALSE(small.cursor_visible());
     EXPECT_TRUE(small.problems().empty()) << small.problems().front();

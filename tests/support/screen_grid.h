@@ -21,7 +21,7 @@ struct ScreenCell {
   bool pc_colours = true;    // false when a colour has no PC form (bright background, other RGB)
   bool bold = false;         // the program asks for bold and reverse video only without colour
   bool reverse = false;
-  bool coloured = false;     // a colour other than the terminal's default was set
+  bool coloured = false;  // a colour other than the terminal's default was set
   friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
 };
 

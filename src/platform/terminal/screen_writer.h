@@ -139,7 +139,7 @@ class ScreenWriter {
   // The attribute the terminal draws with, when known (without colour: the look, see
   // append_attr).
   std::optional<std::uint8_t> sgr_;
-  std::optional<Position> at_;       // the cursor while an output is made, when known
+  std::optional<Position> at_;  // the cursor while an output is made, when known
 };
 
 }  // namespace talveron::terminal
