@@ -6,7 +6,8 @@
 #   bash scripts/ensure-deps.sh program    only what building the two programs needs
 set -euo pipefail
 
-packages=(cmake ninja-build g++ make libgtest-dev libsqlite3-dev tmux clang libclang-rt-dev)
+packages=(cmake ninja-build g++ make libgtest-dev libsqlite3-dev tmux xvfb xterm xdotool clang
+  libclang-rt-dev)
 program_only=no
 if [ "${1:-}" = program ]; then
   packages=(cmake ninja-build g++ make)

@@ -19,6 +19,10 @@ ProgramOptions parse_program_options(const std::vector<std::string>& args) {
       options.run = ProgramOptions::Run::kVersion;
       return options;
     }
+    if (arg == "--ascii") {
+      options.ascii = true;
+      continue;
+    }
     if (arg == "-C" || (arg.starts_with("-C") && arg.size() > 2)) {
       if (!options.directory.empty()) return refuse("-C given twice");
       if (arg == "-C") {
@@ -35,7 +39,7 @@ ProgramOptions parse_program_options(const std::vector<std::string>& args) {
 }
 
 std::string program_usage() {
-  return "usage: talveron [-C DIR]\n"
+  return "usage: talveron [-C DIR] [--ascii]\n"
          "       talveron --help | --version\n"
          "\n"
          "A directory of U.S. ZIP codes for the terminal. Talveron works on TALVERON.DAT and\n"
@@ -43,6 +47,7 @@ std::string program_usage() {
          "imports them from CSV. See talveron(1).\n"
          "\n"
          "  -C DIR     start in DIR\n"
+         "  --ascii    draw with ASCII characters only (as in a locale without UTF-8)\n"
          "  --help     show this text\n"
          "  --version  show the version\n";
 }

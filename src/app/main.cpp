@@ -57,7 +57,9 @@ int main(int argc, char** argv) {
   int signal_number = 0;
   std::string error;
   try {
-    terminal::TerminalPlatform terminal;
+    terminal::TerminalOptions look = terminal::options_from_environment();
+    if (options.ascii) look.charset = terminal::Charset::kAscii;
+    terminal::TerminalPlatform terminal(look);
     platform::Platform platform = terminal.platform();
     data::PosixFileSystem files(".");
     app::ProgramContext ctx(platform, files);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
 
 namespace talveron::cp437 {
@@ -41,6 +42,18 @@ constexpr std::array<char32_t, 256> kToUnicode = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// The ASCII stand-in of each byte, 32 to a line (see to_ascii).
+constexpr std::string_view kToAscii =
+    " ???????????????????????????????"   // 0x00-0x1F: the PC's graphic shapes
+    " !\"#$%&'()*+,-./0123456789:;<=>?"  // 0x20-0x3F
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"  // 0x40-0x5F
+    "`abcdefghijklmnopqrstuvwxyz{|}~?"   // 0x60-0x7F: 0x7F is the house
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"   // 0x80-0x9F: accented letters, currency signs
+    "aiounNao????????.:#|++++++|+++++"   // 0xA0-0xBF: then the shades, lines and corners
+    "++++-++++++++=+++++++++++++#####"   // 0xC0-0xDF: lines, corners, the blocks
+    "asGpSsutFOOd?fe?????????????n?? ";  // 0xE0-0xFF: Greek letters, signs, no-break space
+static_assert(kToAscii.size() == 256);
 
 // Other Unicode characters that people mean when they type these bytes.
 constexpr std::pair<char32_t, std::uint8_t> kAliases[] = {
@@ -131,6 +144,10 @@ std::string to_utf8(std::string_view cp437_text) {
   out.reserve(cp437_text.size());
   for (char c : cp437_text) append_utf8(out, to_unicode(static_cast<std::uint8_t>(c)));
   return out;
+}
+
+char to_ascii(std::uint8_t byte) {
+  return kToAscii[byte];
 }
 
 }  // namespace talveron::cp437

@@ -18,6 +18,12 @@ char32_t to_unicode(std::uint8_t byte);
 // to their bytes. No value for characters the code page cannot show.
 std::optional<std::uint8_t> from_unicode(char32_t ch);
 
+// The ASCII character that stands for a byte's glyph on a terminal that shows only ASCII:
+// printable ASCII as it is; box drawing as + - | = (double horizontal lines as =); the shades
+// and blocks as # : .; a letter with an accent, a Greek letter or a currency sign as its nearest
+// ASCII letter; 0x00 and the no-break space as a blank; anything else as ?.
+char to_ascii(std::uint8_t byte);
+
 // UTF-8 encoding of one character, appended to out.
 void append_utf8(std::string& out, char32_t ch);
 

@@ -24,6 +24,7 @@ TEST(ProgramOptions, EachFormAndEachRefusal) {
     Wanted run;
     std::string directory;
     std::string problem;
+    bool ascii = false;
   };
   const Case cases[] = {
       {{}, Wanted::kProgram, "", ""},
@@ -32,6 +33,8 @@ TEST(ProgramOptions, EachFormAndEachRefusal) {
       {{"--help"}, Wanted::kHelp, "", ""},
       {{"-h"}, Wanted::kHelp, "", ""},
       {{"-C", "d", "--version"}, Wanted::kVersion, "d", ""},
+      {{"--ascii"}, Wanted::kProgram, "", "", true},
+      {{"--ascii", "-C", "d", "--ascii"}, Wanted::kProgram, "d", "", true},
       {{"-C"}, Wanted::kRefused, "", "-C needs a directory"},
       {{"-C", ""}, Wanted::kRefused, "", "-C needs a directory"},
       {{"-C", "a", "-C", "b"}, Wanted::kRefused, "a", "-C given twice"},
@@ -44,6 +47,7 @@ TEST(ProgramOptions, EachFormAndEachRefusal) {
     EXPECT_EQ(options.run, c.run);
     EXPECT_EQ(options.directory, c.directory);
     EXPECT_EQ(options.problem, c.problem);
+    EXPECT_EQ(options.ascii, c.ascii);
   }
 }
 

@@ -296,6 +296,74 @@ INSTANTIATE_TEST_SUITE_P(Lists, EachList, ::testing::Values(&kCityList, &kZipLis
                            return std::string(param.param->name);
                          });
 
+// The change form as it opens over a list, its top left at (top, left), the City field being
+// edited; the list around it is not checked.
+ExpectedScreen change_form(int top, int left, const Record& r) {
+  const std::string side = runs({{"║", 1}, {" ", 34}, {"║", 1}});
+  ExpectedScreen screen;
+  screen.rows(top, left,
+              {runs({{"╔", 1}, {"═", 34}, {"╗", 1}}), side,
+               join({"║", pad("      Record will be Changed", 34), "║"}),
+               join({"║  City    :", pad(r.city, 20), "   ║"}),
+               join({"║  State   :", r.state, std::string(21, ' '), "║"}),
+               join({"║  Zipcode :", r.zip, std::string(18, ' '), "║"}), side,
+               runs({{"╚", 1}, {"═", 34}, {"╝", 1}})});
+  screen.attributes(top, left, 8, 36, 0x0F).attributes(top + 3, left + 12, 1, 20, 0x70);
+  return screen;
+}
+
+// In a terminal of 80 x 24 the program shows display rows 2 to 25: every screen is the 25-row
+// one a row up, cell by cell, through the list's moves (a scroll by a line among them), the form
+// opened on the list's last row (its bottom on the display's last row), and a resize to 25 rows
+// and back, each redrawn at once in the other view.
+TEST_F(ListsInTerminal, In80x24EveryScreenIsThe25RowOneARowUp) {
+  ASSERT_NO_FATAL_FAILURE(import_bundled_data());
+  start({}, 24, 80);
+  ASSERT_EQ(tmux_->wait_for_screen(main_menu_screen(std::nullopt).shifted_up(1)), "");
+  open_list(kCityList);
+  const Page first = kCityList.first_records;
+  ASSERT_EQ(
+      tmux_->wait_for_screen(list_screen(kCityList, first.first(12), 1, "", false).shifted_up(1)),
+      "");
+  struct Step {
+    const char* what;
+    const char* key;
+    Page page;
+    int bar_row;
+  };
+  const Step steps[] = {
+      {"End", "End", first.first(12), 12},
+      {"Down on the last row scrolls", "Down", first.subspan(1, 12), 12},
+      {"Ctrl+PgDn", "C-NPage", kCityList.last_page, 12},
+      {"Ctrl+PgUp", "C-PPage", first.first(12), 1},
+      {"PgDn", "NPage", first.subspan(12, 12), 1},
+      {"Up on the first row scrolls", "Up", first.subspan(11, 12), 1},
+      {"End", "End", first.subspan(11, 12), 12},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    tmux_->send_keys({step.key});
+    ASSERT_EQ(tmux_->wait_for_screen(
+                  list_screen(kCityList, step.page, step.bar_row, "", true).shifted_up(1)),
+              "");
+  }
+  // Enter on the last row: the form opens above it, down to the display's last row.
+  tmux_->send_keys({"Enter"});
+  ASSERT_EQ(tmux_->wait_for_screen(change_form(18, 23, first[22]).shifted_up(1)), "");
+  tmux_->send_keys({"Escape"});
+  const ExpectedScreen list = list_screen(kCityList, first.subspan(11, 12), 12, "", true);
+  ASSERT_EQ(tmux_->wait_for_screen(list.shifted_up(1)), "");
+
+  tmux_->resize(25, 80);
+  ASSERT_EQ(tmux_->wait_for_screen(list), "");
+  tmux_->resize(24, 80);
+  ASSERT_EQ(tmux_->wait_for_screen(list.shifted_up(1)), "");
+
+  tmux_->send_keys({"Escape"});
+  ASSERT_EQ(tmux_->wait_for_screen(menu_after(kCityList).shifted_up(1)), "");
+  leave_program();
+}
+
 // Were a city's bytes sent as they are, ESC [2J would clear the screen, ESC ]0;x BEL retitle
 // the window, BEL ring, and BS, TAB and SO move the cursor or switch the character set. The
 // list shows each byte as its code page 437 glyph instead, in the list's colours, in both lists.

@@ -49,11 +49,16 @@ class ProgramInTerminal : public ::testing::Test {
     }
   }
 
-  void start(std::vector<std::pair<std::string, std::string>> environment = {}) {
-    tmux_ = std::make_unique<e2e::TmuxSession>(
-        e2e::TmuxOptions{.command = {e2e::build_program("talveron")},
-                         .working_directory = dir_.string(),
-                         .environment = std::move(environment)});
+  void start(std::vector<std::pair<std::string, std::string>> environment = {}, int rows = 25,
+             int cols = 80, std::vector<std::string> arguments = {}) {
+    std::vector<std::string> command = {e2e::build_program("talveron")};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    tmux_ =
+        std::make_unique<e2e::TmuxSession>(e2e::TmuxOptions{.command = std::move(command),
+                                                            .working_directory = dir_.string(),
+                                                            .environment = std::move(environment),
+                                                            .rows = rows,
+                                                            .cols = cols});
   }
 
   // What talveron-db prints for these arguments (run in the test's directory).

@@ -23,8 +23,8 @@ TEST(Cp437, GlyphsAndAliases) {
     char32_t in;
     int out;  // -1: no form
   } cases[] = {
-      {U'A', 'A'}, {0x263A, 0x01}, {0x01, 0x01}, {0x2302, 0x7F}, {0x2550, 0xCD},
-      {0x00A0, 0xFF}, {0x03B2, 0xE1}, {0x00DF, 0xE1}, {0x0080, -1}, {0x20AC, -1}, {0x1F600, -1},
+      {U'A', 'A'},    {0x263A, 0x01}, {0x01, 0x01}, {0x2302, 0x7F}, {0x2550, 0xCD}, {0x00A0, 0xFF},
+      {0x03B2, 0xE1}, {0x00DF, 0xE1}, {0x0080, -1}, {0x20AC, -1},   {0x1F600, -1},
   };
   for (const auto& c : cases) {
     auto got = from_unicode(c.in);
@@ -63,7 +63,32 @@ TEST(Cp437, Utf8DecodeRejectsMalformedInput) {
     }
     EXPECT_EQ(pos, c.next) << c.bytes;
   }
-  EXPECT_EQ(to_utf8(std::string_view("\xC9\xCD\x00", 3)), std::string("\xE2\x95\x94\xE2\x95\x90", 6) + '\0');
+  EXPECT_EQ(to_utf8(std::string_view("\xC9\xCD\x00", 3)),
+            std::string("\xE2\x95\x94\xE2\x95\x90", 6) + '\0');
+}
+
+// Each byte's ASCII stand-in is printable ASCII; printable ASCII stands for itself.
+TEST(Cp437, AsciiStandIns) {
+  for (int b = 0; b < 256; ++b) {
+    const char a = to_ascii(static_cast<std::uint8_t>(b));
+    EXPECT_TRUE(a >= 0x20 && a <= 0x7E) << "byte " << b;
+    if (b >= 0x20 && b <= 0x7E) {
+      EXPECT_EQ(a, b);
+    }
+  }
+  struct Case {
+    std::uint8_t byte;
+    char ascii;
+  } cases[] = {
+      {0xC9, '+'}, {0xBB, '+'}, {0xC5, '+'}, {0xCA, '+'}, {0xB6, '+'},  // corners and junctions
+      {0xCD, '='}, {0xC4, '-'}, {0xBA, '|'}, {0xB3, '|'},               // lines
+      {0xB0, '.'}, {0xB1, ':'}, {0xB2, '#'}, {0xDB, '#'},               // shades, full block
+      {0x80, 'C'}, {0x82, 'e'}, {0x8E, 'A'}, {0xA4, 'n'}, {0xA5, 'N'},  // accented letters
+      {0xE1, 's'}, {0xE0, 'a'}, {0x9C, 'L'},                            // sharp s, alpha, pound
+      {0x00, ' '}, {0xFF, ' '},                                         // the blanks
+      {0x01, '?'}, {0x7F, '?'}, {0xF1, '?'}, {0xFE, '?'},               // no letter near
+  };
+  for (const Case& c : cases) EXPECT_EQ(to_ascii(c.byte), c.ascii) << "byte " << int{c.byte};
 }
 
 }  // namespace

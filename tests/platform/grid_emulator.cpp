@@ -254,8 +254,12 @@ void GridEmulator::sgr(std::string_view params) {
     int v = n[k];
     if (v == 0) {
       pen_ = EmulatedCell{};
+    } else if (v == 1) {
+      pen_.bold = true;
     } else if (v == 5) {
       pen_.blink = true;
+    } else if (v == 7) {
+      pen_.reverse = true;
     } else if (v >= 30 && v <= 37) {
       pen_.fg = indexed(v - 30);
     } else if (v >= 90 && v <= 97) {
@@ -282,7 +286,7 @@ platform::Frame GridEmulator::frame() {
       auto byte = cp437::from_unicode(e.ch);
       int fg = pc_colour(e.fg, 7);
       int bg = pc_colour(e.bg, 0);
-      if (!byte || fg < 0 || bg < 0 || bg > 7) {
+      if (!byte || fg < 0 || bg < 0 || bg > 7 || e.bold || e.reverse) {
         problem("cell " + std::to_string(r) + "," + std::to_string(c) + " has no PC form");
         continue;
       }

@@ -1,13 +1,15 @@
 #pragma once
 // A small terminal emulator for tests: it applies terminal output to a grid of cells and keeps
 // the modes the terminal backend uses, so tests compare what a terminal would show instead of
-// raw bytes. It understands cursor positioning (CUP), erase display (ED 2), SGR (0, 5, the 16
-// colours, 24-bit colours), UTF-8 text, the DEC private modes, kitty's flag stack,
-// modifyOtherKeys, and line moves as xterm makes them: the scroll region (DECSTBM, CSI t;b r,
-// CSI r for the whole screen; both send the cursor home), line feed and index (LF, ESC D) and
+// raw bytes. It understands cursor positioning (CUP), erase display (ED 2), SGR (0, 1 bold, 5,
+// 7 reverse, the 16 colours, 24-bit colours), UTF-8 text, the DEC private modes, kitty's flag
+// stack, modifyOtherKeys, and line moves as xterm makes them: the scroll region (DECSTBM, CSI t;b
+// r, CSI r for the whole screen; both send the cursor home), line feed and index (LF, ESC D) and
 // reverse index (ESC M), which move the region's lines at its bottom and top rows and erase the
 // freed line in the pen's colours. Anything else (an unknown sequence, another raw control byte,
-// SGR 1, malformed UTF-8) is recorded as a problem; the writer must cause none.
+// malformed UTF-8) is recorded as a problem; the writer must cause none. Bold and reverse video
+// have no PC form: frame() records a problem for a cell in them (only the writer without colour
+// may use them).
 
 #include <cstdint>
 #include <map>
@@ -33,6 +35,8 @@ struct EmulatedCell {
   EmulatedColour fg;
   EmulatedColour bg;
   bool blink = false;
+  bool bold = false;
+  bool reverse = false;
   friend bool operator==(const EmulatedCell&, const EmulatedCell&) = default;
 };
 

@@ -161,7 +161,7 @@ TEST(ScreenWriter, SmallTerminalShowsWhatIsNeededUntilItGrows) {
   struct Case {
     int rows, cols;
   };
-  for (Case size : {Case{20, 70}, Case{25, 79}, Case{10, 30}}) {
+  for (Case size : {Case{20, 70}, Case{25, 79}, Case{10, 30}, Case{24, 79}, Case{23, 80}}) {
     ScreenWriter writer(ColourMode::kSixteen);
     Frame frame = every_character();
     GridEmulator before;
@@ -178,7 +178,8 @@ TEST(ScreenWriter, SmallTerminalShowsWhatIsNeededUntilItGrows) {
       row.erase(row.find_last_not_of(U' ') + 1);
       if (!row.empty()) shown += (shown.empty() ? U"" : U" ") + row;
     }
-    std::string message = too_small_message(size.rows, size.cols);
+    std::string message =
+        too_small_message(size.rows, size.cols) + " " + std::string(kTooSmallKeys);
     EXPECT_EQ(shown, std::u32string(message.begin(), message.end())) << size.cols;
     EXPECT_FALSE(small.cursor_visible());
     EXPECT_TRUE(small.problems().empty()) << small.problems().front();
@@ -198,7 +199,8 @@ TEST(ScreenWriter, SmallTerminalShowsWhatIsNeededUntilItGrows) {
     EXPECT_EQ(grown.cursor_col(), 9);
   }
   EXPECT_EQ(too_small_message(20, 70),
-            "Talveron needs a terminal of at least 80 x 25; this one is 70 x 20.");
+            "Talveron needs a terminal of at least 80 x 24; this one is 70 x 20.");
+  EXPECT_EQ(kTooSmallKeys, "Ctrl+C or Ctrl+Q ends Talveron.");
 }
 
 // --- Line moves ----------------------------------------------------------------------------
@@ -463,6 +465,236 @@ TEST(ScreenWriter, ColourModeFromTheEnvironment) {
   EXPECT_EQ(colour_mode_from("24bit"), ColourMode::kTrueColour);
   EXPECT_EQ(colour_mode_from("256color"), ColourMode::kSixteen);
   EXPECT_EQ(colour_mode_from(nullptr), ColourMode::kSixteen);
+  // NO_COLOR counts when it is set and not empty, whatever COLORTERM says.
+  EXPECT_EQ(colour_mode_from("truecolor", "1"), ColourMode::kNone);
+  EXPECT_EQ(colour_mode_from(nullptr, "no"), ColourMode::kNone);
+  EXPECT_EQ(colour_mode_from("truecolor", ""), ColourMode::kTrueColour);
+}
+
+TEST(ScreenWriter, TheFirstLocaleVariableSetDecidesTheCharset) {
+  struct Case {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    Charset charset;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "C.UTF-8", Charset::kUtf8},
+      {nullptr, nullptr, "en_US.utf8", Charset::kUtf8},
+      {nullptr, "de_DE.Utf-8", "C", Charset::kUtf8},
+      {"", "", "C.UTF-8", Charset::kUtf8},  // empty counts as not set
+      {nullptr, nullptr, "C", Charset::kAscii},
+      {nullptr, nullptr, "POSIX", Charset::kAscii},
+      {nullptr, nullptr, "en_US.ISO-8859-1", Charset::kAscii},
+      {"C", nullptr, "en_US.UTF-8", Charset::kAscii},
+      {nullptr, "C", "en_US.UTF-8", Charset::kAscii},
+      {nullptr, nullptr, nullptr, Charset::kAscii},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lc_all ? c.lc_all : "-") + " " + (c.lc_ctype ? c.lc_ctype : "-") +
+                 " " + (c.lang ? c.lang : "-"));
+    EXPECT_EQ(charset_from_locale(c.lc_all, c.lc_ctype, c.lang), c.charset);
+  }
+}
+
+// --- 80 x 24: display rows 2 to 25 on the terminal's rows 1 to 24 ----------------------------
+
+// The frame as a terminal of 24 rows shows it: its rows 2 to 25 moved up a row, the 25th row of
+// the result blank (GridEmulator::frame() reads cells of a 24-row grid so).
+Frame seen_in_24_rows(const Frame& frame) {
+  Frame seen;
+  for (int r = 1; r < kRows; ++r)
+    for (int c = 1; c <= kCols; ++c) seen.at(r, c) = frame.at(r + 1, c);
+  return seen;
+}
+
+// Random frames, cursors and scroll hints (of any rows, row 1 included) in a terminal of 24
+// rows: after each step it shows the last frame's rows 2 to 25, and the cursor one row up, or
+// hidden on row 1; its scroll region is the whole terminal again.
+TEST(ScreenWriter, TwentyFourRowsShowDisplayRowsTwoToTwentyFive) {
+  for (ColourMode mode : kModes) {
+    std::mt19937 rng(mode == ColourMode::kSixteen ? 4 : 5);
+    ScreenWriter writer(mode);
+    writer.resize(24, kCols);
+    EXPECT_TRUE(writer.fits());
+    EXPECT_EQ(writer.first_row(), 2);
+    GridEmulator term(24, kCols);
+    term.fill(U'#');
+    int first = 1;
+    Frame frame = lines_screen(first);
+    for (int step = 0; step < 200; ++step) {
+      switch (rng() % 6) {
+        case 0:
+          frame = random_frame(rng);
+          break;
+        case 1: {  // the whole display a line up or down, told so
+          const int by = first > 1 && rng() % 2 == 0 ? -1 : 1;
+          first += by;
+          frame = lines_screen(first);
+          writer.scrolled(1, 1, kRows, kCols, by);
+          break;
+        }
+        case 2: {  // a band of rows from the top a few lines, told so or told wrongly
+          const int rows = 2 + static_cast<int>(rng() % 10);
+          const int by = static_cast<int>(rng() % 5) - 2;
+          writer.scrolled(1, 1, rows, kCols, by);
+          for (int k = static_cast<int>(rng() % 4); k >= 0; --k)
+            frame.cells[rng() % frame.cells.size()] = {static_cast<std::uint8_t>(rng()), 0x1E};
+          break;
+        }
+        case 3:
+          writer.invalidate();
+          term.fill(U'#');
+          break;
+        default:
+          frame.at(1 + static_cast<int>(rng() % kRows), 1 + static_cast<int>(rng() % kCols)) = {
+              static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+      }
+      const Cursor cursor{rng() % 2 == 0, 1 + static_cast<int>(rng() % kRows),
+                          1 + static_cast<int>(rng() % kCols)};
+      term.apply(writer.present(frame, cursor));
+      ASSERT_EQ(differences_from_frame(term, seen_in_24_rows(frame)), "") << "step " << step;
+      ASSERT_EQ(term.cursor_visible(), cursor.visible && cursor.row > 1) << "step " << step;
+      if (term.cursor_visible()) {
+        ASSERT_EQ(term.cursor_row(), cursor.row - 1) << "step " << step;
+        ASSERT_EQ(term.cursor_col(), cursor.col) << "step " << step;
+      }
+      ASSERT_EQ(term.region_top(), 1);
+      ASSERT_EQ(term.region_bottom(), 24);
+      ASSERT_TRUE(term.problems().empty()) << term.problems().front();
+    }
+  }
+}
+
+// A list moving a line in 24 rows is followed by moving the terminal's lines, as in 25.
+TEST(ScreenWriter, ListMoveIn24RowsSendsUnderAQuarterOfTheWindow) {
+  ScreenWriter writer(ColourMode::kSixteen);
+  writer.resize(24, kCols);
+  GridEmulator term(24, kCols);
+  const Cursor cursor{true, 21, 35};
+  term.apply(writer.present(menu_screen(), Cursor{}));
+  const std::string window = writer.present(list_screen(1, 17), cursor);
+  term.apply(window);
+  writer.scrolled(kListUp.row, kListUp.col, kListUp.rows, kListUp.cols, kListUp.count);
+  const std::string moved = writer.present(list_screen(2, 17), cursor);
+  EXPECT_LT(moved.size() * 4, window.size()) << moved.size() << " bytes for the move";
+  term.apply(moved);
+  EXPECT_EQ(differences_from_frame(term, seen_in_24_rows(list_screen(2, 17))), "");
+  EXPECT_EQ(term.cursor_row(), 20);
+  EXPECT_TRUE(term.problems().empty()) << term.problems().front();
+}
+
+// Growing to 25 rows or shrinking to 24 redraws at once in the other view.
+TEST(ScreenWriter, ResizeBetween25And24RowsRedrawsInTheOtherView) {
+  ScreenWriter writer(ColourMode::kSixteen);
+  Frame frame = every_character();
+  frame.at(1, 70) = {'7', 0x0E};  // like the free-memory figure
+  frame.at(kRows, kCols) = {'Z', 0x4E};
+  const Cursor cursor{true, 12, 40};
+  GridEmulator tall;
+  tall.apply(writer.present(frame, cursor));
+
+  writer.resize(24, kCols);
+  GridEmulator short_term(24, kCols);
+  short_term.fill(U'#');
+  short_term.apply(writer.refresh());
+  EXPECT_EQ(differences_from_frame(short_term, seen_in_24_rows(frame)), "");
+  EXPECT_EQ(short_term.cursor_row(), 11);
+  EXPECT_EQ(short_term.cursor_col(), 40);
+  EXPECT_TRUE(short_term.cursor_visible());
+
+  writer.resize(kRows, kCols);
+  tall.fill(U'#');
+  tall.apply(writer.refresh());
+  EXPECT_EQ(differences_from_frame(tall, frame), "");
+  EXPECT_EQ(tall.cursor_row(), 12);
+  EXPECT_TRUE(tall.problems().empty()) << tall.problems().front();
+  EXPECT_TRUE(short_term.problems().empty()) << short_term.problems().front();
+}
+
+// --- Without colour, and ASCII only --------------------------------------------------------
+
+// Without colour no cell has a colour or blinks; a cell's attribute shows only as bold or
+// reverse video, the way the screens' highlights need it.
+TEST(ScreenWriter, WithoutColourHighlightsShowAsReverseOrBold) {
+  struct Case {
+    const char* what;
+    std::uint8_t attr;
+    bool bold;
+    bool reverse;
+  };
+  const Case cases[] = {
+      {"a list's bar, the entry field being edited", 0x70, false, true},
+      {"the state picker's bar", 0x30, false, true},
+      {"a bar over blue text", 0x71, false, true},
+      {"the menu's highlighted item", 0x0F, true, false},
+      {"a menu item", 0x1E, false, false},
+      {"a list window's frame", 0x0E, false, false},
+      {"the locate field", 0x0A, false, false},
+      {"shades", 0x07, false, false},
+      {"the stop window's text", 0x4F, true, false},
+      {"the stop window's title", 0x4E, false, false},
+      {"blinking yellow", 0x8E, false, false},
+      {"blinking on light grey", 0xF0, false, true},
+  };
+  ScreenWriter writer(ColourMode::kNone);
+  GridEmulator term;
+  Frame frame = list_screen(1, 17);
+  for (std::size_t k = 0; k < std::size(cases); ++k)
+    frame.at(24, 1 + static_cast<int>(k)) = {'x', cases[k].attr};
+  term.apply(writer.present(frame, Cursor{true, 21, 35}));
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].what);
+    const EmulatedCell& cell = term.cell(24, 1 + static_cast<int>(k));
+    EXPECT_EQ(cell.bold, cases[k].bold);
+    EXPECT_EQ(cell.reverse, cases[k].reverse);
+  }
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kCols; ++c) {
+      const EmulatedCell& cell = term.cell(r, c);
+      ASSERT_EQ(cell.fg, EmulatedColour{}) << r << "," << c;
+      ASSERT_EQ(cell.bg, EmulatedColour{}) << r << "," << c;
+      ASSERT_FALSE(cell.blink) << r << "," << c;
+      ASSERT_EQ(cell.ch, cp437::to_unicode(frame.at(r, c).ch)) << r << "," << c;
+    }
+  }
+  EXPECT_TRUE(term.cell(17, 30).reverse) << "the bar";
+  EXPECT_TRUE(term.cell(16, 30).bold) << "a list row";
+  EXPECT_FALSE(term.cell(16, 30).reverse) << "a list row";
+  EXPECT_TRUE(term.problems().empty()) << term.problems().front();
+}
+
+// ASCII only: whatever the frames hold, no byte above 127 is written, each cell shows its
+// ASCII stand-in, and the colours are as always; with and without colour.
+TEST(ScreenWriter, AsciiOnlyWritesNoByteAbove127) {
+  for (ColourMode mode : {ColourMode::kSixteen, ColourMode::kTrueColour, ColourMode::kNone}) {
+    std::mt19937 rng(6);
+    ScreenWriter writer(mode, Charset::kAscii);
+    GridEmulator term;
+    Frame frame = every_character();
+    for (int step = 0; step < 50; ++step) {
+      if (step > 0) {
+        frame = random_frame(rng);
+        if (step % 3 == 0) writer.scrolled(6, 26, 12, 31, 1);
+      }
+      const std::string out = writer.present(frame, Cursor{true, 3, 3});
+      for (unsigned char byte : out) ASSERT_LT(byte, 0x80) << "step " << step;
+      term.apply(out);
+      for (int r = 1; r <= kRows; ++r) {
+        for (int c = 1; c <= kCols; ++c) {
+          ASSERT_EQ(term.cell(r, c).ch, static_cast<char32_t>(cp437::to_ascii(frame.at(r, c).ch)))
+              << "step " << step << " at " << r << "," << c;
+        }
+      }
+      if (mode != ColourMode::kNone) {  // the colours: the frame with its glyphs in ASCII
+        Frame ascii = frame;
+        for (platform::Cell& cell : ascii.cells)
+          cell.ch = static_cast<std::uint8_t>(cp437::to_ascii(cell.ch));
+        ASSERT_EQ(differences_from_frame(term, ascii), "") << "step " << step;
+      }
+      ASSERT_TRUE(term.problems().empty()) << term.problems().front();
+    }
+  }
 }
 
 }  // namespace

@@ -233,7 +233,7 @@ TEST_F(ScreenDemo, SmallTerminalShowsTheMessageAndGrowingBackRedraws) {
   start();
   tmux_->resize(20, 70);
   ASSERT_TRUE(
-      tmux_->wait_for_text("Talveron needs a terminal of at least 80 x 25; this one is 70 x 20."))
+      tmux_->wait_for_text("Talveron needs a terminal of at least 80 x 24; this one is 70 x 20."))
       << tmux_->last_screen_text();
   EXPECT_FALSE(tmux_->last_capture().contains("Key 0"));
   tmux_->send_keys({"C-PPage"});  // typed meanwhile: waits

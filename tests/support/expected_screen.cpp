@@ -116,6 +116,20 @@ ExpectedScreen& ExpectedScreen::cursor(const platform::Cursor& cursor) {
   return *this;
 }
 
+ExpectedScreen ExpectedScreen::shifted_up(int rows) const {
+  ExpectedScreen shifted;
+  for (const auto& [at, cell] : cells_) {
+    if (at.first > rows) shifted.cells_[{at.first - rows, at.second}] = cell;
+  }
+  if (cursor_) {
+    platform::Cursor cursor = *cursor_;
+    cursor.row -= rows;
+    if (cursor.row < 1) cursor = platform::Cursor{false, 1, 1};
+    shifted.cursor_ = cursor;
+  }
+  return shifted;
+}
+
 ExpectedScreen ExpectedScreen::whole(const platform::Frame& frame) {
   ExpectedScreen expected;
   for (int r = 1; r <= platform::kRows; ++r) {

@@ -57,6 +57,11 @@ class ExpectedScreen {
   // Every cell of the frame, glyph and attribute, as shown(frame) reads them.
   static ExpectedScreen whole(const platform::Frame& frame);
 
+  // The same screen as a terminal shows it that leaves out its first `rows` rows (80 x 24 shows
+  // display rows 2 to 25): every cell and the cursor that many rows up, the cells above row 1
+  // dropped, a cursor there hidden.
+  ExpectedScreen shifted_up(int rows) const;
+
  private:
   struct Cell {
     std::optional<std::string> glyph;

@@ -4,10 +4,14 @@
 // status 0. Down and Up also move a band of numbered lines (rows 17 to 21, columns 46 to 77)
 // a line up or down, telling the display so, as a list does. It uses nothing but the terminal
 // platform.
+//
+// With --key-log FILE it also writes "ready" to FILE once it reads keys, then each key's code
+// (0x105 ...) on a line of its own, for terminals whose screen a test cannot read back.
 
 #include <signal.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/key_codes.h"
@@ -85,15 +89,26 @@ void show_key(Frame& f, int count, int key) {
   text(f, 22, 3, line, 0x1F);
 }
 
-int run() {
+// One line to the key log (if any), on disk at once for the test reading it.
+void log_line(std::FILE* log, const char* line) {
+  if (!log) return;
+  std::fprintf(log, "%s\n", line);
+  std::fflush(log);
+}
+
+int run(std::FILE* log) {
   talveron::terminal::TerminalPlatform terminal;
   Frame frame = test_frame();
   text(frame, 22, 3, "Key 0: none", 0x1F);
   int first = 1;  // the band's first line
   for (int k = 0; k < kBandRows; ++k) band_line(frame, kBandTop + k, first + k);
   terminal.present(frame, Cursor{true, 23, 24});
+  log_line(log, "ready");
   for (int count = 1;; ++count) {
     int key = terminal.read();
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%03X", key);
+    log_line(log, code);
     if (key == talveron::keys::kEsc) return 0;
     if (key == talveron::keys::kDown) move_band(terminal, frame, first, 1);
     if (key == talveron::keys::kUp) move_band(terminal, frame, first, -1);
@@ -104,9 +119,11 @@ int run() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::FILE* log = nullptr;
+  if (argc == 3 && std::strcmp(argv[1], "--key-log") == 0) log = std::fopen(argv[2], "w");
   try {
-    return run();
+    return run(log);
   } catch (const talveron::platform::ProgramExit& exit) {
     if (exit.signal) {
       ::signal(exit.signal, SIG_DFL);

@@ -14,6 +14,7 @@ struct Pen {
   int bg = -1;
   bool blink = false;
   bool bold = false;
+  bool reverse = false;
   bool exact = true;
 };
 
@@ -52,6 +53,11 @@ void apply_sgr(Pen& pen, std::string_view params) {
       pen.bold = false;
     } else if (v == 25) {
       pen.blink = false;
+    } else if (v == 7) {
+      pen.reverse = true;
+      pen.exact = false;  // not a PC attribute
+    } else if (v == 27) {
+      pen.reverse = false;
     } else if (v >= 30 && v <= 37) {
       pen.fg = kPcFromAnsi[v - 30];
     } else if (v >= 90 && v <= 97) {
@@ -89,6 +95,8 @@ ScreenCell cell_for(const Pen& pen, std::string glyph) {
   c.pc_colours = pen.exact && bg < 8;
   c.attr = static_cast<std::uint8_t>((fg & 0x0F) | ((bg & 0x07) << 4) | (pen.blink ? 0x80 : 0));
   c.bold = pen.bold;
+  c.reverse = pen.reverse;
+  c.coloured = pen.fg >= 0 || pen.bg >= 0;
   return c;
 }
 

@@ -19,7 +19,9 @@ struct ScreenCell {
   std::string glyph = " ";   // one UTF-8 character
   std::uint8_t attr = 0x07;  // default colours read as light grey on black
   bool pc_colours = true;    // false when a colour has no PC form (bright background, other RGB)
-  bool bold = false;         // the program never asks for bold; visible here to check that
+  bool bold = false;         // the program asks for bold and reverse video only without colour
+  bool reverse = false;
+  bool coloured = false;  // a colour other than the terminal's default was set
   friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
 };
 

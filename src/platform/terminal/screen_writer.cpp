@@ -29,6 +29,7 @@ constexpr int kJumpGap = 8;
 
 using RowFlags = std::array<bool, kRows>;
 
+// Rows are the terminal's here; the callers turn display rows into them.
 void move_to(std::string& out, int row, int col) {
   out += "\x1b[";
   out += std::to_string(row);
@@ -49,11 +50,13 @@ std::string along_row(int from, int to) {
   return by.size() <= absolute.size() ? by : absolute;
 }
 
-// The shortest move of the cursor to (row, col): by position, or, from a known place a few rows
-// above or on the row, down by line feeds and then along the row.
-void move_cursor(std::string& out, const std::optional<Position>& at, int row, int col) {
+// The shortest move of the cursor to display (row, col), the terminal not showing the display's
+// first hidden_rows rows: by position, or, from a known place a few rows above or on the row,
+// down by line feeds and then along the row.
+void move_cursor(std::string& out, const std::optional<Position>& at, int row, int col,
+                 int hidden_rows) {
   std::string by_position;
-  move_to(by_position, row, col);
+  move_to(by_position, row - hidden_rows, col);
   constexpr int kMostLineFeeds = 4;
   if (at && at->row <= row && row - at->row <= kMostLineFeeds) {
     std::string relative(static_cast<std::size_t>(row - at->row), kLineFeed);
@@ -107,13 +110,13 @@ bool same_colour(const platform::Frame& wanted, int row, int last, int col) {
   return true;
 }
 
-// The spans that make the terminal show wanted: the runs of cells that differ, joined across
-// gaps too short to jump and drawn without a colour change, and the whole of every row whose
-// cells are unknown.
+// The spans that make the terminal show wanted from display row first_row on: the runs of cells
+// that differ, joined across gaps too short to jump and drawn without a colour change, and the
+// whole of every row whose cells are unknown.
 std::vector<Span> changed_spans(const platform::Frame& shown, const RowFlags& unknown,
-                                const platform::Frame& wanted) {
+                                const platform::Frame& wanted, int first_row) {
   std::vector<Span> spans;
-  for (int row = 1; row <= kRows; ++row) {
+  for (int row = first_row; row <= kRows; ++row) {
     if (unknown[static_cast<std::size_t>(row - 1)]) {
       spans.push_back({row, 1, kCols});
       continue;
@@ -141,15 +144,18 @@ std::vector<Span> changed_spans(const platform::Frame& shown, const RowFlags& un
 // output processing, so it arrives as it is (a terminal in newline mode adding a carriage
 // return would do no harm). The freed lines are erased in the colours last drawn with; in a
 // terminal wider than the display the colours are reset first, so that beyond column 80 they
-// are erased in the default colours as after a clear.
-std::string line_move_bytes(const LineMove& move, bool wider_terminal) {
+// are erased in the default colours as after a clear. The move is in display rows, the
+// terminal not showing the first hidden_rows of them.
+std::string line_move_bytes(const LineMove& move, bool wider_terminal, int hidden_rows) {
+  const int top = move.top - hidden_rows;
+  const int bottom = move.bottom - hidden_rows;
   std::string out = wider_terminal ? "\x1b[0m" : "";
   out += "\x1b[";
-  out += std::to_string(move.top);
+  out += std::to_string(top);
   out += ';';
-  out += std::to_string(move.bottom);
+  out += std::to_string(bottom);
   out += 'r';
-  move_to(out, move.count > 0 ? move.bottom : move.top, 1);
+  move_to(out, move.count > 0 ? bottom : top, 1);
   for (int k = std::abs(move.count); k > 0; --k) {
     if (move.count > 0) {
       out += kLineFeed;
@@ -177,16 +183,64 @@ void move_rows(platform::Frame& shown, RowFlags& unknown, const LineMove& move) 
   }
 }
 
+// The part of a move that the terminal shows: rows above first_row are not on it. Moving rows
+// 1 to 25 up a line moves rows 2 to 25 up a line there too; moving them down frees row 2, whose
+// new cells the terminal never had. Empty (no line kept) when nothing of it is to be moved.
+std::optional<LineMove> shown_part(LineMove move, int first_row) {
+  move.top = std::max(move.top, first_row);
+  if (move.bottom - move.top + 1 <= std::abs(move.count)) return std::nullopt;
+  return move;
+}
+
+// Without colour, the look of a cell: bold, reverse video, both or neither.
+constexpr std::uint8_t kBold = 1;
+constexpr std::uint8_t kReverse = 2;
+
+// How bright a PC colour looks (its CGA value's luminance, Rec. 709 weights).
+int brightness(int pc) {
+  const Rgb rgb = kCgaRgb[static_cast<std::size_t>(pc)];
+  return 2126 * rgb.r + 7152 * rgb.g + 722 * rgb.b;
+}
+
+// The look of an attribute on a terminal without colour. Wherever colour alone shows the user
+// where they are, the screens use one of two kinds of attribute, and this keeps both visible:
+//  - dark text on a light background (a list's bar and the entry field being edited, black on
+//    light grey; the state picker's bar, black on cyan) is reverse video, as the PC's own
+//    monochrome display shows 0x70;
+//  - bright white text (the menu's highlighted item, white among yellow items) is bold.
+// Everything else is plain; nothing blinks.
+std::uint8_t monochrome_look(std::uint8_t attr) {
+  const int fg = foreground(attr);
+  std::uint8_t look = 0;
+  if (brightness(background(attr)) > brightness(fg)) look |= kReverse;
+  if (fg == 15) look |= kBold;
+  return look;
+}
+
+bool names_utf8(std::string_view locale) {
+  std::string lower;
+  for (char c : locale) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
 }  // namespace
 
-ColourMode colour_mode_from(const char* colorterm) {
+ColourMode colour_mode_from(const char* colorterm, const char* no_color) {
+  if (no_color && *no_color) return ColourMode::kNone;
   std::string_view v = colorterm ? colorterm : "";
   return v == "truecolor" || v == "24bit" ? ColourMode::kTrueColour : ColourMode::kSixteen;
 }
 
+Charset charset_from_locale(const char* lc_all, const char* lc_ctype, const char* lang) {
+  for (const char* v : {lc_all, lc_ctype, lang}) {
+    if (v && *v) return names_utf8(v) ? Charset::kUtf8 : Charset::kAscii;
+  }
+  return Charset::kAscii;
+}
+
 std::string too_small_message(int rows, int cols) {
   return "Talveron needs a terminal of at least " + std::to_string(kCols) + " x " +
-         std::to_string(kRows) + "; this one is " + std::to_string(cols) + " x " +
+         std::to_string(kFewestRows) + "; this one is " + std::to_string(cols) + " x " +
          std::to_string(rows) + ".";
 }
 
@@ -204,7 +258,7 @@ void ScreenWriter::invalidate() {
 }
 
 bool ScreenWriter::fits() const {
-  return rows_ >= kRows && cols_ >= kCols;
+  return rows_ >= kFewestRows && cols_ >= kCols;
 }
 
 std::string ScreenWriter::present(const platform::Frame& frame, const platform::Cursor& cursor) {
@@ -263,8 +317,8 @@ void ScreenWriter::draw_all(std::string& out) {
   shown_cursor_ = platform::Cursor{false};
   out += kClear;
   sgr_.reset();
-  for (int row = 1; row <= kRows; ++row) draw_span(out, row, 1, kCols);
-  shown_ = wanted_;
+  for (int row = first_row(); row <= kRows; ++row) draw_span(out, row, 1, kCols);
+  shown_ = wanted_;  // rows above first_row() are not shown, and not drawn until a resize
   row_unknown_.fill(false);
   full_redraw_ = false;
 }
@@ -272,16 +326,20 @@ void ScreenWriter::draw_all(std::string& out) {
 // Each move, in order, is followed when moving the lines and then drawing what still differs
 // sends less than drawing without the move; the others are ignored.
 void ScreenWriter::follow_moves(std::string& out, const std::vector<LineMove>& moves) {
-  for (const LineMove& move : moves) {
+  const int first = first_row();
+  for (const LineMove& hinted : moves) {
+    const std::optional<LineMove> move = shown_part(hinted, first);
+    if (!move) continue;
     platform::Frame moved = shown_;
     RowFlags unknown = row_unknown_;
-    move_rows(moved, unknown, move);
+    move_rows(moved, unknown, *move);
     const bool wider = cols_ > kCols;
-    std::string bytes = line_move_bytes(move, wider);
+    std::string bytes = line_move_bytes(*move, wider, first - 1);
     const std::optional<std::uint8_t> sgr_after = wider ? std::nullopt : sgr_;
     const std::size_t with_move =
-        bytes.size() + drawing_bytes(changed_spans(moved, unknown, wanted_), sgr_after);
-    if (with_move >= drawing_bytes(changed_spans(shown_, row_unknown_, wanted_), sgr_)) continue;
+        bytes.size() + drawing_bytes(changed_spans(moved, unknown, wanted_, first), sgr_after);
+    if (with_move >= drawing_bytes(changed_spans(shown_, row_unknown_, wanted_, first), sgr_))
+      continue;
     hide_cursor_to_draw(out);  // the region sequences send it home; draw_cursor puts it back
     out += bytes;
     at_.reset();
@@ -292,7 +350,7 @@ void ScreenWriter::follow_moves(std::string& out, const std::vector<LineMove>& m
 }
 
 void ScreenWriter::draw_changes(std::string& out) {
-  for (const Span& span : changed_spans(shown_, row_unknown_, wanted_))
+  for (const Span& span : changed_spans(shown_, row_unknown_, wanted_, first_row()))
     draw_span(out, span.row, span.first, span.last);
   row_unknown_.fill(false);
 }
@@ -313,12 +371,11 @@ void ScreenWriter::draw_span(std::string& out, int row, int first, int last) {
 void ScreenWriter::append_cells(std::string& out, int row, int first, int last,
                                 std::optional<std::uint8_t>& sgr,
                                 std::optional<Position>& at) const {
-  move_cursor(out, at, row, first);
+  move_cursor(out, at, row, first, first_row() - 1);
   for (int col = first; col <= last; ++col) {
     const platform::Cell& cell = wanted_.at(row, col);
     append_attr(out, cell.attr, sgr);
-    char32_t glyph = cp437::to_unicode(cell.ch);
-    cp437::append_utf8(out, glyph == 0 ? U' ' : glyph);
+    append_glyph(out, cell.ch);
   }
   // Past the last column the cursor stays there, or moves on in a wider terminal: not known.
   at = last < kCols ? std::optional<Position>(Position{row, last + 1}) : std::nullopt;
@@ -334,14 +391,15 @@ std::size_t ScreenWriter::drawing_bytes(const std::vector<Span>& spans,
 
 void ScreenWriter::draw_cursor(std::string& out, bool cells_drawn) {
   const platform::Cursor& want = wanted_cursor_;
-  bool placeable = want.row >= 1 && want.row <= kRows && want.col >= 1 && want.col <= kCols;
+  bool placeable =
+      want.row >= first_row() && want.row <= kRows && want.col >= 1 && want.col <= kCols;
   bool visible = want.visible && placeable;
   platform::Cursor target = visible ? want : platform::Cursor{false};
   bool same = shown_cursor_ && shown_cursor_->visible == target.visible &&
               (!visible || (shown_cursor_->row == want.row && shown_cursor_->col == want.col));
   if (same && !cells_drawn) return;
   if (visible) {
-    move_cursor(out, at_, want.row, want.col);
+    move_cursor(out, at_, want.row, want.col, first_row() - 1);
     out += kShowCursor;
   } else if (!shown_cursor_ || shown_cursor_->visible) {
     out += kHideCursor;
@@ -353,8 +411,10 @@ void ScreenWriter::draw_message(std::string& out) {
   out += kSyncBegin;
   out += kHideCursor;
   out += kClear;
+  std::vector<std::string> lines = wrap(too_small_message(rows_, cols_), cols_);
+  for (const std::string& keys : wrap(std::string(kTooSmallKeys), cols_)) lines.push_back(keys);
   int row = 1;
-  for (const std::string& line : wrap(too_small_message(rows_, cols_), cols_)) {
+  for (const std::string& line : lines) {
     if (row > rows_) break;
     move_to(out, row++, 1);
     out += line.substr(0, static_cast<std::size_t>(cols_));
@@ -368,6 +428,17 @@ void ScreenWriter::draw_message(std::string& out) {
 
 void ScreenWriter::append_attr(std::string& out, std::uint8_t attr,
                                std::optional<std::uint8_t>& sgr) const {
+  if (mode_ == ColourMode::kNone) {
+    // Attributes of the same look draw alike: the state kept is the look.
+    const std::uint8_t look = monochrome_look(attr);
+    if (sgr == look) return;
+    sgr = look;
+    out += "\x1b[0";
+    if (look & kBold) out += ";1";
+    if (look & kReverse) out += ";7";
+    out += 'm';
+    return;
+  }
   if (sgr == attr) return;
   sgr = attr;
   int fg = foreground(attr);
@@ -385,6 +456,15 @@ void ScreenWriter::append_attr(std::string& out, std::uint8_t attr,
     out += std::to_string(40 + ansi_from_pc(bg));
   }
   out += 'm';
+}
+
+void ScreenWriter::append_glyph(std::string& out, std::uint8_t ch) const {
+  if (charset_ == Charset::kAscii) {
+    out += cp437::to_ascii(ch);
+    return;
+  }
+  const char32_t glyph = cp437::to_unicode(ch);
+  cp437::append_utf8(out, glyph == 0 ? U' ' : glyph);
 }
 
 }  // namespace talveron::terminal

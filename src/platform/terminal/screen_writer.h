@@ -12,11 +12,17 @@
 // blank), so no cell byte ever reaches the terminal as a control; each attribute change sends
 // the whole state (CSI 0;5;94;41m), never SGR 1 for brightness; colours are the 16 SGR colours or
 // the exact CGA values in 24-bit form. A frame's update is wrapped in synchronized output
-// (CSI ?2026h/l). Autowrap is off (the session's doing), so row 25 column 80 can be written.
+// (CSI ?2026h/l). Autowrap is off (the session's doing), so the last cell can be written.
 //
-// The 25 x 80 display sits at the top left of a larger terminal, the rest blank. A smaller
-// terminal gets a message saying what is needed instead; the last frame is kept and shown whole
-// once the terminal is large enough again.
+// Two other looks for terminals that want them: without colour (NO_COLOR), where the attribute
+// of a cell only decides between plain, bold and reverse video and nothing blinks; and ASCII only
+// (a locale without UTF-8), where each glyph goes out as its ASCII stand-in (cp437::to_ascii).
+//
+// The 25 x 80 display sits at the top left of a larger terminal, the rest blank. A terminal of
+// exactly 24 rows shows display rows 2 to 25 on its rows 1 to 24: display row 1 carries only the
+// free-memory figure, and every window of the program lies below it. A smaller terminal gets a
+// message saying what is needed and which keys end the program instead; the last frame is kept
+// and shown whole once the terminal is large enough again.
 //
 // Scroll hints (a list moving a line) let it move the terminal's lines instead of drawing them
 // all again: the terminal moves whole rows inside a scroll region, so the writer moves its copy
@@ -27,19 +33,35 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
 
 namespace talveron::terminal {
 
-enum class ColourMode { kSixteen, kTrueColour };
+// kNone: no colour at all, for a user who set NO_COLOR.
+enum class ColourMode { kSixteen, kTrueColour, kNone };
 
-// The colour mode a terminal announces in COLORTERM ("truecolor" or "24bit": 24-bit colour).
-ColourMode colour_mode_from(const char* colorterm);
+// The colour mode from the environment: none when NO_COLOR is set and not empty (the common
+// convention), else the one the terminal announces in COLORTERM ("truecolor" or "24bit": 24-bit
+// colour).
+ColourMode colour_mode_from(const char* colorterm, const char* no_color = nullptr);
 
-// "Talveron needs a terminal of at least 80 x 25; this one is 70 x 20."
+enum class Charset { kUtf8, kAscii };
+
+// The character set of the locale: the first of LC_ALL, LC_CTYPE and LANG that is set and not
+// empty decides, as the C library does; UTF-8 when it names UTF-8 ("utf-8" or "utf8", in any
+// case), ASCII otherwise (also when none is set: the C locale).
+Charset charset_from_locale(const char* lc_all, const char* lc_ctype, const char* lang);
+
+// The smallest terminal the display fits in: 80 x 24, display row 1 left out.
+inline constexpr int kFewestRows = platform::kRows - 1;
+
+// "Talveron needs a terminal of at least 80 x 24; this one is 70 x 20."
 std::string too_small_message(int rows, int cols);
+// The line under it: the keys that end the program from the message.
+inline constexpr std::string_view kTooSmallKeys = "Ctrl+C or Ctrl+Q ends Talveron.";
 
 // The terminal's whole rows top..bottom moved count lines up (> 0) or down (< 0).
 struct LineMove {
@@ -63,14 +85,17 @@ struct Span {
 
 class ScreenWriter {
  public:
-  explicit ScreenWriter(ColourMode mode) : mode_(mode) {}
+  explicit ScreenWriter(ColourMode mode, Charset charset = Charset::kUtf8)
+      : mode_(mode), charset_(charset) {}
 
   // The terminal's size (rows, columns); the next output redraws everything.
   void resize(int rows, int cols);
   // The terminal's contents are unknown; the next output redraws everything.
   void invalidate();
-  // Whether the display fits in the terminal.
+  // Whether the display fits in the terminal (all of it, or rows 2 to 25 in 24 rows).
   bool fits() const;
+  // The first display row the terminal shows: 2 in a terminal of 24 rows, else 1.
+  int first_row() const { return rows_ == kFewestRows ? 2 : 1; }
 
   // Bytes that make the terminal show frame and cursor (empty when it already does).
   std::string present(const platform::Frame& frame, const platform::Cursor& cursor);
@@ -96,8 +121,10 @@ class ScreenWriter {
   void draw_cursor(std::string& out, bool cells_drawn);
   void draw_message(std::string& out);
   void append_attr(std::string& out, std::uint8_t attr, std::optional<std::uint8_t>& sgr) const;
+  void append_glyph(std::string& out, std::uint8_t ch) const;
 
   ColourMode mode_;
+  Charset charset_;
   int rows_ = platform::kRows;
   int cols_ = platform::kCols;
   bool full_redraw_ = true;     // the terminal's contents are unknown
@@ -109,8 +136,10 @@ class ScreenWriter {
   std::array<bool, platform::kRows> row_unknown_{};  // rows of shown_ freed by a line move
   std::vector<LineMove> moves_;                      // the hints since the last output
   std::optional<platform::Cursor> shown_cursor_;
-  std::optional<std::uint8_t> sgr_;  // the attribute the terminal draws with, when known
-  std::optional<Position> at_;       // the cursor while an output is made, when known
+  // The attribute the terminal draws with, when known (without colour: the look, see
+  // append_attr).
+  std::optional<std::uint8_t> sgr_;
+  std::optional<Position> at_;  // the cursor while an output is made, when known
 };
 
 }  // namespace talveron::terminal

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/key_codes.h"
+
 namespace talveron::terminal {
 namespace {
 
@@ -19,7 +21,9 @@ constexpr std::string_view kKeyReportingQuery = "\x1b[?u\x1b[c";
 
 TerminalOptions options_from_environment() {
   TerminalOptions options;
-  options.colours = colour_mode_from(std::getenv("COLORTERM"));
+  options.colours = colour_mode_from(std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
+  options.charset =
+      charset_from_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   return options;
 }
 
@@ -29,7 +33,7 @@ TerminalPlatform::TerminalPlatform(TerminalOptions options)
 TerminalPlatform::TerminalPlatform(TerminalDevice device, TerminalOptions options)
     : device_(std::move(device)),
       session_(device_.in_fd(), device_.out_fd()),
-      writer_(options.colours) {
+      writer_(options.colours, options.charset) {
   TerminalSize size = session_.size();
   writer_.resize(size.rows, size.cols);
   detect_key_reporting(options.probe_timeout_ms);
@@ -67,6 +71,7 @@ bool TerminalPlatform::wait(int timeout_ms) {
     handle_notices(true);
     read_input(0);  // whatever has arrived already
     decode_pending();
+    end_if_asked();
     if (key_ready()) return true;
     std::int64_t now = monotonic_ms();
     std::int64_t wait_ms = timeout_ms < 0 ? -1 : std::max<std::int64_t>(end - now, 0);
@@ -127,7 +132,9 @@ void TerminalPlatform::decode_pending() {
   while (auto input = decoder_.next(monotonic_ms())) {
     switch (input->kind) {
       case DecodedInput::Kind::kKey:
-        if (keys_.size() < kMaxQueuedKeys) {
+        if (!writer_.fits() && (input->value == keys::ctrl('C') || input->value == keys::kCtrlQ)) {
+          ending_key_ = input->value;
+        } else if (keys_.size() < kMaxQueuedKeys) {
           keys_.push_back(input->value);
         } else {
           unmappable = true;  // the type-ahead is full: the key is lost, as the PC beeps
@@ -145,6 +152,12 @@ void TerminalPlatform::decode_pending() {
     }
   }
   if (unmappable) beep(150, 16);
+}
+
+// Ends the program for a key that ends it from the too-small message.
+void TerminalPlatform::end_if_asked() {
+  if (ending_key_ == keys::kCtrlQ) throw platform::ProgramExit{0, 0};
+  if (ending_key_ != 0) throw platform::ProgramExit{128 + SIGINT, SIGINT};
 }
 
 bool TerminalPlatform::key_ready() const {

@@ -6,7 +6,10 @@
 //
 // Keyboard: keys are decoded as they arrive and queued; while the terminal is smaller than the
 // display the queue is held (peek sees nothing, wait does not return for it) and the keys are
-// delivered once the terminal is large enough again. The waits use poll(2) on the terminal and
+// delivered once the terminal is large enough again. Only Ctrl+C and Ctrl+Q, typed while the
+// too-small message is up, are not queued: they end the program from the keyboard waits, the
+// terminal restored on the way out (Ctrl+Q with status 0, as the stop window's Ctrl+Q; Ctrl+C
+// as SIGINT would, ProgramExit{128 + SIGINT, SIGINT}). The waits use poll(2) on the terminal and
 // the signal pipe, so a waiting program uses no processor. They handle resizes and resumes
 // (redrawing by themselves) and throw platform::ProgramExit{128 + sig, sig} for SIGTERM, SIGHUP,
 // SIGINT and SIGQUIT, and for a terminal that hung up (as SIGHUP); main then ends by re-raising
@@ -26,11 +29,14 @@ namespace talveron::terminal {
 
 struct TerminalOptions {
   ColourMode colours = ColourMode::kSixteen;
+  Charset charset = Charset::kUtf8;
   // How long start-up waits for the terminal's answer to the key reporting query.
   int probe_timeout_ms = 500;
 };
 
-// Options for the process's own terminal: 24-bit colour when COLORTERM announces it.
+// Options for the process's own terminal: no colour when NO_COLOR is set and not empty, else
+// 24-bit colour when COLORTERM announces it; ASCII only when the locale (LC_ALL, LC_CTYPE, LANG)
+// does not name UTF-8.
 TerminalOptions options_from_environment();
 
 class TerminalPlatform final : public platform::Display,
@@ -76,6 +82,7 @@ class TerminalPlatform final : public platform::Display,
   bool read_input(int timeout_ms);
   void decode_pending();
   bool key_ready() const;
+  void end_if_asked();
 
   TerminalDevice device_;
   TerminalSession session_;
@@ -87,6 +94,7 @@ class TerminalPlatform final : public platform::Display,
   bool kitty_keys_ = false;
   bool kitty_answered_ = false;
   bool attributes_answered_ = false;
+  int ending_key_ = 0;  // Ctrl+C or Ctrl+Q typed at the too-small message, 0 when none
 };
 
 }  // namespace talveron::terminal
