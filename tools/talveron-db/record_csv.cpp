@@ -1,0 +1,64 @@
+#include "tools/talveron-db/record_csv.h"
+
+#include "tools/talveron-db/csv_writer.h"
+#include "tools/talveron-db/text_conversion.h"
+
+namespace talveron::dbtool {
+namespace {
+
+constexpr std::size_t kFlushSize = 1 << 20;
+
+}  // namespace
+
+RecordCsv::RecordCsv(std::ostream& out, const FileColumns& columns)
+    : out_(out), columns_(columns), fields_(columns.columns.size()) {
+  for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i] = columns.columns[i].header;
+  append_csv_row(text_, fields_);
+}
+
+RecordCsv::~RecordCsv() {
+  flush();
+}
+
+void RecordCsv::row(const data::KeyedFile& file) {
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    fields_[i] = cp437_field_to_utf8(file.field(columns_.columns[i].field));
+  }
+  append_csv_row(text_, fields_);
+  if (text_.size() >= kFlushSize) flush();
+}
+
+void RecordCsv::flush() {
+  out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+  text_.clear();
+}
+
+int key_of(ExportOrder order) {
+  switch (order) {
+    case ExportOrder::kCity:
+      return data::zip::kCityKey;
+    case ExportOrder::kState:
+      return data::zip::kStateKey;
+    case ExportOrder::kZip:
+      return data::zip::kZipKey;
+    case ExportOrder::kRecordNumber:
+      break;
+  }
+  return -1;
+}
+
+int first_field_of(ExportOrder order) {
+  switch (order) {
+    case ExportOrder::kCity:
+      return data::zip::kCity;
+    case ExportOrder::kState:
+      return data::zip::kState;
+    case ExportOrder::kZip:
+      return data::zip::kZip;
+    case ExportOrder::kRecordNumber:
+      break;
+  }
+  return -1;
+}
+
+}  // namespace talveron::dbtool

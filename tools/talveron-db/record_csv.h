@@ -1,0 +1,41 @@
+#pragma once
+// Records as CSV on a stream, as export and find write them: the header row, then one row per
+// record (UTF-8, trailing blanks removed), handed to the stream in large pieces.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "data/keyed_file.h"
+#include "tools/talveron-db/command_line.h"
+#include "tools/talveron-db/file_columns.h"
+
+namespace talveron::dbtool {
+
+class RecordCsv {
+ public:
+  // Writes the header row (at the first flush).
+  RecordCsv(std::ostream& out, const FileColumns& columns);
+  ~RecordCsv();
+  RecordCsv(const RecordCsv&) = delete;
+  RecordCsv& operator=(const RecordCsv&) = delete;
+
+  // The file's current record.
+  void row(const data::KeyedFile& file);
+  void flush();
+
+ private:
+  std::ostream& out_;
+  const FileColumns& columns_;
+  std::vector<std::string> fields_;
+  std::string text_;
+};
+
+// The ZIP key an order follows: data::zip::kCityKey, kStateKey or kZipKey; -1 for record
+// numbers.
+int key_of(ExportOrder order);
+
+// The field a key starts with: data::zip::kCity for the city key.
+int first_field_of(ExportOrder order);
+
+}  // namespace talveron::dbtool
