@@ -6,7 +6,8 @@
 #
 # For each size N: writes a deterministic CSV of N ZIP codes (talveron-zips-csv), then in a
 # fresh directory that holds STATES.DAT (from sample/states.csv) runs talveron-db import zips,
-# rebuild, check and, when talveron-db offers it, repair, and then talveron-list-drive (the
+# rebuild, check, find (the cities that start with the first four letters of the first row's)
+# and, when talveron-db offers it, repair, and then talveron-list-drive (the
 # program's menu and lists: every list paged, scrolled and searched, adds, changes and deletes),
 # each under talveron-measure. Prints one line per command and size:
 #
@@ -44,6 +45,7 @@ trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM  # so that the EXIT trap cleans up after Ctrl+C too
 
 commands=(import rebuild check)
+if "$db" --help 2>&1 | grep -qw find; then commands+=(find); fi
 if "$db" --help 2>&1 | grep -qw repair; then commands+=(repair); fi
 
 limit_kb=$((64 * 1024))
@@ -76,6 +78,7 @@ for n in "${sizes[@]}"; do
   for command in "${commands[@]}"; do
     case $command in
       import) run_measured import "$n" import zips "$work/zips.csv" ;;
+      find) run_measured find "$n" find city "$(sed -n 2p "$work/zips.csv" | cut -c1-4)" ;;
       *) run_measured "$command" "$n" "$command" ;;
     esac
   done

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "tools/talveron-db/csv_reader.h"
-#include "tools/talveron-db/export.h"
 #include "tools/talveron-db/file_columns.h"
 #include "tools/talveron-db/import.h"
 #include "tools/talveron-db/progress.h"
+#include "tools/talveron-db/record_csv.h"
 #include "tools/talveron-db/tool_error.h"
 
 namespace {

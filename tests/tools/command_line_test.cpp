@@ -10,18 +10,39 @@ TEST(CommandLine, AcceptsEachForm) {
     std::vector<std::string> args;
     CommandLine want;
   } cases[] = {
-      {{"import", "zips", "z.csv"}, {".", Action::kImport, Which::kZips, "z.csv", false, ExportOrder::kRecordNumber}},
+      {{"import", "zips", "z.csv"},
+       {".", Action::kImport, Which::kZips, "z.csv", false, false, ExportOrder::kRecordNumber, ""}},
       {{"-C", "d", "import", "states", "s.csv", "--replace"},
-       {"d", Action::kImport, Which::kStates, "s.csv", true, ExportOrder::kRecordNumber}},
-      {{"import", "zips", "--replace", "z.csv"}, {".", Action::kImport, Which::kZips, "z.csv", true, ExportOrder::kRecordNumber}},
-      {{"export", "zips"}, {".", Action::kExport, Which::kZips, "", false, ExportOrder::kRecordNumber}},
-      {{"-Cd", "export", "zips", "--by", "city"}, {"d", Action::kExport, Which::kZips, "", false, ExportOrder::kCity}},
-      {{"export", "zips", "--by=state"}, {".", Action::kExport, Which::kZips, "", false, ExportOrder::kState}},
-      {{"export", "zips", "--by", "zip"}, {".", Action::kExport, Which::kZips, "", false, ExportOrder::kZip}},
-      {{"export", "states"}, {".", Action::kExport, Which::kStates, "", false, ExportOrder::kRecordNumber}},
-      {{"check"}, {".", Action::kCheck, Which::kZips, "", false, ExportOrder::kRecordNumber}},
-      {{"-C", "x", "rebuild"}, {"x", Action::kRebuild, Which::kZips, "", false, ExportOrder::kRecordNumber}},
-      {{"--help"}, {".", Action::kHelp, Which::kZips, "", false, ExportOrder::kRecordNumber}},
+       {"d", Action::kImport, Which::kStates, "s.csv", true, false, ExportOrder::kRecordNumber,
+        ""}},
+      {{"import", "zips", "--replace", "z.csv"},
+       {".", Action::kImport, Which::kZips, "z.csv", true, false, ExportOrder::kRecordNumber, ""}},
+      {{"export", "zips"},
+       {".", Action::kExport, Which::kZips, "", false, false, ExportOrder::kRecordNumber, ""}},
+      {{"-Cd", "export", "zips", "--by", "city"},
+       {"d", Action::kExport, Which::kZips, "", false, false, ExportOrder::kCity, ""}},
+      {{"export", "zips", "--by=state"},
+       {".", Action::kExport, Which::kZips, "", false, false, ExportOrder::kState, ""}},
+      {{"export", "zips", "--by", "zip"},
+       {".", Action::kExport, Which::kZips, "", false, false, ExportOrder::kZip, ""}},
+      {{"export", "states"},
+       {".", Action::kExport, Which::kStates, "", false, false, ExportOrder::kRecordNumber, ""}},
+      {{"check"},
+       {".", Action::kCheck, Which::kZips, "", false, false, ExportOrder::kRecordNumber, ""}},
+      {{"-C", "x", "rebuild"},
+       {"x", Action::kRebuild, Which::kZips, "", false, false, ExportOrder::kRecordNumber, ""}},
+      {{"--help"},
+       {".", Action::kHelp, Which::kZips, "", false, false, ExportOrder::kRecordNumber, ""}},
+      {{"--version"},
+       {".", Action::kVersion, Which::kZips, "", false, false, ExportOrder::kRecordNumber, ""}},
+      {{"import", "zips", "--strict", "z.csv", "--replace"},
+       {".", Action::kImport, Which::kZips, "z.csv", true, true, ExportOrder::kRecordNumber, ""}},
+      {{"-C", "d", "find", "city", "san j"},
+       {"d", Action::kFind, Which::kZips, "", false, false, ExportOrder::kCity, "san j"}},
+      {{"find", "state", ""},
+       {".", Action::kFind, Which::kZips, "", false, false, ExportOrder::kState, ""}},
+      {{"find", "zip", "-05"},
+       {".", Action::kFind, Which::kZips, "", false, false, ExportOrder::kZip, "-05"}},
   };
   for (const auto& c : cases) {
     ParseResult got = parse_command_line(c.args);
@@ -31,7 +52,9 @@ TEST(CommandLine, AcceptsEachForm) {
     EXPECT_EQ(got.command->which, c.want.which);
     EXPECT_EQ(got.command->csv_path, c.want.csv_path);
     EXPECT_EQ(got.command->replace, c.want.replace);
+    EXPECT_EQ(got.command->strict, c.want.strict);
     EXPECT_EQ(got.command->order, c.want.order);
+    EXPECT_EQ(got.command->prefix, c.want.prefix);
   }
 }
 
@@ -54,6 +77,12 @@ TEST(CommandLine, RejectsWrongForms) {
       {"export", "zips", "extra"},
       {"check", "now"},
       {"rebuild", "-C", "d"},
+      {"export", "zips", "--strict"},
+      {"find"},
+      {"find", "county", "x"},
+      {"find", "city"},
+      {"find", "city", "a", "b"},
+      {"--version", "now"},
   };
   for (const auto& args : cases) {
     ParseResult got = parse_command_line(args);

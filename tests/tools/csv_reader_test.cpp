@@ -40,11 +40,15 @@ TEST(CsvReader, ReadsRowsAsTheStandardDescribes) {
       {"plain LF", "a,b\n1,2\n", {{1, {"a", "b"}}, {2, {"1", "2"}}}},
       {"CRLF", "a,b\r\n1,2\r\n", {{1, {"a", "b"}}, {2, {"1", "2"}}}},
       {"no line end at the end", "a,b\n1,2", {{1, {"a", "b"}}, {2, {"1", "2"}}}},
-      {"byte-order mark", "\xEF\xBB\xBF" "a,b\n", {{1, {"a", "b"}}}},
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "a,b\n",
+       {{1, {"a", "b"}}}},
       {"empty fields", ",\n,x,\n", {{1, {"", ""}}, {2, {"", "x", ""}}}},
       {"quoted comma and quote", "\"a,b\",\"say \"\"hi\"\"\"\n", {{1, {"a,b", "say \"hi\""}}}},
       {"empty quoted field", "\"\",x\n", {{1, {"", "x"}}}},
-      {"quoted line breaks span lines", "\"x\ny\",\"1\r\n2\"\nnext\n",
+      {"quoted line breaks span lines",
+       "\"x\ny\",\"1\r\n2\"\nnext\n",
        {{1, {"x\ny", "1\r\n2"}}, {4, {"next"}}}},
       {"quoted field then CRLF", "\"a\"\r\n\"b\"", {{1, {"a"}}, {2, {"b"}}}},
       {"blanks are data", " a , b \n", {{1, {" a ", " b "}}}},
@@ -67,7 +71,6 @@ TEST(CsvReader, MalformedTextNamesTheLineWhereItsRowStarts) {
     std::string what;  // part of the message
   } cases[] = {
       {"a,b\n\"open,b\nmore\n", 2, "not closed"},
-      {"a,b\n1,x\"y\n", 2, "quote inside"},
       {"a,b\n\"x\nz\"y,1\n", 2, "after the closing quote"},
       {"a\n\n\"x\"\r1\n", 3, "after the closing quote"},
   };
@@ -79,6 +82,90 @@ TEST(CsvReader, MalformedTextNamesTheLineWhereItsRowStarts) {
       EXPECT_EQ(e.line(), c.line) << c.text;
       EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
     }
+  }
+}
+
+// The cases of the public test files that CSV readers are commonly measured against (named after
+// those files), and a header alone.
+TEST(CsvReader, ReadsTheCommonTestFileCases) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<Row> rows;
+  } cases[] = {
+      {"comma_in_quotes",
+       "first,last,address,city,zip\nJohn,Doe,120 any st.,\"Anytown, WW\",08123\n",
+       {{1, {"first", "last", "address", "city", "zip"}},
+        {2, {"John", "Doe", "120 any st.", "Anytown, WW", "08123"}}}},
+      {"empty",
+       "a,b,c\n1,\"\",\"\"\n2,3,4\n",
+       {{1, {"a", "b", "c"}}, {2, {"1", "", ""}}, {3, {"2", "3", "4"}}}},
+      {"empty_crlf",
+       "a,b,c\r\n1,\"\",\"\"\r\n2,3,4\r\n",
+       {{1, {"a", "b", "c"}}, {2, {"1", "", ""}}, {3, {"2", "3", "4"}}}},
+      {"escaped_quotes",
+       "a,b\n1,\"ha \"\"ha\"\" ha\"\n3,4\n",
+       {{1, {"a", "b"}}, {2, {"1", "ha \"ha\" ha"}}, {3, {"3", "4"}}}},
+      {"json",
+       "key,val\n1,\"{\"\"type\"\": \"\"Point\"\", \"\"coordinates\"\": [102.0, 0.5]}\"\n",
+       {{1, {"key", "val"}}, {2, {"1", "{\"type\": \"Point\", \"coordinates\": [102.0, 0.5]}"}}}},
+      {"newlines",
+       "a,b,c\n1,2,3\n\"Once upon \na time\",5,6\n7,8,9\n",
+       {{1, {"a", "b", "c"}},
+        {2, {"1", "2", "3"}},
+        {3, {"Once upon \na time", "5", "6"}},
+        {5, {"7", "8", "9"}}}},
+      {"newlines_crlf",
+       "a,b,c\r\n1,2,3\r\n\"Once upon \r\na time\",5,6\r\n7,8,9\r\n",
+       {{1, {"a", "b", "c"}},
+        {2, {"1", "2", "3"}},
+        {3, {"Once upon \r\na time", "5", "6"}},
+        {5, {"7", "8", "9"}}}},
+      {"quotes_and_newlines",
+       "a,b\n1,\"ha \n\"\"ha\"\" \nha\"\n3,4\n",
+       {{1, {"a", "b"}}, {2, {"1", "ha \n\"ha\" \nha"}}, {5, {"3", "4"}}}},
+      {"simple", "a,b,c\n1,2,3\n", {{1, {"a", "b", "c"}}, {2, {"1", "2", "3"}}}},
+      {"simple_crlf", "a,b,c\r\n1,2,3\r\n", {{1, {"a", "b", "c"}}, {2, {"1", "2", "3"}}}},
+      {"utf8",
+       "a,b,c\n1,2,3\n4,5,\xCA\xA4\n",
+       {{1, {"a", "b", "c"}}, {2, {"1", "2", "3"}}, {3, {"4", "5", "\xCA\xA4"}}}},
+      {"utf8 with a byte-order mark",
+       "\xEF\xBB\xBF"
+       "a,b\n1,2\n",
+       {{1, {"a", "b"}}, {2, {"1", "2"}}}},
+      {"a header only", "a,b,c\n", {{1, {"a", "b", "c"}}}},
+      {"a header only, no line end", "a,b,c", {{1, {"a", "b", "c"}}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_all(c.text), c.rows) << c.name;
+  }
+}
+
+// A quote inside a field that does not start with one is one of its characters, as common
+// readers take it; the row names the fields that hold one.
+TEST(CsvReader, QuoteInsideAnUnquotedFieldIsLiteral) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> fields;
+    std::vector<std::size_t> literal_quotes;
+  } cases[] = {
+      {"37\xC2\xB0"
+       "36'37.8\"N,x\n",
+       {"37\xC2\xB0"
+        "36'37.8\"N",
+        "x"},
+       {0}},
+      {"a,x\"y\"z,\"q\"\n", {"a", "x\"y\"z", "q"}, {1}},
+      {"1\",2\",3\"\r\n", {"1\"", "2\"", "3\""}, {0, 1, 2}},
+      {"\"quoted \"\"x\"\"\",plain\n", {"quoted \"x\"", "plain"}, {}},
+  };
+  for (const auto& c : cases) {
+    CsvReader reader(c.text);
+    CsvRow row;
+    ASSERT_TRUE(reader.next(row)) << c.text;
+    EXPECT_EQ(std::vector<std::string>(row.fields.begin(), row.fields.end()), c.fields) << c.text;
+    EXPECT_EQ(row.literal_quotes, c.literal_quotes) << c.text;
+    EXPECT_FALSE(reader.next(row));
   }
 }
 
@@ -132,7 +219,8 @@ CsvSource pieces_of(const std::string& text, std::size_t piece) {
 TEST(CsvReader, ChunkBoundariesChangeNothing) {
   const std::string long_field(300, 'x');
   const std::string texts[] = {
-      "\xEF\xBB\xBF" "city,state\r\nAustin,TX\r\n",
+      "\xEF\xBB\xBF"
+      "city,state\r\nAustin,TX\r\n",
       "\xEF\xBB\xBF",
       "\xEF\xBB",
       "a,\xEF\xBB\xBF\n\xEF\xBB\xBF,b\n",  // a mark after the start is data

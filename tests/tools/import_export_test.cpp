@@ -42,8 +42,9 @@ TEST_F(ImportExport, RoundTripKeepsRecordOrderAndReportsCuts) {
   RunResult imported = run({"import", "zips", path("zips.csv")});
   ASSERT_EQ(imported.status, 0) << imported.err;
   EXPECT_NE(imported.out.find("10 records"), std::string::npos) << imported.out;
-  EXPECT_NE(imported.err.find("line 10: warning: city 'Port Jefferson Station' cut to 20 characters"),
-            std::string::npos)
+  EXPECT_NE(
+      imported.err.find("line 10: warning: city 'Port Jefferson Station' cut to 20 characters"),
+      std::string::npos)
       << imported.err;
 
   RunResult exported = run({"export", "zips"});
@@ -87,22 +88,28 @@ TEST_F(ImportExport, ExportByKeyFollowsTheKeyOrder) {
 
 TEST_F(ImportExport, HeaderInAnyOrderWithOtherColumnsAndCrlfAndBom) {
   write_file("zips.csv",
-             "\xEF\xBB\xBF" "zip,County, CITY ,State\r\n"
+             "\xEF\xBB\xBF"
+             "zip,County, CITY ,State\r\n"
              "78701,Travis,Austin,TX\r\n"
              "\"84070\",Salt Lake,\"Sandy\r\nCity\",UT\r\n");
   RunResult imported = run({"import", "zips", path("zips.csv")});
   ASSERT_EQ(imported.status, 0) << imported.err;
   // CR and LF are stored as their bytes, which code page 437 shows as U+266A and U+25D9.
   EXPECT_EQ(run({"export", "zips"}).out,
-            "city,state,zip\nAustin,TX,78701\nSandy\xE2\x99\xAA\xE2\x97\x99" "City,UT,84070\n");
+            "city,state,zip\nAustin,TX,78701\nSandy\xE2\x99\xAA\xE2\x97\x99"
+            "City,UT,84070\n");
 }
 
 TEST_F(ImportExport, ControlCharactersAreStoredAsTheirBytes) {
-  write_file("zips.csv", "city,state,zip\nA\x01" "B,TX,78701\n");
+  write_file("zips.csv",
+             "city,state,zip\nA\x01"
+             "B,TX,78701\n");
   ASSERT_EQ(run({"import", "zips", path("zips.csv")}).status, 0);
   // Byte 0x01 is the smiley of code page 437, which exports as U+263A and imports back as 0x01.
   std::string exported = run({"export", "zips"}).out;
-  EXPECT_EQ(exported, "city,state,zip\nA\xE2\x98\xBA" "B,TX,78701\n");
+  EXPECT_EQ(exported,
+            "city,state,zip\nA\xE2\x98\xBA"
+            "B,TX,78701\n");
   write_file("again.csv", exported);
   ASSERT_EQ(run({"import", "zips", path("again.csv"), "--replace"}).status, 0);
   EXPECT_EQ(run({"export", "zips"}).out, exported);
@@ -117,7 +124,8 @@ TEST_F(ImportExport, ExistingDataFileIsReplacedOnlyWithReplace) {
   before["zips.csv"] = read_file("zips.csv");
   RunResult refused = run({"import", "zips", path("zips.csv")});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "talveron-db: TALVERON.DAT already exists (use --replace to overwrite it)\n");
+  EXPECT_EQ(refused.err,
+            "talveron-db: TALVERON.DAT already exists (use --replace to overwrite it)\n");
   EXPECT_EQ(snapshot(), before);
 
   ASSERT_EQ(run({"import", "zips", path("zips.csv"), "--replace"}).status, 0);
@@ -131,21 +139,41 @@ TEST_F(ImportExport, FailedImportLeavesTheDirectoryExactlyAsItWas) {
   ASSERT_EQ(run({"import", "zips", path("zips.csv")}).status, 0);
   ASSERT_EQ(run({"import", "states", path("states.csv")}).status, 0);
 
+  // Each fails as it stands and with --strict; those marked strict fail only with --strict.
   struct Case {
     const char* which;
     std::string csv;
     std::string error;  // the whole error line
+    bool strict = false;
   } cases[] = {
-      {"zips", "city,state,zip\nA,TX,1\nEuro \xE2\x82\xAC,TX,2\n",
-       "bad.csv line 3: city: U+20AC (\xE2\x82\xAC) has no code page 437 form"},
-      {"zips", "city,state,zip\nA,TX,1\nB,T\xC3,2\n", "bad.csv line 3: state: malformed UTF-8 (byte 0xC3)"},
-      {"zips", "city,state,zip\n\"A\nB\",TX,1\nC,\"TX,2\n", "bad.csv line 4: a quoted field is not closed before the end of the file"},
-      {"zips", "city,state,zip\nA,TX,1\nB\"C,TX,2\n", "bad.csv line 3: a quote inside a field that does not start with one"},
-      {"zips", "city,state,zip\nA,TX,1\r\nB,TX\r\n", "bad.csv line 3: 2 fields where the header has 3"},
-      {"zips", "city,state,zip\nA,TX,1,extra\n", "bad.csv line 2: 4 fields where the header has 3"},
-      {"zips", "city,zip\nA,1\n", "bad.csv: the header row has no column 'state' (it needs city,state,zip)"},
+      {"zips", "city,state,zip\nA,TX,78701\nEuro \xE2\x82\xAC,TX,78702\n",
+       "bad.csv line 3: city: U+20AC (\xE2\x82\xAC) has no code page 437 form", true},
+      {"zips", "city,state,zip\nA,TX,78701\nB,T\xC3,78702\n",
+       "bad.csv line 3: state: malformed UTF-8 (byte 0xC3): the file must be UTF-8 (convert it "
+       "first, "
+       "e.g. iconv -f latin1 -t utf-8 " +
+           path("bad.csv") + " > utf8.csv)"},
+      {"zips", "city,state,zip\n\"A\nB\",TX,78701\nC,\"TX,2\n",
+       "bad.csv line 4: a quoted field is not closed before the end of the file"},
+      {"zips", "city,state,zip\nA,TX,78701\nB\"C,TX,78702\n",
+       "bad.csv line 3: a quote inside a field that does not start with one", true},
+      {"zips", "city,state,zip\nA,TX,78701\r\nB,TX\r\n",
+       "bad.csv line 3: 2 fields where the header has 3"},
+      {"zips", "city,state,zip\nA,TX,78701,extra\n",
+       "bad.csv line 2: 4 fields where the header has 3"},
+      {"zips", "city,zip\nA,78701\n",
+       "bad.csv: the header row has no column 'state' (it needs city,state,zip)"},
       {"zips", "city,state,zip,City\n", "bad.csv line 1: the header names the column 'city' twice"},
       {"zips", "", "bad.csv is empty: it needs a header row"},
+      {"zips", "city,state,zip\nA,TX,78701\nPort Jefferson Station,TX,78702\n",
+       "bad.csv line 3: city 'Port Jefferson Station' is longer than its 20 characters", true},
+      {"zips", "city,state,zip\nA,TX,501\n",
+       "bad.csv line 2: zip '501' is not five digits: has it lost its leading zeros (00501)?",
+       true},
+      {"zips", "city,state,zip\nA,TX,78701\n,,\n",
+       "bad.csv line 3: every field of the row is blank", true},
+      {"zips", "city,state,zip\nA,XX,78701\n", "bad.csv line 2: state 'XX' is not in STATES.DAT",
+       true},
       {"states", "abb,name\nTX,Texas\nAK,Alaska\nut,Utah\nak,Alaska again\n",
        "bad.csv line 5: abb 'ak' is already on line 3 (upper and lower case count as equal)"},
   };
@@ -153,11 +181,17 @@ TEST_F(ImportExport, FailedImportLeavesTheDirectoryExactlyAsItWas) {
   for (const auto& c : cases) {
     write_file("bad.csv", c.csv);
     before["bad.csv"] = c.csv;
-    RunResult failed = run({"import", c.which, path("bad.csv"), "--replace"});
-    EXPECT_EQ(failed.status, 1) << c.error;
-    EXPECT_EQ(failed.err, "talveron-db: " + dir_ + "/" + c.error + "\n");
-    EXPECT_EQ(failed.out, "");
-    EXPECT_EQ(snapshot(), before) << c.error;
+    for (bool strict : {false, true}) {
+      if (c.strict && !strict) continue;
+      std::vector<std::string> args = {"import", c.which, path("bad.csv"), "--replace"};
+      if (strict) args.push_back("--strict");
+      RunResult failed = run(args);
+      EXPECT_EQ(failed.status, 1) << c.error;
+      EXPECT_EQ(failed.err, "talveron-db: " + dir_ + "/" + c.error + "\n")
+          << (strict ? "--strict" : "");
+      EXPECT_EQ(failed.out, "");
+      EXPECT_TRUE(snapshot() == before) << c.error << ": the directory changed";
+    }
   }
 
   RunResult missing = run({"import", "zips", path("none.csv"), "--replace"});
@@ -202,10 +236,101 @@ TEST_F(ImportExport, MessagesQuoteAHugeValueOnlyInPart) {
                                "...' is already on line 2 (upper and lower case count as equal)\n");
 }
 
-TEST_F(ImportExport, ExportNeedsTheDataFile) {
-  RunResult missing = run({"export", "zips"});
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "talveron-db: TALVERON.DAT: FILE NOT FOUND\n");
+// Every command says the same of a missing data file.
+TEST_F(ImportExport, AMissingFileIsNamedInTheSameWordsEverywhere) {
+  write_file("states.csv", kStates);
+  ASSERT_EQ(run({"import", "states", path("states.csv")}).status, 0);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"export", "zips"},
+                                               {"export", "zips", "--by", "zip"},
+                                               {"find", "city", "a"},
+                                               {"check"}}) {
+    RunResult missing = run(args);
+    EXPECT_EQ(missing.status, 1) << args[0];
+    EXPECT_NE(missing.err.find("talveron-db: TALVERON.DAT: the file is missing\n"),
+              std::string::npos)
+        << args[0] << ": " << missing.err;
+  }
+}
+
+// Rows that are stored, but look like mistakes: each is a warning with its line, counted at the
+// end; --strict makes the first one an error and imports nothing.
+TEST_F(ImportExport, WarningsNameTheLineAndAreCounted) {
+  write_file("states.csv", "abb,name\nTX,Texas\nHI,Hawaii\nNY,New York\n");
+  ASSERT_EQ(run({"import", "states", path("states.csv")}).status, 0);
+  struct Case {
+    std::string row;
+    std::vector<std::string> warnings;  // after "FILE line 2: warning: "
+    std::string exported;               // the row as export writes it
+  } cases[] = {
+      {"Holtsville,NY,501",
+       {"zip '501' is not five digits: has it lost its leading zeros (00501)?"},
+       "Holtsville,NY,501"},
+      {"Austin,TX,7870A", {"zip '7870A' is not five digits"}, "Austin,TX,7870A"},
+      {"Austin,TX,78701-1234",
+       {"zip '78701-1234' cut to 5 characters ('78701')", "zip '78701-1234' is not five digits"},
+       "Austin,TX,78701"},
+      {"Austin,TX,", {"zip '' is not five digits"}, "Austin,TX,"},
+      {",,", {"every field of the row is blank"}, ",,"},
+      {" , ,\t", {"every field of the row is blank"}, ",,\xE2\x97\x8B"},  // a tab shows as U+25CB
+      {"Austin,XX,78701", {"state 'XX' is not in STATES.DAT"}, "Austin,XX,78701"},
+      {"Austin,tx,78701", {}, "Austin,tx,78701"},
+      {"37\xC2\xB0"
+       "36'37.8\"N,TX,78701",
+       {"city '37\xC2\xB0"
+        "36'37.8\"N' holds a quote but does not start with one: taken as it stands"},
+       "\"37\xC2\xB0"
+       "36'37.8\"\"N\",TX,78701"},
+      {"H\xC4\x81l\xC4\x81wa,HI,96729",
+       {"city 'H\xC4\x81l\xC4\x81wa' stored as 'Halawa' (code page 437 has no U+0101 (\xC4\x81))"},
+       "Halawa,HI,96729"},
+      {"\xCA\xA4,TX,78701",
+       {"city '\xCA\xA4' stored as '?' (code page 437 has no U+02A4 (\xCA\xA4))"},
+       "?,TX,78701"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    write_file("zips.csv", "city,state,zip\n" + c.row + "\n");
+    RunResult imported = run({"import", "zips", path("zips.csv"), "--replace"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    std::string want_err;
+    for (const std::string& w : c.warnings)
+      want_err += "talveron-db: " + path("zips.csv") + " line 2: warning: " + w + "\n";
+    EXPECT_EQ(imported.err, want_err);
+    const std::string count = c.warnings.empty() ? ""
+                              : c.warnings.size() == 1
+                                  ? ", 1 warning"
+                                  : ", " + std::to_string(c.warnings.size()) + " warnings";
+    EXPECT_EQ(imported.out, "TALVERON.DAT: 1 record imported" + count + "\n");
+    EXPECT_EQ(run({"export", "zips"}).out, "city,state,zip\n" + c.exported + "\n");
+
+    if (c.warnings.empty()) continue;
+    auto before = snapshot();
+    RunResult strict = run({"import", "zips", path("zips.csv"), "--replace", "--strict"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_TRUE(strict.err.starts_with("talveron-db: " + path("zips.csv") + " line 2: "))
+        << strict.err;
+    EXPECT_EQ(strict.err.find("warning"), std::string::npos) << strict.err;
+    EXPECT_TRUE(snapshot() == before) << "a strict import that failed changed the directory";
+  }
+}
+
+// The states are checked only against a STATES.DAT that is there; one that cannot be read is
+// itself a warning.
+TEST_F(ImportExport, StatesAreCheckedOnlyAgainstAReadableStatesFile) {
+  write_file("zips.csv", "city,state,zip\nAustin,XX,78701\n");
+  RunResult without = run({"import", "zips", path("zips.csv")});
+  EXPECT_EQ(without.status, 0);
+  EXPECT_EQ(without.err, "");
+  EXPECT_EQ(without.out, "TALVERON.DAT: 1 record imported\n");
+
+  write_file("STATES.DAT", "not a data file");
+  RunResult unreadable = run({"import", "zips", path("zips.csv"), "--replace"});
+  EXPECT_EQ(unreadable.status, 0) << unreadable.err;
+  EXPECT_TRUE(unreadable.err.starts_with("talveron-db: STATES.DAT: ")) << unreadable.err;
+  EXPECT_NE(unreadable.err.find(": warning: the states are not checked against it\n"),
+            std::string::npos)
+      << unreadable.err;
+  EXPECT_EQ(unreadable.out, "TALVERON.DAT: 1 record imported, 1 warning\n");
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 
+#include "app/version.h"
 #include "tests/tools/tool_fixture.h"
 #include "tools/talveron-db/cli.h"
+#include "tools/talveron-db/failure_text.h"
 
 namespace talveron::dbtool {
 namespace {
@@ -32,14 +35,23 @@ TEST_F(Maintenance, CheckPassesOnFreshFiles) {
 }
 
 TEST_F(Maintenance, CheckFindsEachFlawAndRebuildRepairsKeys) {
-  const std::string zips_by_city = "city,state,zip\nAustin,TX,78701\nAUSTIN,TX,78702\nSandy,UT,84070\n";
+  const std::string zips_by_city =
+      "city,state,zip\nAustin,TX,78701\nAUSTIN,TX,78702\nSandy,UT,84070\n";
   struct Case {
     const char* name;
     std::function<void()> damage;
     std::string problem;  // part of check's error output
   } cases[] = {
       {"missing key file", [&] { std::remove(path("TALVERON.CITYKEY").c_str()); },
-       "TALVERON.DAT: a key file is missing or stale (run talveron-db rebuild)"},
+       "TALVERON.DAT: TALVERON.CITYKEY is missing (run talveron-db rebuild)\n"},
+      {"missing and damaged key files",
+       [&] {
+         std::remove(path("TALVERON.CITYKEY").c_str());
+         std::remove(path("TALVERON.ZIPKEY").c_str());
+         write_file("TALVERON.STATEKEY", "not a key file");
+       },
+       "TALVERON.DAT: TALVERON.ZIPKEY and TALVERON.CITYKEY are missing and TALVERON.STATEKEY is "
+       "damaged (run talveron-db rebuild)\n"},
       {"stale key files",
        [&] {
          // The key files of an earlier import of other rows, beside the current data file.
@@ -49,7 +61,8 @@ TEST_F(Maintenance, CheckFindsEachFlawAndRebuildRepairsKeys) {
          ASSERT_EQ(run({"import", "zips", path("zips.csv"), "--replace"}).status, 0);
          for (const auto& name : key_files("TALVERON.DAT")) write_file(name, other[name]);
        },
-       "TALVERON.DAT: a key file is missing or stale (run talveron-db rebuild)"},
+       "TALVERON.DAT: the key files are out of date with the records (run talveron-db "
+       "rebuild)\n"},
       {"damaged key page",
        [&] {
          // The first page follows the header, padded to one 4096-byte page.
@@ -65,7 +78,7 @@ TEST_F(Maintenance, CheckFindsEachFlawAndRebuildRepairsKeys) {
          bytes[3] = 'X';
          write_file("STATES.ABBKEY", bytes);
        },
-       "STATES.DAT: a key file is not usable (run talveron-db rebuild)"},
+       "STATES.DAT: STATES.ABBKEY is damaged (run talveron-db rebuild)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,6 +88,8 @@ TEST_F(Maintenance, CheckFindsEachFlawAndRebuildRepairsKeys) {
     RunResult checked = run({"check"});
     EXPECT_EQ(checked.status, 1);
     EXPECT_NE(checked.err.find("talveron-db: " + c.problem), std::string::npos) << checked.err;
+    EXPECT_EQ(checked.err.find("must be rebuilt"), std::string::npos)
+        << "said twice: " << checked.err;
 
     RunResult rebuilt = run({"rebuild"});
     EXPECT_EQ(rebuilt.status, 0) << rebuilt.err;
@@ -90,7 +105,8 @@ TEST_F(Maintenance, CheckFindsEachFlawAndRebuildRepairsKeys) {
 // key files.
 TEST_F(Maintenance, DamagedRecordsAreNamedKeptAndRepaired) {
   std::string rows = "city,state,zip\n";
-  for (int i = 1; i <= 300; ++i) rows += "Town " + std::to_string(i % 17) + ",OH," + std::to_string(43000 + i) + "\n";
+  for (int i = 1; i <= 300; ++i)
+    rows += "Town " + std::to_string(i % 17) + ",OH," + std::to_string(43000 + i) + "\n";
   write_file("many.csv", rows);
   constexpr std::size_t kSlot = 32;
   auto flip = [&](int number) {
@@ -176,6 +192,49 @@ TEST_F(Maintenance, MissingDataFileFailsCheckAndRebuild) {
   EXPECT_EQ(rebuilt.err, "talveron-db: STATES.DAT: the file is missing\n");
 }
 
+// A message names each file once, also when the system's own words name it too.
+TEST_F(Maintenance, NoFileNameIsSaidTwice) {
+  std::remove(path("TALVERON.DAT").c_str());
+  std::filesystem::create_directory(path("TALVERON.DAT"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"check"}, {"rebuild"}, {"export", "zips"}, {"find", "zip", "7"}}) {
+    RunResult result = run(args);
+    EXPECT_EQ(result.status, 1) << args[0];
+    const std::string& err = result.err;
+    const std::size_t first = err.find("TALVERON.DAT");
+    ASSERT_NE(first, std::string::npos) << args[0] << ": " << err;
+    EXPECT_EQ(err.find("TALVERON.DAT", first + 1), std::string::npos) << args[0] << ": " << err;
+  }
+}
+
+TEST(AboutFile, PutsTheNameFirstUnlessTheTextHasIt) {
+  struct Case {
+    std::string text, message;
+  } cases[] = {
+      {"the file is missing", "TALVERON.DAT: the file is missing"},
+      {"TALVERON.DAT: the key files must be rebuilt",
+       "TALVERON.DAT: the key files must be rebuilt"},
+      {"INPUT/OUTPUT ERROR (reading TALVERON.DAT: Is a directory)",
+       "INPUT/OUTPUT ERROR (reading TALVERON.DAT: Is a directory)"},
+      {"INPUT/OUTPUT ERROR (reading TALVERON.ZIPKEY: Is a directory)",
+       "TALVERON.DAT: INPUT/OUTPUT ERROR (reading TALVERON.ZIPKEY: Is a directory)"},
+      {"writing TALVERON.DAT.1f2e.tmp: No space left on device",
+       "TALVERON.DAT: writing TALVERON.DAT.1f2e.tmp: No space left on device"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(about_file("TALVERON.DAT", c.text), c.message);
+}
+
+// "1 record", not "1 records", in every summary.
+TEST_F(Maintenance, OneRecordIsSingular) {
+  write_file("one.csv", "city,state,zip\nAustin,TX,78701\n");
+  RunResult imported = run({"import", "zips", path("one.csv"), "--replace"});
+  EXPECT_EQ(imported.out, "TALVERON.DAT: 1 record imported\n");
+  EXPECT_EQ(run({"check"}).out.substr(0, 39), "TALVERON.DAT: 1 record, 3 keys: consist");
+  RunResult repaired = run({"repair"});
+  EXPECT_NE(repaired.out.find("TALVERON.DAT: repaired: 1 record, 0 restored"), std::string::npos)
+      << repaired.out;
+}
+
 TEST_F(Maintenance, ForeignLayoutIsAnErrorLine) {
   write_file("TALVERON.DAT", read_file("STATES.DAT"));
   for (const std::vector<std::string>& args :
@@ -195,7 +254,12 @@ TEST_F(Maintenance, ExitStatuses) {
   } cases[] = {
       {{"check"}, 0, ""},
       {{"--help"}, 0, ""},
-      {{"export", "zips", "--by", "county"}, 2, "talveron-db: --by takes one of city, state or zip\nusage: "},
+      {{"--version"}, 0, ""},
+      {{"find", "city", "Austin"}, 0, ""},
+      {{"find", "city", "Boston"}, 1, ""},
+      {{"export", "zips", "--by", "county"},
+       2,
+       "talveron-db: --by takes one of city, state or zip\nusage: "},
       {{"vacuum"}, 2, "talveron-db: unknown command 'vacuum'\nusage: "},
       {{"import", "zips", path("none.csv"), "--replace"}, 1, "talveron-db: "},
   };
@@ -207,6 +271,10 @@ TEST_F(Maintenance, ExitStatuses) {
   std::ostringstream out, err;
   EXPECT_EQ(run_cli({"-C", path("nowhere"), "check"}, out, err), 1);
   EXPECT_EQ(err.str(), "talveron-db: " + path("nowhere") + ": no such directory\n");
+
+  std::ostringstream version, none;
+  EXPECT_EQ(run_cli({"--version"}, version, none), 0);
+  EXPECT_EQ(version.str(), "talveron-db (" + std::string(app::kVersionText) + ")\n");
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 #include <chrono>
 #include <new>
 
+#include "app/version.h"
 #include "data/errors.h"
 #include "data/posix_file_system.h"
 #include "tools/talveron-db/command_line.h"
 #include "tools/talveron-db/export.h"
 #include "tools/talveron-db/file_columns.h"
+#include "tools/talveron-db/find.h"
 #include "tools/talveron-db/import.h"
+#include "tools/talveron-db/io_meter.h"
 #include "tools/talveron-db/maintenance.h"
 #include "tools/talveron-db/progress.h"
 #include "tools/talveron-db/tool_error.h"
@@ -20,6 +23,7 @@ namespace {
 
 constexpr int kFailed = 1;
 constexpr int kWrongUsage = 2;
+constexpr int kNoneFound = 1;  // find, as grep does
 
 void require_directory(const std::string& directory) {
   struct stat info {};
@@ -28,19 +32,35 @@ void require_directory(const std::string& directory) {
   }
 }
 
+// --help and --version, which need no directory.
+int answer(const CommandLine& command, std::ostream& out) {
+  if (command.action == Action::kVersion) {
+    out << "talveron-db (" << app::kVersionText << ")\n";
+  } else {
+    out << kUsage;
+  }
+  return 0;
+}
+
 // Returns the exit status of a command that may throw ToolError.
 int run_command(const CommandLine& command, std::ostream& out, std::ostream& err,
                 Progress& progress) {
+  if (command.action == Action::kHelp || command.action == Action::kVersion) {
+    return answer(command, out);
+  }
   require_directory(command.directory);
-  data::PosixFileSystem fs(command.directory);
+  data::PosixFileSystem disk(command.directory);
+  IoMeter fs(disk);
   switch (command.action) {
     case Action::kImport:
-      import_file(fs, file_columns(command.which), command.csv_path, command.replace, out, err,
-                  progress);
+      import_file(fs, file_columns(command.which), command.csv_path,
+                  ImportOptions{command.replace, command.strict}, out, err, progress);
       return 0;
     case Action::kExport:
       export_file(fs, file_columns(command.which), command.order, out, progress);
       return 0;
+    case Action::kFind:
+      return find_records(fs, command.order, command.prefix, out) ? 0 : kNoneFound;
     case Action::kCheck:
       return check_files(fs, out, err, progress) ? 0 : kFailed;
     case Action::kRebuild:
@@ -48,10 +68,10 @@ int run_command(const CommandLine& command, std::ostream& out, std::ostream& err
     case Action::kRepair:
       return repair_files(fs, out, err, progress) ? 0 : kFailed;
     case Action::kHelp:
+    case Action::kVersion:
       break;
   }
-  out << kUsage;
-  return 0;
+  return answer(command, out);
 }
 
 }  // namespace
@@ -62,13 +82,17 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             bool show_progress) {
+  return run_cli(args, out, err, show_progress, [] { return std::chrono::steady_clock::now(); });
+}
+
+int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+            bool show_progress, const Progress::Clock& clock) {
   ParseResult parsed = parse_command_line(args);
   if (!parsed.command) {
     err << "talveron-db: " << parsed.problem << '\n' << kUsage;
     return kWrongUsage;
   }
-  Progress progress = show_progress ? Progress(err, [] { return std::chrono::steady_clock::now(); })
-                                    : Progress();
+  Progress progress = show_progress ? Progress(err, clock) : Progress();
   try {
     return run_command(*parsed.command, out, err, progress);
   } catch (const ToolError& e) {

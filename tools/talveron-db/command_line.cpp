@@ -6,7 +6,9 @@
 namespace talveron::dbtool {
 namespace {
 
-ParseResult wrong(std::string problem) { return ParseResult{std::nullopt, std::move(problem)}; }
+ParseResult wrong(std::string problem) {
+  return ParseResult{std::nullopt, std::move(problem)};
+}
 
 std::optional<Which> parse_which(std::string_view word) {
   if (word == "zips") return Which::kZips;
@@ -36,6 +38,8 @@ ParseResult parse_transfer(CommandLine command, const std::vector<std::string>& 
     const std::string& arg = args[i];
     if (command.action == Action::kImport && arg == "--replace") {
       command.replace = true;
+    } else if (command.action == Action::kImport && arg == "--strict") {
+      command.strict = true;
     } else if (command.action == Action::kExport && command.which == Which::kZips &&
                (arg == "--by" || arg.starts_with("--by="))) {
       std::string value;
@@ -79,8 +83,20 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
   if (i == args.size()) return wrong("no command given");
 
   const std::string& verb = args[i++];
-  if (verb == "-h" || verb == "--help" || verb == "help") {
-    command.action = Action::kHelp;
+  if (verb == "-h" || verb == "--help" || verb == "help" || verb == "--version") {
+    command.action = verb == "--version" ? Action::kVersion : Action::kHelp;
+    if (i != args.size()) return wrong("unexpected '" + args[i] + "'");
+    return ParseResult{command, {}};
+  }
+  if (verb == "find") {
+    command.action = Action::kFind;
+    if (i == args.size()) return wrong("find: say city, state or zip");
+    std::optional<ExportOrder> key = parse_order(args[i]);
+    if (!key) return wrong("find: unknown key '" + args[i] + "' (city, state or zip)");
+    command.order = *key;
+    if (++i == args.size()) return wrong("find: name the prefix to look for");
+    command.prefix = args[i++];
+    if (i != args.size()) return wrong("unexpected '" + args[i] + "'");
     return ParseResult{command, {}};
   }
   if (verb == "import" || verb == "export") {

@@ -1,12 +1,14 @@
 #pragma once
 // The tool's command line:
-//   talveron-db [-C DIR] import zips FILE.csv [--replace]
-//   talveron-db [-C DIR] import states FILE.csv [--replace]
+//   talveron-db [-C DIR] import zips FILE.csv [--replace] [--strict]
+//   talveron-db [-C DIR] import states FILE.csv [--replace] [--strict]
 //   talveron-db [-C DIR] export zips [--by city|state|zip]
 //   talveron-db [-C DIR] export states
+//   talveron-db [-C DIR] find city|state|zip PREFIX
 //   talveron-db [-C DIR] check
 //   talveron-db [-C DIR] rebuild
 //   talveron-db [-C DIR] repair
+//   talveron-db --version
 
 #include <optional>
 #include <string>
@@ -15,18 +17,20 @@
 
 namespace talveron::dbtool {
 
-enum class Action { kImport, kExport, kCheck, kRebuild, kRepair, kHelp };
+enum class Action { kImport, kExport, kFind, kCheck, kRebuild, kRepair, kHelp, kVersion };
 enum class Which { kZips, kStates };
-// The order of an export: record numbers, or one of the ZIP keys.
+// The order of an export: record numbers, or one of the ZIP keys; for find, the key searched.
 enum class ExportOrder { kRecordNumber, kCity, kState, kZip };
 
 struct CommandLine {
   std::string directory = ".";  // where the data files are; the CSV path is not relative to it
   Action action = Action::kHelp;
   Which which = Which::kZips;
-  std::string csv_path;  // import
-  bool replace = false;  // import
-  ExportOrder order = ExportOrder::kRecordNumber;  // export zips
+  std::string csv_path;                            // import
+  bool replace = false;                            // import
+  bool strict = false;                             // import
+  ExportOrder order = ExportOrder::kRecordNumber;  // export zips, find
+  std::string prefix;                              // find
 };
 
 struct ParseResult {
@@ -38,12 +42,14 @@ struct ParseResult {
 ParseResult parse_command_line(const std::vector<std::string>& args);
 
 inline constexpr std::string_view kUsage =
-    "usage: talveron-db [-C DIR] import zips FILE.csv [--replace]\n"
-    "       talveron-db [-C DIR] import states FILE.csv [--replace]\n"
+    "usage: talveron-db [-C DIR] import zips FILE.csv [--replace] [--strict]\n"
+    "       talveron-db [-C DIR] import states FILE.csv [--replace] [--strict]\n"
     "       talveron-db [-C DIR] export zips [--by city|state|zip]\n"
     "       talveron-db [-C DIR] export states\n"
+    "       talveron-db [-C DIR] find city|state|zip PREFIX\n"
     "       talveron-db [-C DIR] check\n"
     "       talveron-db [-C DIR] rebuild\n"
-    "       talveron-db [-C DIR] repair\n";
+    "       talveron-db [-C DIR] repair\n"
+    "       talveron-db --version\n";
 
 }  // namespace talveron::dbtool

@@ -59,6 +59,7 @@ void CsvReader::skip_row_end() {
 
 bool CsvReader::next(CsvRow& row) {
   row.fields.clear();
+  row.literal_quotes.clear();
   spans_.clear();
   drop_consumed();
   if (!started_) {
@@ -75,7 +76,9 @@ bool CsvReader::next(CsvRow& row) {
   row.line = line_;
   for (;;) {
     const bool quoted = available(pos_) && buffer_[pos_] == '"';
-    spans_.push_back(quoted ? quoted_field(row.line) : unquoted_field(row.line));
+    bool has_quote = false;
+    spans_.push_back(quoted ? quoted_field(row.line) : unquoted_field(has_quote));
+    if (has_quote) row.literal_quotes.push_back(spans_.size() - 1);
     if (!available(pos_)) break;
     if (buffer_[pos_] == ',') {
       ++pos_;
@@ -111,7 +114,7 @@ CsvReader::FieldSpan CsvReader::quoted_field(int row_line) {
       }
       continue;
     }
-    ++pos_;  // past the quote
+    ++pos_;                                         // past the quote
     if (available(pos_) && buffer_[pos_] == '"') {  // a doubled quote
       buffer_[out++] = '"';
       ++pos_;
@@ -121,14 +124,15 @@ CsvReader::FieldSpan CsvReader::quoted_field(int row_line) {
   }
 }
 
-// A field without quotes, up to the next comma or line end. A CR is part of the field unless LF
-// follows it.
-CsvReader::FieldSpan CsvReader::unquoted_field(int row_line) {
+// A field that does not start with a quote, up to the next comma or line end; a quote in it is
+// one of its characters (has_quote then says so). A CR is part of the field unless LF follows
+// it.
+CsvReader::FieldSpan CsvReader::unquoted_field(bool& has_quote) {
   const std::size_t start = pos_;
   while (available(pos_)) {
     const char c = buffer_[pos_];
     if (c == ',' || c == '\n') break;
-    if (c == '"') throw CsvError(row_line, "a quote inside a field that does not start with one");
+    if (c == '"') has_quote = true;
     ++pos_;
   }
   std::size_t stop = pos_;

@@ -1,7 +1,9 @@
 #pragma once
 // Reads CSV text as RFC 4180 describes it: fields separated by commas, rows ended by CRLF or LF,
 // fields in double quotes may hold commas, line breaks and doubled quotes. A UTF-8 byte-order
-// mark at the start is skipped, and so are empty lines. The reader does not interpret the bytes
+// mark at the start is skipped, and so are empty lines. A quote inside a field that does not
+// start with one (37°36'37.8"N) is taken literally, as most CSV readers take it, and the row
+// says which fields hold one. The reader does not interpret the bytes
 // of a field; the caller converts them.
 //
 // The text comes from a source in chunks, so the reader holds the current row and about one
@@ -18,8 +20,8 @@
 
 namespace talveron::dbtool {
 
-// Malformed CSV: an unterminated quote, a quote inside an unquoted field, text after a closing
-// quote. line() is the line on which the row starts.
+// Malformed CSV: an unterminated quote, text after a closing quote. line() is the line on which the
+// row starts.
 class CsvError : public std::runtime_error {
  public:
   CsvError(int line, const std::string& what) : std::runtime_error(what), line_(line) {}
@@ -30,8 +32,10 @@ class CsvError : public std::runtime_error {
 };
 
 struct CsvRow {
-  int line = 0;  // the file's line on which the row starts, counting from 1
+  int line = 0;                          // the file's line on which the row starts, counting from 1
   std::vector<std::string_view> fields;  // valid until the reader's next call of next()
+  // The indexes of the fields that hold a quote without starting with one, in order.
+  std::vector<std::size_t> literal_quotes;
 };
 
 // Where the text comes from: copies up to size bytes into buffer and returns how many; 0 only
@@ -66,7 +70,7 @@ class CsvReader {
   bool at_row_end();
   void skip_row_end();
   FieldSpan quoted_field(int row_line);
-  FieldSpan unquoted_field(int row_line);
+  FieldSpan unquoted_field(bool& has_quote);
 
   CsvSource source_;
   std::size_t chunk_size_;

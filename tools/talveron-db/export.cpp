@@ -1,73 +1,14 @@
 #include "tools/talveron-db/export.h"
 
 #include <string>
-#include <vector>
 
 #include "data/errors.h"
 #include "data/keyed_file.h"
-#include "tools/talveron-db/csv_writer.h"
 #include "tools/talveron-db/failure_text.h"
-#include "tools/talveron-db/text_conversion.h"
+#include "tools/talveron-db/record_csv.h"
 #include "tools/talveron-db/tool_error.h"
 
 namespace talveron::dbtool {
-namespace {
-
-constexpr std::size_t kFlushSize = 1 << 20;
-
-int key_of(ExportOrder order) {
-  switch (order) {
-    case ExportOrder::kCity: return data::zip::kCityKey;
-    case ExportOrder::kState: return data::zip::kStateKey;
-    case ExportOrder::kZip: return data::zip::kZipKey;
-    case ExportOrder::kRecordNumber: break;
-  }
-  return -1;
-}
-
-// Collects the CSV text and hands it to the stream in large pieces.
-class CsvOutput {
- public:
-  CsvOutput(std::ostream& out, const FileColumns& columns) : out_(out), rows_(columns) {
-    rows_.append_header(text_);
-  }
-  ~CsvOutput() { flush(); }
-
-  void row(const data::KeyedFile& file) {
-    rows_.append_row(text_, file.record());
-    if (text_.size() >= kFlushSize) flush();
-  }
-
-  void flush() {
-    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
-    text_.clear();
-  }
-
- private:
-  std::ostream& out_;
-  ExportRows rows_;
-  std::string text_;
-};
-
-}  // namespace
-
-ExportRows::ExportRows(const FileColumns& columns)
-    : columns_(columns), fields_(columns.columns.size()) {}
-
-void ExportRows::append_header(std::string& out) {
-  for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i] = columns_.columns[i].header;
-  append_csv_row(out, fields_);
-}
-
-void ExportRows::append_row(std::string& out, std::span<const char> record) {
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    const data::FieldDecl& field =
-        columns_.decl.fields[static_cast<std::size_t>(columns_.columns[i].field)];
-    fields_[i] = cp437_field_to_utf8(
-        std::string_view(record.data() + field.offset, static_cast<std::size_t>(field.width)));
-  }
-  append_csv_row(out, fields_);
-}
 
 void export_file(data::FileSystem& fs, const FileColumns& columns, ExportOrder order,
                  std::ostream& out, Progress& progress) {
@@ -77,14 +18,16 @@ void export_file(data::FileSystem& fs, const FileColumns& columns, ExportOrder o
   file.open_for_reading();
   const data::ErrorCode opened = last_error.code();
   const bool by_key = order != ExportOrder::kRecordNumber;
-  if (by_key && (opened == data::error::kKeyFileMustBeRebuilt || opened == data::error::kInvalidKeyFile)) {
-    throw ToolError("the key files of " + name + " must be rebuilt before an export --by: run talveron-db rebuild");
+  if (by_key &&
+      (opened == data::error::kKeyFileMustBeRebuilt || opened == data::error::kInvalidKeyFile)) {
+    throw ToolError("the key files of " + name +
+                    " must be rebuilt before an export --by: run talveron-db rebuild");
   }
-  if (!file.is_open()) throw ToolError(name + ": " + what_failed(last_error));
+  if (!file.is_open()) throw ToolError(about_file(name, what_failed(last_error)));
 
-  CsvOutput csv(out, columns);
+  RecordCsv csv(out, columns);
   auto fail = [&](const std::string& what) {
-    throw ToolError(name + ": " + what + ": " + what_failed(last_error));
+    throw ToolError(about_file(name, what + ": " + what_failed(last_error)));
   };
   if (!by_key) {
     const std::int32_t highest = file.highest_record_number();

@@ -4,17 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "data/errors.h"
 #include "data/keyed_file.h"
+#include "platform/cp437.h"
 #include "tools/talveron-db/csv_reader.h"
 #include "tools/talveron-db/failure_text.h"
 #include "tools/talveron-db/text_conversion.h"
@@ -24,6 +27,9 @@ namespace talveron::dbtool {
 namespace {
 
 constexpr std::size_t kQuotedCharacters = 40;
+// What building the keys (and writing the rest of the data file) reads and writes for each byte
+// of the records (measured at one and ten million records).
+constexpr double kKeyBuildIoPerRecordByte = 11.5;
 
 // The CSV file, read in chunks; a failure is a ToolError that names the file.
 class CsvFile {
@@ -59,7 +65,8 @@ class CsvFile {
 std::string trimmed_lower(std::string_view text) {
   std::size_t begin = text.find_first_not_of(" \t");
   std::size_t end = text.find_last_not_of(" \t");
-  std::string out(begin == std::string_view::npos ? std::string_view() : text.substr(begin, end - begin + 1));
+  std::string out(begin == std::string_view::npos ? std::string_view()
+                                                  : text.substr(begin, end - begin + 1));
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -76,8 +83,7 @@ std::vector<std::size_t> find_columns(const CsvRow& header, const FileColumns& c
       if (trimmed_lower(header.fields[i]) != column.header) continue;
       if (found) {
         throw ToolError(std::string(csv_name) + " line " + std::to_string(header.line) +
-                        ": the header names the column '" + std::string(column.header) +
-                        "' twice");
+                        ": the header names the column '" + std::string(column.header) + "' twice");
       }
       found = i;
     }
@@ -133,32 +139,99 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
+// Where the import's warnings go: each one a line on err, with its place, and counted. With
+// --strict the first one stops the import instead, as an error.
+class Warnings {
+ public:
+  Warnings(std::ostream& err, Progress& progress, bool strict)
+      : err_(err), progress_(progress), strict_(strict) {}
+
+  // what is the warning; as_error, when given, its words as an error.
+  void add(const std::string& place, const std::string& what, const std::string& as_error = {}) {
+    if (strict_) throw ToolError(place + ": " + (as_error.empty() ? what : as_error));
+    progress_.erase();
+    err_ << "talveron-db: " << place << ": warning: " << what << '\n';
+    ++count_;
+  }
+  std::int64_t count() const { return count_; }
+
+ private:
+  std::ostream& err_;
+  Progress& progress_;
+  bool strict_;
+  std::int64_t count_ = 0;
+};
+
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "code page 437 has no U+0101 (ā) or U+02BB (ʻ)".
+std::string lacking(const std::vector<Replacement>& replaced) {
+  std::string text = "code page 437 has no ";
+  for (std::size_t i = 0; i < replaced.size(); ++i) {
+    if (i > 0) text += i + 1 == replaced.size() ? " or " : ", ";
+    text += code_point_name(replaced[i].ch) + " (";
+    cp437::append_utf8(text, replaced[i].ch);
+    text += ')';
+  }
+  return text;
+}
+
+// A state's abbreviation as the ABB key compares it: a-z as A-Z.
+std::string folded(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
 // Turns rows into records of the file's layout, one at a time: the fields the header names,
-// converted to code page 437 and cut to their width, and the unique keys checked.
+// converted to code page 437 and cut to their width, and the unique keys checked. What looks
+// like a mistake is a warning: a text cut to its field or written in its nearest form, a
+// literal quote, a blank row, and for ZIP codes a zip that is not five digits and a state that
+// STATES.DAT lacks.
 class RecordMaker {
  public:
   // The header's fields must hold the file's columns. Throws ToolError.
   RecordMaker(const CsvRow& header, std::string_view csv_name, const FileColumns& columns,
-              std::ostream& warnings, Progress& progress)
+              const ImportChecks& checks, Warnings& warnings)
       : csv_name_(csv_name),
         columns_(columns),
+        checks_(checks),
         warnings_(warnings),
-        progress_(progress),
         index_(find_columns(header, columns, csv_name)),
         header_fields_(header.fields.size()),
-        unique_(columns.decl) {}
+        unique_(columns.decl),
+        zips_(&columns.decl == &data::zip_declaration()) {}
 
   // The row's record, valid until the next call. Throws ToolError.
   std::string_view make(const CsvRow& row) {
+    const std::string place = at_line(csv_name_, row.line);
     if (row.fields.size() != header_fields_) {
-      throw ToolError(at_line(csv_name_, row.line) + ": " + std::to_string(row.fields.size()) +
+      throw ToolError(place + ": " + std::to_string(row.fields.size()) +
                       " fields where the header has " + std::to_string(header_fields_));
     }
+    for (std::size_t field : row.literal_quotes) {
+      warnings_.add(place,
+                    column_name(field) + ' ' + quoted(row.fields[field]) +
+                        " holds a quote but does not start with one: taken as it stands",
+                    "a quote inside a field that does not start with one");
+    }
+    const bool blank = std::all_of(row.fields.begin(), row.fields.end(), is_blank);
+    if (blank) warnings_.add(place, "every field of the row is blank");
     record_.assign(static_cast<std::size_t>(columns_.decl.record_length), ' ');
-    for (std::size_t c = 0; c < columns_.columns.size(); ++c) store(row, c);
+    for (std::size_t c = 0; c < columns_.columns.size(); ++c) store(row, c, place);
+    if (zips_ && !blank) check_zip_code(row, place);
     if (std::optional<int> first = unique_.add(record_, row.line)) {
       const Column& key_column = columns_.columns[0];
-      throw ToolError(at_line(csv_name_, row.line) + ": " + std::string(key_column.header) + " " +
+      throw ToolError(place + ": " + std::string(key_column.header) + " " +
                       quoted(row.fields[index_[0]]) + " is already on line " +
                       std::to_string(*first) + " (upper and lower case count as equal)");
     }
@@ -166,51 +239,93 @@ class RecordMaker {
   }
 
  private:
+  // The header's name of a field of the row: a column of the file, or its place.
+  std::string column_name(std::size_t field) const {
+    for (std::size_t c = 0; c < index_.size(); ++c) {
+      if (index_[c] == field) return std::string(columns_.columns[c].header);
+    }
+    return "field " + std::to_string(field + 1);
+  }
+
   // Column c of the row into its field of record_.
-  void store(const CsvRow& row, std::size_t c) {
+  void store(const CsvRow& row, std::size_t c, const std::string& place) {
     const Column& column = columns_.columns[c];
     const std::string_view value = row.fields[index_[c]];
-    if (std::optional<std::string> problem = utf8_to_cp437(value, text_)) {
-      throw ToolError(at_line(csv_name_, row.line) + ": " + std::string(column.header) + ": " +
-                      *problem);
+    const std::string name(column.header);
+    if (std::optional<std::string> problem = utf8_to_nearest_cp437(value, text_, replaced_)) {
+      throw ToolError(place + ": " + name + ": " + *problem +
+                      ": the file must be UTF-8 (convert it first, e.g. iconv -f latin1 -t utf-8 " +
+                      std::string(csv_name_) + " > utf8.csv)");
+    }
+    if (!replaced_.empty()) {
+      warnings_.add(place,
+                    name + ' ' + quoted(value) + " stored as " +
+                        quoted(cp437_field_to_utf8(text_)) + " (" + lacking(replaced_) + ")",
+                    name + ": " + lacks_form_text(replaced_.front().ch));
     }
     const data::FieldDecl& field = columns_.decl.fields[static_cast<std::size_t>(column.field)];
     const auto width = static_cast<std::size_t>(field.width);
     if (text_.size() > width) {
       // Trailing blanks beyond the field are what the padding holds anyway.
       if (text_.find_first_not_of(' ', width) != std::string::npos) {
-        progress_.erase();
-        warnings_ << "talveron-db: " << at_line(csv_name_, row.line)
-                  << ": warning: " << column.header << ' ' << quoted(value) << " cut to " << width
-                  << " characters ("
-                  << quoted(cp437_field_to_utf8(std::string_view(text_).substr(0, width))) << ")\n";
+        warnings_.add(
+            place,
+            name + ' ' + quoted(value) + " cut to " + std::to_string(width) + " characters (" +
+                quoted(cp437_field_to_utf8(std::string_view(text_).substr(0, width))) + ")",
+            name + ' ' + quoted(value) + " is longer than its " + std::to_string(width) +
+                " characters");
       }
       text_.resize(width);
     }
     std::memcpy(record_.data() + field.offset, text_.data(), text_.size());
   }
 
+  // A ZIP code is five digits; one of fewer digits has lost its leading zeros, as a spreadsheet
+  // that took it for a number writes it (501 for 00501). Its state should be one STATES.DAT
+  // names.
+  void check_zip_code(const CsvRow& row, const std::string& place) {
+    const std::string_view zip = row.fields[index_[data::zip::kZip]];
+    if (all_digits(zip) && zip.size() < 5) {
+      warnings_.add(place, "zip " + quoted(zip) +
+                               " is not five digits: has it lost its leading zeros (" +
+                               std::string(5 - zip.size(), '0') + std::string(zip) + ")?");
+    } else if (!(all_digits(zip) && zip.size() == 5)) {
+      warnings_.add(place, "zip " + quoted(zip) + " is not five digits");
+    }
+    if (!checks_.states) return;
+    const data::FieldDecl& field = columns_.decl.fields[data::zip::kState];
+    const std::string state = folded(std::string_view(record_).substr(
+        static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.width)));
+    if (!checks_.states->contains(state)) {
+      warnings_.add(place, "state " + quoted(row.fields[index_[data::zip::kState]]) +
+                               " is not in STATES.DAT");
+    }
+  }
+
   std::string_view csv_name_;
   const FileColumns& columns_;
-  std::ostream& warnings_;
-  Progress& progress_;
+  const ImportChecks& checks_;
+  Warnings& warnings_;
   std::vector<std::size_t> index_;  // for each column, the index of its field in every row
   std::size_t header_fields_;
   UniqueKeys unique_;
+  bool zips_;  // the rows are ZIP codes
   std::string record_;
   std::string text_;  // a field in code page 437
+  std::vector<Replacement> replaced_;
 };
 
 // Reads the header and then each row from reader, handing each row's record to take as soon as
 // it is made, in the order of the rows, and telling progress the bytes consumed. Returns the
 // number of records. Throws ToolError (and whatever take throws).
 std::int64_t read_rows(CsvReader& reader, std::string_view csv_name, const FileColumns& columns,
-                       std::ostream& warnings, Progress& progress,
+                       const ImportChecks& checks, Warnings& warnings, Progress& progress,
                        const std::function<void(std::string_view record)>& take) {
   try {
     CsvRow row;
-    if (!reader.next(row)) throw ToolError(std::string(csv_name) + " is empty: it needs a header row");
-    RecordMaker maker(row, csv_name, columns, warnings, progress);
+    if (!reader.next(row))
+      throw ToolError(std::string(csv_name) + " is empty: it needs a header row");
+    RecordMaker maker(row, csv_name, columns, checks, warnings);
     std::int64_t count = 0;
     while (reader.next(row)) {
       take(maker.make(row));
@@ -223,20 +338,51 @@ std::int64_t read_rows(CsvReader& reader, std::string_view csv_name, const FileC
   }
 }
 
+// The abbreviations STATES.DAT holds, folded; none when it is missing. A file that cannot be
+// read is a warning (or, with --strict, an error): the import does not need it.
+std::optional<std::unordered_set<std::string>> known_states(data::FileSystem& fs,
+                                                            Warnings& warnings) {
+  const data::FileDecl& decl = data::sta_declaration();
+  const std::string name(decl.name);
+  data::LastError last_error;
+  data::KeyedFile file(decl, fs, last_error);
+  std::string problem;
+  try {
+    file.open_for_reading();
+  } catch (const data::LayoutMismatch& e) {
+    problem = std::string("not a file of this layout: ") + e.what();
+  }
+  if (last_error.code() == data::error::kFileNotFound) return std::nullopt;
+  if (problem.empty() && !file.is_open()) problem = what_failed(last_error);
+  std::unordered_set<std::string> states;
+  for (std::int32_t n = 1; problem.empty() && n <= file.highest_record_number(); ++n) {
+    file.get(n);
+    if (last_error.code() == data::error::kRecordNotFound) continue;  // a deleted record
+    if (last_error.code() != data::error::kNone) problem = what_failed(last_error);
+    states.insert(folded(file.field(data::sta::kAbb)));
+  }
+  if (problem.empty()) return states;
+  warnings.add(about_file(name, problem), "the states are not checked against it");
+  return std::nullopt;
+}
+
 }  // namespace
 
 RecordSet read_records(std::string csv_text, std::string_view csv_name, const FileColumns& columns,
-                       std::ostream& warnings, Progress& progress) {
+                       std::ostream& warnings, Progress& progress, const ImportChecks& checks) {
   progress.step("reading " + std::string(csv_name), static_cast<std::int64_t>(csv_text.size()));
   CsvReader reader(std::move(csv_text));
   RecordSet records;
-  records.count = read_rows(reader, csv_name, columns, warnings, progress,
+  Warnings warned(warnings, progress, checks.strict);
+  records.count = read_rows(reader, csv_name, columns, checks, warned, progress,
                             [&](std::string_view record) { records.bytes += record; });
+  records.warnings = warned.count();
   return records;
 }
 
-void import_file(data::FileSystem& fs, const FileColumns& columns, const std::string& csv_path,
-                 bool replace, std::ostream& out, std::ostream& warnings, Progress& progress) {
+void import_file(IoMeter& fs, const FileColumns& columns, const std::string& csv_path,
+                 const ImportOptions& options, std::ostream& out, std::ostream& err,
+                 Progress& progress) {
   const data::FileDecl& decl = columns.decl;
   const std::string name(decl.name);
   data::FileSetWriter writer(decl, fs);  // until commit() succeeds, the directory is as it was
@@ -244,27 +390,37 @@ void import_file(data::FileSystem& fs, const FileColumns& columns, const std::st
     if (code == data::error::kNone) return;
     data::LastError failure;
     failure.set(code, writer.detail());
-    if (code == data::error::kFileInUse) throw ToolError(name + ": " + what_failed(failure));
-    throw ToolError("writing " + name + ": " + what_failed(failure));
+    if (code == data::error::kFileInUse) throw ToolError(about_file(name, what_failed(failure)));
+    throw ToolError("writing " + about_file(name, what_failed(failure)));
   };
   check(writer.begin());  // takes the set's lock: nobody else writes it until the end
-  if (!replace) {
+  if (!options.replace) {
     auto existing = fs.open(name, data::OpenMode::kReadOnly);
     if (existing.error != ENOENT) {
       throw ToolError(name + " already exists (use --replace to overwrite it)");
     }
   }
+  Warnings warnings(err, progress, options.strict);
+  ImportChecks checks;
+  checks.strict = options.strict;
+  if (&decl == &data::zip_declaration()) checks.states = known_states(fs, warnings);
   CsvFile file(csv_path);
   progress.step("importing " + csv_path, file.size());
 
   CsvReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
   const std::int64_t count =
-      read_rows(reader, csv_path, columns, warnings, progress,
+      read_rows(reader, csv_path, columns, checks, warnings, progress,
                 [&](std::string_view record) { check(writer.append(record)); });
-  progress.step("building the keys of " + name);
+  const double record_bytes = static_cast<double>(count) * decl.record_length;
+  progress.step("building the keys of " + name,
+                static_cast<std::int64_t>(record_bytes * kKeyBuildIoPerRecordByte));
+  fs.report_to(&progress);
   check(writer.commit());
+  fs.report_to(nullptr);
   progress.erase();
-  out << name << ": " << count << " records imported\n";
+  out << name << ": " << counted(count, "record") << " imported";
+  if (warnings.count() > 0) out << ", " << counted(warnings.count(), "warning");
+  out << '\n';
 }
 
 }  // namespace talveron::dbtool

@@ -3,12 +3,14 @@
 // rows of a CSV file, or nothing changed at all.
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
-#include "data/file_system.h"
 #include "tools/talveron-db/file_columns.h"
+#include "tools/talveron-db/io_meter.h"
 #include "tools/talveron-db/progress.h"
 
 namespace talveron::dbtool {
@@ -17,23 +19,41 @@ namespace talveron::dbtool {
 struct RecordSet {
   std::string bytes;
   std::int64_t count = 0;
+  std::int64_t warnings = 0;
+};
+
+// What the rows are checked against beyond their form.
+struct ImportChecks {
+  bool strict = false;  // each warning is an error instead
+  // The abbreviations of STATES.DAT, upper case, when it exists: a ZIP code's state should be
+  // one of them.
+  std::optional<std::unordered_set<std::string>> states;
+};
+
+struct ImportOptions {
+  bool replace = false;  // an existing data file may be replaced
+  bool strict = false;   // each warning is an error, and nothing is imported
 };
 
 // Turns CSV text that is already in memory (UTF-8, a header row naming the columns in any order)
 // into records, with the checks and warnings of import_file. csv_name names the text in messages.
 // Throws ToolError.
-RecordSet read_records(std::string csv_text, std::string_view csv_name,
-                       const FileColumns& columns, std::ostream& warnings, Progress& progress);
+RecordSet read_records(std::string csv_text, std::string_view csv_name, const FileColumns& columns,
+                       std::ostream& warnings, Progress& progress, const ImportChecks& checks = {});
 
-// The whole command: refuses to replace an existing data file unless replace is set, then reads
-// the CSV file row by row, each row's record written at once through temporary files, which are
-// put in place only when all of it succeeded. The command itself holds one row at a time, so its
-// memory grows with the longest row, not with the number of rows. Texts longer than their field
-// are cut, each cut reported on warnings with its line. Reports the outcome on out. Throws
-// ToolError for a file that cannot be read or written and for the first row that cannot be
-// stored as it stands (malformed CSV or UTF-8, a character without a code page 437 form, a
-// missing field, a value that a unique key already holds); the temporary files are then gone.
-void import_file(data::FileSystem& fs, const FileColumns& columns, const std::string& csv_path,
-                 bool replace, std::ostream& out, std::ostream& warnings, Progress& progress);
+// The whole command: refuses to replace an existing data file unless options.replace is set,
+// then reads the CSV file row by row, each row's record written at once through temporary
+// files, which are put in place only when all of it succeeded. The command itself holds one row
+// at a time, so its memory grows with the longest row, not with the number of rows. What looks
+// like a mistake is a warning on err with its line: a text cut to its field, a character stored
+// in its nearest form, a quote inside an unquoted field, a blank row, a zip that is not five
+// digits, a state that STATES.DAT (when it exists) lacks; with options.strict the first one is
+// an error. Reports the outcome on out, with the number of warnings. Throws ToolError for a
+// file that cannot be read or written and for the first row that cannot be stored (malformed
+// CSV or UTF-8, a missing field, a value that a unique key already holds); the temporary files
+// are then gone.
+void import_file(IoMeter& fs, const FileColumns& columns, const std::string& csv_path,
+                 const ImportOptions& options, std::ostream& out, std::ostream& err,
+                 Progress& progress);
 
 }  // namespace talveron::dbtool

@@ -1,18 +1,73 @@
 #include "tools/talveron-db/maintenance.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/errors.h"
+#include "data/key_file.h"
 #include "data/keyed_file.h"
+#include "data/layout_signature.h"
 #include "data/repair.h"
 #include "tools/talveron-db/failure_text.h"
 
 namespace talveron::dbtool {
 namespace {
 
-std::string what_went_wrong(const data::LastError& error) {
-  if (error.code() == data::error::kFileNotFound) return "the file is missing";
-  return what_failed(error);
+// What each command reads and writes for each byte of a file set: every file read once or
+// twice, the new files written, and the sorts' runs beyond their memory written and read back
+// (measured on sets of one and ten million records).
+constexpr double kCheckIoPerByte = 3.5;
+constexpr double kRebuildIoPerByte = 2.6;
+constexpr double kRepairIoPerByte = 4.7;
+
+// "A", "A and B", "A, B and C".
+std::string listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+// Whether the key file's header is sound and made for this key, as OPEN judges it.
+bool sound_key_file(const data::FileDecl& decl, int key, data::File& file) {
+  std::uint8_t head[data::kKeyHeaderSize];
+  data::IoResult<std::size_t> got = file.read_at(0, head);
+  data::IoResult<std::uint64_t> size = file.size();
+  data::KeyFileHeader h;
+  return got.ok() && size.ok() && data::decode_key_header(head, got.value, h) &&
+         h.signature == data::key_signature(decl, key) &&
+         h.key_length == data::key_length(decl, key) && h.record_length == decl.record_length &&
+         size.value >=
+             data::key_pages_offset(h.page_size) +
+                 std::uint64_t{h.meta.page_count} * static_cast<std::uint64_t>(h.page_size);
+}
+
+// Why OPEN found the key files unusable (kKeyFileMustBeRebuilt or kInvalidKeyFile), naming the
+// files: those missing, those damaged, or else that they are out of date (made for other
+// records, or the data file changed after them).
+std::string unusable_keys_text(data::FileSystem& fs, const data::FileDecl& decl) {
+  std::vector<std::string> missing, damaged;
+  for (int k = 0; k < static_cast<int>(decl.keys.size()); ++k) {
+    const std::string name = data::key_file_name(decl, k);
+    auto opened = fs.open(name, data::OpenMode::kReadOnly);
+    if (opened.error == ENOENT) {
+      missing.push_back(name);
+    } else if (!opened.ok() || !sound_key_file(decl, k, *opened.value)) {
+      damaged.push_back(name);
+    }
+  }
+  std::vector<std::string> parts;
+  if (!missing.empty())
+    parts.push_back(listed(missing) + (missing.size() == 1 ? " is" : " are") + " missing");
+  if (!damaged.empty())
+    parts.push_back(listed(damaged) + (damaged.size() == 1 ? " is" : " are") + " damaged");
+  std::string text =
+      parts.empty() ? "the key files are out of date with the records" : listed(parts);
+  return text + " (run talveron-db rebuild)";
 }
 
 // One file: what OPEN reports, then what the consistency check finds.
@@ -21,7 +76,7 @@ bool check_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream& o
   const std::string name(decl.name);
   auto problem = [&](const std::string& what) {
     progress.erase();
-    err << "talveron-db: " << name << ": " << what << '\n';
+    err << "talveron-db: " << about_file(name, what) << '\n';
   };
   data::LastError last_error;
   data::KeyedFile file(decl, fs, last_error);
@@ -31,18 +86,29 @@ bool check_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream& o
     problem(std::string("not a file of this layout: ") + e.what());
     return false;
   }
-  bool consistent = last_error.code() == data::error::kNone;
-  if (!consistent) problem(what_went_wrong(last_error));
+  const data::ErrorCode opened = last_error.code();
+  const bool keys_unusable =
+      opened == data::error::kKeyFileMustBeRebuilt || opened == data::error::kInvalidKeyFile;
+  bool consistent = opened == data::error::kNone;
+  if (keys_unusable) {
+    problem(unusable_keys_text(fs, decl));
+  } else if (!consistent) {
+    problem(what_failed(last_error));
+  }
   if (!file.is_open()) return false;
 
   data::CheckReport report = file.check();
   progress.erase();
-  for (const std::string& what : report.problems) problem(what);
+  for (const std::string& what : report.problems) {
+    // Said above, with the key files' names.
+    if (keys_unusable && what == "the key files must be rebuilt") continue;
+    problem(what);
+  }
   for (const std::string& what : report.notes) problem("note: " + what);
   consistent = consistent && report.problems.empty();
-  out << name << ": " << report.live_records << " records, " << decl.keys.size()
-      << (decl.keys.size() == 1 ? " key" : " keys") << (consistent ? ": consistent" : ": NOT consistent")
-      << '\n';
+  out << name << ": " << counted(report.live_records, "record") << ", "
+      << counted(static_cast<std::int64_t>(decl.keys.size()), "key")
+      << (consistent ? ": consistent" : ": NOT consistent") << '\n';
   return consistent;
 }
 
@@ -56,11 +122,12 @@ bool rebuild_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream&
     progress.erase();
   } catch (const data::LayoutMismatch& e) {
     progress.erase();
-    err << "talveron-db: " << name << ": not a file of this layout: " << e.what() << '\n';
+    err << "talveron-db: "
+        << about_file(name, std::string("not a file of this layout: ") + e.what()) << '\n';
     return false;
   }
   if (last_error.code() != data::error::kNone) {
-    std::string what = what_went_wrong(last_error);
+    std::string what = what_failed(last_error);
     const std::string& detail = last_error.detail();
     if (last_error.code() == data::error::kInvalidDataFile &&
         (detail.ends_with(" is damaged") || detail.ends_with(" are damaged"))) {
@@ -69,7 +136,7 @@ bool rebuild_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream&
              " out of the keys, so nothing was changed (run talveron-db repair, which restores " +
              (several ? "them" : "it") + " from the key files)";
     }
-    err << "talveron-db: " << name << ": " << what << '\n';
+    err << "talveron-db: " << about_file(name, what) << '\n';
     return false;
   }
   out << name << ": key files rebuilt\n";
@@ -87,7 +154,8 @@ bool repair_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream& 
     progress.erase();
   } catch (const data::LayoutMismatch& e) {
     progress.erase();
-    err << "talveron-db: " << name << ": not a file of this layout: " << e.what() << '\n';
+    err << "talveron-db: "
+        << about_file(name, std::string("not a file of this layout: ") + e.what()) << '\n';
     return false;
   }
   for (const std::string& note : report.notes) out << name << ": " << note << '\n';
@@ -95,13 +163,12 @@ bool repair_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream& 
     data::LastError failure;
     failure.set(code, detail);
     const bool foreign = code == data::error::kInvalidDataFile && !detail.empty();
-    err << "talveron-db: " << name << ": " << (foreign ? detail : what_went_wrong(failure))
-        << '\n';
+    err << "talveron-db: " << about_file(name, foreign ? detail : what_failed(failure)) << '\n';
     return false;
   }
   for (const std::string& line : report.restored_lines) out << name << ": " << line << '\n';
   const auto unnamed = report.restored - static_cast<std::int64_t>(report.restored_lines.size());
-  if (unnamed > 0) out << name << ": and " << unnamed << " more records restored\n";
+  if (unnamed > 0) out << name << ": and " << counted(unnamed, "more record") << " restored\n";
   if (!report.unknown.empty()) {
     out << name << ": " << data::describe_numbers(report.unknown)
         << (report.unknown.size() == 1 ? " is" : " are")
@@ -113,20 +180,35 @@ bool repair_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream& 
         << (report.lost.size() == 1 ? " is" : " are")
         << " damaged and in no key file: lost (kept as deleted)\n";
   }
-  out << name << ": repaired: " << report.records << " records, " << report.restored
+  out << name << ": repaired: " << counted(report.records, "record") << ", " << report.restored
       << " restored from the key files, " << report.lost.size() << " lost\n";
   return report.lost.empty();
 }
 
-// Runs one file's command on TALVERON.DAT, then on STATES.DAT, whatever the first gave.
+// The bytes of the data file and its key files.
+std::int64_t set_size(IoMeter& fs, const data::FileDecl& decl) {
+  std::int64_t size = fs.file_size(std::string(decl.name));
+  for (int k = 0; k < static_cast<int>(decl.keys.size()); ++k) {
+    size += fs.file_size(data::key_file_name(decl, k));
+  }
+  return size;
+}
+
+// Runs one file's command on TALVERON.DAT, then on STATES.DAT, whatever the first gave. The bar
+// of each counts the bytes read and written against the set's size times io_per_byte, what
+// the command moves for each byte of a set (measured on large files).
 using OneFile = bool (*)(const data::FileDecl&, data::FileSystem&, std::ostream&, std::ostream&,
                          Progress&);
-bool for_both_files(const std::string& doing, OneFile one, data::FileSystem& fs,
+bool for_both_files(const std::string& doing, OneFile one, double io_per_byte, IoMeter& fs,
                     std::ostream& out, std::ostream& err, Progress& progress) {
   bool all = true;
   for (const data::FileDecl* decl : {&data::zip_declaration(), &data::sta_declaration()}) {
-    progress.step(doing + std::string(decl->name));
+    const std::int64_t size = set_size(fs, *decl);
+    progress.step(doing + std::string(decl->name),
+                  static_cast<std::int64_t>(static_cast<double>(size) * io_per_byte));
+    fs.report_to(&progress);
     all = one(*decl, fs, out, err, progress) && all;
+    fs.report_to(nullptr);
   }
   progress.erase();
   return all;
@@ -134,16 +216,17 @@ bool for_both_files(const std::string& doing, OneFile one, data::FileSystem& fs,
 
 }  // namespace
 
-bool check_files(data::FileSystem& fs, std::ostream& out, std::ostream& err, Progress& progress) {
-  return for_both_files("checking ", check_one, fs, out, err, progress);
+bool check_files(IoMeter& fs, std::ostream& out, std::ostream& err, Progress& progress) {
+  return for_both_files("checking ", check_one, kCheckIoPerByte, fs, out, err, progress);
 }
 
-bool repair_files(data::FileSystem& fs, std::ostream& out, std::ostream& err, Progress& progress) {
-  return for_both_files("repairing ", repair_one, fs, out, err, progress);
+bool repair_files(IoMeter& fs, std::ostream& out, std::ostream& err, Progress& progress) {
+  return for_both_files("repairing ", repair_one, kRepairIoPerByte, fs, out, err, progress);
 }
 
-bool rebuild_files(data::FileSystem& fs, std::ostream& out, std::ostream& err, Progress& progress) {
-  return for_both_files("rebuilding the keys of ", rebuild_one, fs, out, err, progress);
+bool rebuild_files(IoMeter& fs, std::ostream& out, std::ostream& err, Progress& progress) {
+  return for_both_files("rebuilding the keys of ", rebuild_one, kRebuildIoPerByte, fs, out, err,
+                        progress);
 }
 
 }  // namespace talveron::dbtool

@@ -1,25 +1,27 @@
 #pragma once
 // `check`, `rebuild` and `repair`: both data files and every key file, verified against the
 // records, made anew from them, or put back together from whichever copy of each record is
-// intact.
+// intact. The work happens inside the keyed files, so the progress bar follows the bytes they
+// read and write through fs.
 
 #include <ostream>
 
-#include "data/file_system.h"
+#include "tools/talveron-db/io_meter.h"
 #include "tools/talveron-db/progress.h"
 
 namespace talveron::dbtool {
 
 // Verifies TALVERON.DAT and STATES.DAT with their key files: each file's summary on out, each
-// problem as a line on err. True only when both are present and consistent.
-bool check_files(data::FileSystem& fs, std::ostream& out, std::ostream& err, Progress& progress);
+// problem as a line on err, naming the key file concerned. True only when both are present and
+// consistent.
+bool check_files(IoMeter& fs, std::ostream& out, std::ostream& err, Progress& progress);
 
 // Rebuilds every key file of both data files. True when all were rebuilt; each failure is a
 // line on err.
-bool rebuild_files(data::FileSystem& fs, std::ostream& out, std::ostream& err, Progress& progress);
+bool rebuild_files(IoMeter& fs, std::ostream& out, std::ostream& err, Progress& progress);
 
 // Repairs both files. Each record restored from a key file is a line on out, each one that no
 // copy holds a line on err. True when both files were repaired and no record was lost.
-bool repair_files(data::FileSystem& fs, std::ostream& out, std::ostream& err, Progress& progress);
+bool repair_files(IoMeter& fs, std::ostream& out, std::ostream& err, Progress& progress);
 
 }  // namespace talveron::dbtool

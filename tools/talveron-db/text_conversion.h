@@ -6,13 +6,33 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talveron::dbtool {
 
-// Converts UTF-8 text to code page 437 into out (replacing its contents). Returns what is wrong
-// when the text is not valid UTF-8 or holds a character that code page 437 cannot show, e.g.
-// "U+20AC (€) has no code page 437 form".
+// A character of the input that code page 437 lacks, and what was stored in its place.
+struct Replacement {
+  char32_t ch;
+  std::string written;  // UTF-8; "" when the character was left out (a combining mark)
+  bool operator==(const Replacement&) const = default;
+};
+
+// Converts UTF-8 text to code page 437 into out (replacing its contents). A character that code
+// page 437 cannot show is written in its nearest form: a Latin letter with a diacritic the code
+// page lacks as the letter with a diacritic it has, or as the bare letter (U+0101, a with
+// macron, as a); a combining mark is joined to the letter before it when the code page has the
+// pair, and left out otherwise; a few look-alikes (curly quotes, dashes, the okina) as their
+// ASCII form; anything else as '?'. Each distinct character replaced is in replaced, in the
+// order of its first appearance. Returns what is wrong when the text is not valid UTF-8.
+std::optional<std::string> utf8_to_nearest_cp437(std::string_view utf8, std::string& out,
+                                                 std::vector<Replacement>& replaced);
+
+// As utf8_to_nearest_cp437, but a character that code page 437 cannot show is a problem too,
+// e.g. "U+20AC (€) has no code page 437 form".
 std::optional<std::string> utf8_to_cp437(std::string_view utf8, std::string& out);
+
+// "U+20AC (€) has no code page 437 form".
+std::string lacks_form_text(char32_t ch);
 
 // A stored field as UTF-8, without its trailing blanks.
 std::string cp437_field_to_utf8(std::string_view field);

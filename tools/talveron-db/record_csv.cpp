@@ -1,0 +1,77 @@
+#include "tools/talveron-db/record_csv.h"
+
+#include "tools/talveron-db/csv_writer.h"
+#include "tools/talveron-db/text_conversion.h"
+
+namespace talveron::dbtool {
+namespace {
+
+constexpr std::size_t kFlushSize = 1 << 20;
+
+}  // namespace
+
+ExportRows::ExportRows(const FileColumns& columns)
+    : columns_(columns), fields_(columns.columns.size()) {}
+
+void ExportRows::append_header(std::string& out) {
+  for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i] = columns_.columns[i].header;
+  append_csv_row(out, fields_);
+}
+
+void ExportRows::append_row(std::string& out, std::span<const char> record) {
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const data::FieldDecl& field =
+        columns_.decl.fields[static_cast<std::size_t>(columns_.columns[i].field)];
+    fields_[i] = cp437_field_to_utf8(
+        std::string_view(record.data() + field.offset, static_cast<std::size_t>(field.width)));
+  }
+  append_csv_row(out, fields_);
+}
+
+RecordCsv::RecordCsv(std::ostream& out, const FileColumns& columns) : out_(out), rows_(columns) {
+  rows_.append_header(text_);
+}
+
+RecordCsv::~RecordCsv() {
+  flush();
+}
+
+void RecordCsv::row(const data::KeyedFile& file) {
+  rows_.append_row(text_, file.record());
+  if (text_.size() >= kFlushSize) flush();
+}
+
+void RecordCsv::flush() {
+  out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+  text_.clear();
+}
+
+int key_of(ExportOrder order) {
+  switch (order) {
+    case ExportOrder::kCity:
+      return data::zip::kCityKey;
+    case ExportOrder::kState:
+      return data::zip::kStateKey;
+    case ExportOrder::kZip:
+      return data::zip::kZipKey;
+    case ExportOrder::kRecordNumber:
+      break;
+  }
+  return -1;
+}
+
+int first_field_of(ExportOrder order) {
+  switch (order) {
+    case ExportOrder::kCity:
+      return data::zip::kCity;
+    case ExportOrder::kState:
+      return data::zip::kState;
+    case ExportOrder::kZip:
+      return data::zip::kZip;
+    case ExportOrder::kRecordNumber:
+      break;
+  }
+  return -1;
+}
+
+}  // namespace talveron::dbtool
