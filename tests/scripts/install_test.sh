@@ -10,7 +10,7 @@ for program in talveron talveron-db; do
   [ -x "$prefix/bin/$program" ] || { echo "install_test: no $prefix/bin/$program" >&2; exit 1; }
 done
 "$prefix/bin/talveron" --version | grep -q '^Talveron ' || { echo "install_test: talveron --version" >&2; exit 1; }
-for page in talveron; do
+for page in talveron talveron-db; do
   file="$prefix/share/man/man1/$page.1"
   [ -f "$file" ] || { echo "install_test: no $file" >&2; exit 1; }
   if command -v man >/dev/null; then
