@@ -110,6 +110,18 @@ std::vector<StartupCase> startup_cases() {
        "talveron: Cannot Open TALVERON.DAT - Error: INVALID KEY FILE\n"
        "talveron: a key file of TALVERON.DAT is damaged: `talveron-db repair` here mends it (or "
        "`talveron-db rebuild` makes the key files anew)\n"},
+      {"ZipFileCutShortStops",
+       [](data::MemoryFileSystem& f) {
+         write_sample_files(f);
+         std::vector<std::uint8_t> bytes = f.contents("TALVERON.DAT");
+         bytes.resize(bytes.size() - 1);  // the last record cut off the end
+         f.set_contents("TALVERON.DAT", bytes);
+       },
+       {kEsc}, End::kStopWindow, "'Cannot Open TALVERON.DAT - Error: INVALID DAT", "",
+       kAllFiles, {},
+       "talveron: Cannot Open TALVERON.DAT - Error: INVALID DATA FILE\n"
+       "talveron: TALVERON.DAT is damaged: `talveron-db repair` here mends it and keeps every "
+       "record it can\n"},
       {"DamagedRecordStopsTheRebuild",
        [](data::MemoryFileSystem& f) {
          write_sample_files(f);
