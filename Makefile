@@ -27,9 +27,12 @@ clang: deps
 	@cmake --build $(CLANG_BUILD)
 
 # The whole suite once more, built with clang (its warnings are errors too, so this is also the
-# second compiler's build) under AddressSanitizer and UndefinedBehaviorSanitizer.
+# second compiler's build) under AddressSanitizer and UndefinedBehaviorSanitizer; at -O1 with
+# line tables only, which keeps the build quick and the reports readable, and without the
+# benchmarks.
 sanitize: deps
-	@CXX=clang++ cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVERON_WERROR=$(WERROR) -DTALVERON_SANITIZE=ON >/dev/null
+	@CXX=clang++ cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+	  -DTALVERON_WERROR=$(WERROR) -DTALVERON_SANITIZE=ON -DTALVERON_BENCH=OFF >/dev/null
 	@cmake --build $(SANITIZE_BUILD)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure --timeout 900 -j$(JOBS) --output-log ctest.log
 
