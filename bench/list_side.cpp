@@ -81,17 +81,24 @@ KeyFigures figures_of(const QueuedKeys& keys, const std::vector<std::size_t>& po
   return {percentile(ns, 0.5), percentile(ns, 0.99), percentile(bytes, 0.5)};
 }
 
+// Opens TALVERON.DAT, and STATES.DAT, which is created empty when it is missing, as the program
+// does at start.
+void open_files(app::ProgramContext& ctx) {
+  for (data::KeyedFile* file : {&ctx.zip, &ctx.sta}) {
+    file->open();
+    if (file == &ctx.sta && ctx.last_error.code() == data::error::kFileNotFound) file->create();
+    if (ctx.last_error.code() != data::error::kNone) {
+      throw std::runtime_error("opening " + std::string(file->declared_name()) + ": " +
+                               std::string(ctx.last_error.text()));
+    }
+  }
+}
+
 // The program's context over the files in a directory, TALVERON.DAT and STATES.DAT open, on a
 // platform of queued keys and the terminal writer.
 struct ProgramOnDisk {
   explicit ProgramOnDisk(const std::string& directory) : files(directory) {
-    for (data::KeyedFile* file : {&ctx.zip, &ctx.sta}) {
-      file->open();
-      if (ctx.last_error.code() != data::error::kNone) {
-        throw std::runtime_error("opening " + std::string(file->declared_name()) + ": " +
-                                 std::string(ctx.last_error.text()));
-      }
-    }
+    open_files(ctx);
   }
 
   QueuedKeys keys;
@@ -157,13 +164,7 @@ void browse_and_edit(const std::string& directory, int rounds) {
   scripted::ScriptedPlatform platform;
   data::PosixFileSystem files(directory);
   app::ProgramContext ctx(platform.platform(), files);
-  for (data::KeyedFile* file : {&ctx.zip, &ctx.sta}) {
-    file->open();
-    if (ctx.last_error.code() != data::error::kNone) {
-      throw std::runtime_error("opening " + std::string(file->declared_name()) + ": " +
-                               std::string(ctx.last_error.text()));
-    }
-  }
+  open_files(ctx);
   std::mt19937_64 random(0xb20e5e);
   const auto letter = [&] { return static_cast<int>('A' + random() % 26); };
   // States that have cities in the bundled data and in the larger sets made from it.
