@@ -40,6 +40,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/app/list_rows.h"
 #include "tests/app/program_in_terminal.h"
 
 namespace talveron::app::testing {
@@ -87,12 +88,6 @@ std::vector<std::string> exported_records(const fs::path& dir) {
 // ---------------------------------------------------------------------------------------------
 // The records as the test believes them to be
 
-// Texts joined (by appending: g++ 12 warns falsely on chains of + in release builds).
-std::string join(std::initializer_list<std::string_view> parts) {
-  std::string out;
-  for (std::string_view part : parts) out.append(part);
-  return out;
-}
 
 struct Record {
   std::string city, state, zip;
@@ -117,12 +112,8 @@ std::string upper(std::string text) {
 }
 
 // The 31 cells from column 26 of a row of the city-name list and of the ZIP-code list.
-std::string city_row(const Record& r) {
-  return join({" ", padded(r.city, 20), " ", r.state, " ", r.zip, " "});
-}
-std::string zip_row(const Record& r) {
-  return join({r.zip, "  ", padded(r.city, 20), " ", r.state, " "});
-}
+std::string city_row(const Record& r) { return city_list_row(r.city, r.state, r.zip); }
+std::string zip_row(const Record& r) { return zip_list_row(r.city, r.state, r.zip); }
 
 class RecordModel {
  public:

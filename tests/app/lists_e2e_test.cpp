@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/app/expected_screens.h"
+#include "tests/app/list_rows.h"
 #include "tests/app/program_in_terminal.h"
 
 namespace talveron::app::testing {
@@ -97,25 +98,11 @@ constexpr Record kByZipFrom90[] = {
     {"Los Angeles", "CA", "90010"}, {"Los Angeles", "CA", "90011"}, {"Los Angeles", "CA", "90012"},
 };
 
-// Texts joined (by appending: g++ 12 warns falsely on chains of + in release builds).
-std::string join(std::initializer_list<std::string_view> parts) {
-  std::string out;
-  for (std::string_view part : parts) out.append(part);
-  return out;
-}
-
-// UTF-8 text padded with blanks to a number of cells (one cell per character).
-std::string pad(std::string_view utf8, std::size_t cells) {
-  std::string out(utf8);
-  for (std::size_t n = e2e::utf8_glyphs(utf8).size(); n < cells; ++n) out += ' ';
-  return out;
-}
-
 std::string city_list_row(const Record& r) {
-  return join({" ", pad(r.city, 20), " ", r.state, " ", r.zip, " "});
+  return testing::city_list_row(r.city, r.state, r.zip);
 }
 std::string zip_list_row(const Record& r) {
-  return join({r.zip, "  ", pad(r.city, 20), " ", r.state, " "});
+  return testing::zip_list_row(r.city, r.state, r.zip);
 }
 
 // What sets one list apart, in display rows and columns. The window is the same for both:

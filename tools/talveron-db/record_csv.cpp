@@ -46,32 +46,37 @@ void RecordCsv::flush() {
   text_.clear();
 }
 
-int key_of(ExportOrder order) {
-  switch (order) {
-    case ExportOrder::kCity:
-      return data::zip::kCityKey;
-    case ExportOrder::kState:
-      return data::zip::kStateKey;
-    case ExportOrder::kZip:
-      return data::zip::kZipKey;
-    case ExportOrder::kRecordNumber:
-      break;
+namespace {
+
+// Each ZIP key order with its key and the field the key starts with.
+struct OrderKey {
+  ExportOrder order;
+  int key;
+  int first_field;
+};
+constexpr OrderKey kOrderKeys[] = {
+    {ExportOrder::kCity, data::zip::kCityKey, data::zip::kCity},
+    {ExportOrder::kState, data::zip::kStateKey, data::zip::kState},
+    {ExportOrder::kZip, data::zip::kZipKey, data::zip::kZip},
+};
+
+const OrderKey* order_key(ExportOrder order) {
+  for (const OrderKey& k : kOrderKeys) {
+    if (k.order == order) return &k;
   }
-  return -1;
+  return nullptr;  // record-number order
+}
+
+}  // namespace
+
+int key_of(ExportOrder order) {
+  const OrderKey* k = order_key(order);
+  return k != nullptr ? k->key : -1;
 }
 
 int first_field_of(ExportOrder order) {
-  switch (order) {
-    case ExportOrder::kCity:
-      return data::zip::kCity;
-    case ExportOrder::kState:
-      return data::zip::kState;
-    case ExportOrder::kZip:
-      return data::zip::kZip;
-    case ExportOrder::kRecordNumber:
-      break;
-  }
-  return -1;
+  const OrderKey* k = order_key(order);
+  return k != nullptr ? k->first_field : -1;
 }
 
 }  // namespace talveron::dbtool
