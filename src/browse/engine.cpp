@@ -1,6 +1,7 @@
 #include "browse/engine.h"
 
 #include <cstdint>
+#include <span>
 
 #include "app/program_context.h"
 #include "browse/page.h"
@@ -13,7 +14,9 @@ namespace {
 // How long the list waits after a key for the user to type on before it acts: half a second.
 constexpr int kTypeAheadPause = 50;  // hundredths
 
-// The keys that add to the locate text: codes 32 to 254, and Shift+Space as a blank.
+// The keys that add to the locate text: codes 32 to 254, and Shift+Space as a blank. A list
+// takes one code fewer than an entry field (keys::is_character): 255, the no-break blank, ends
+// the locate text as any other key does.
 int typed_character(int key) {
   if (key == keys::kShiftSpace) return ' ';
   return key > 31 && key < 255 ? key : 0;
@@ -45,8 +48,10 @@ class Browse final : public PagePainter, public BrowseControl {
   void edit_locate(int key);
   bool typing_goes_on();
   void locate();
+  void clear_key_after_locate_target();
   Step key_action(int key);
   void call_update(std::int16_t request);
+  void reload_in_place();
   void hold_range();
 
   PageState& state() { return page_.state; }
@@ -198,12 +203,14 @@ bool Browse::typing_goes_on() {
 }
 
 // The page from the first record at or after the locate text, or the last page when the text
-// sorts after every record. Only the locate target is set; the key's other fields keep what the
-// buffer holds (blank after a page was painted).
+// sorts after every record. The key's fields after the locate target are cleared to their
+// lowest values, so that what the buffer held before (a record scrolled in, or one the form
+// left) never decides where a full name lands: it lands on the first record of that name.
 void Browse::locate() {
   if (typed_len_ == 0) return;
   hold_range();
   file_.set_field(config_.locate_target, text::clip(s_.value(window_.locate)));
+  clear_key_after_locate_target();
   file_.set_at_value(config_.browse_key);
   file_.next();
   if (file_.eof() && !ctx_.last_error.text().empty()) {
@@ -214,6 +221,17 @@ void Browse::locate() {
   file_.skip(-1);
   page_.clear();
   page_.load_forward();
+}
+
+// The lowest values, not blanks: a stored field may hold a code below the blank.
+void Browse::clear_key_after_locate_target() {
+  const std::span<const int> components =
+      file_.declaration().keys[static_cast<std::size_t>(config_.browse_key)].components;
+  bool after = false;
+  for (int field : components) {
+    if (after) file_.clear_field(field, -1);
+    after = after || field == config_.locate_target;
+  }
 }
 
 Step Browse::key_action(int key) {
@@ -232,10 +250,14 @@ Step Browse::key_action(int key) {
         ctx_.action = app::action::kDone;  // the pick is in the record buffer
         return Step::kClose;
       }
-      if (ctx_.last_error.text().empty()) {
-        call_update(app::action::kChange);
-        if (ctx_.action != app::action::kDone) break;
+      if (!ctx_.last_error.text().empty()) {
+        // A record that can no longer be read leaves no current record to rebuild around:
+        // the page is read again where it stands, the bar on its row.
+        reload_in_place();
+        break;
       }
+      call_update(app::action::kChange);
+      if (ctx_.action != app::action::kDone) break;
       state().target_rec = file_.pointer();
       page_.load_at_target();
       break;
@@ -243,11 +265,7 @@ Step Browse::key_action(int key) {
       page_.read_selected();
       if (!ctx_.last_error.text().empty()) break;
       call_update(app::action::kDelete);
-      if (ctx_.action == app::action::kDone) {
-        const int kept_row = state().cur_row;
-        page_.reload_same();
-        state().cur_row = kept_row;
-      }
+      if (ctx_.action == app::action::kDone) reload_in_place();
       break;
     case keys::kDown:
       page_.anchor_after_page();
@@ -290,7 +308,7 @@ Step Browse::key_action(int key) {
 }
 
 // The record buffer is blank for an add and holds the highlighted record otherwise; GET of
-// record number 0 fails and leaves the blank buffer as it is, so the file has no current
+// record number 0 fails, leaving the blank buffer as it is and the file without a current
 // record while the add is made.
 void Browse::call_update(std::int16_t request) {
   if (request == app::action::kAdd) {
@@ -302,6 +320,13 @@ void Browse::call_update(std::int16_t request) {
     ctx_.action = request;
   }
   if (config_.update != nullptr) config_.update(ctx_);
+}
+
+// The page from its first entry again, the bar kept on its row.
+void Browse::reload_in_place() {
+  const int kept_row = state().cur_row;
+  page_.reload_same();
+  state().cur_row = kept_row;
 }
 
 // A list held at one value of its key's leading field keeps that value in the record buffer.

@@ -285,7 +285,13 @@ SysError DataFile::write_slot(std::int32_t number, bool live, const char* record
   return {};
 }
 
-SysError DataFile::clear_slot(std::int32_t number) {
+SysError DataFile::take_back_append(std::int32_t number) {
+  if (number > allocated_) {
+    blocks_.clear();
+    IoStatus s = file_->truncate(kDataHeaderSize + std::uint64_t(allocated_) * slot_size_);
+    if (s.ok()) s = file_->sync();
+    return s.error;
+  }
   std::vector<std::uint8_t> empty(slot_size_, 0);
   std::uint64_t offset = std::uint64_t(number - 1) * slot_size_;
   IoStatus s = file_->write_at(kDataHeaderSize + offset, empty);
@@ -295,7 +301,6 @@ SysError DataFile::clear_slot(std::int32_t number) {
     return s.error;
   }
   note_written(offset, empty.data(), empty.size());
-  if (number <= slot_count_) slot_count_ = number - 1;
   return {};
 }
 

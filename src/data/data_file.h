@@ -92,8 +92,11 @@ class DataFile {
   // Returns an errno value. On failure the slot count is unchanged; the caller decides how to
   // roll back.
   SysError write_slot(std::int32_t number, bool live, const char* record);
-  // Empties slot n and syncs; used to take back a failed append. Returns an errno value.
-  SysError clear_slot(std::int32_t number);
+  // Takes back a failed write of slot n just past the last used one, and syncs: the slot is
+  // empty again, and when the write was to grow the file, the file is cut back to its old
+  // length (which needs no room, where writing zeros past the end would on a full disk).
+  // Returns an errno value.
+  SysError take_back_append(std::int32_t number);
 
   // Reads every slot in order, 1 MiB at a time, and passes each to visit, damaged ones too.
   // Returns a layer code: the visitor's, or the file system's.

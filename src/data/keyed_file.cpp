@@ -59,10 +59,14 @@ bool KeyedFile::Impl::start_ordered() {
   return order >= 0 || fail(error::kRecordNotAvailable);
 }
 
+// A slot that an earlier change left in doubt goes back first: a change made over it would
+// be written to a file that does not hold what the keys say.
 bool KeyedFile::Impl::start_change() {
   if (!start()) return false;
   if (data.read_only()) return fail(error::kAccessDenied);
-  return keys_usable || fail(error::kKeyFileMustBeRebuilt);
+  if (!keys_usable) return fail(error::kKeyFileMustBeRebuilt);
+  if (ErrorCode e = restore_slot()) return fail(e);
+  return true;
 }
 
 void KeyedFile::Impl::make_key(int key, const char* record, std::int32_t number,
@@ -182,11 +186,21 @@ void KeyedFile::set_field(int field_index, std::string_view text) {
   std::memset(out + n, ' ', f.width - n);
 }
 
+namespace {
+// 0x00 sorts below and 0xFF above every byte a field can hold, in key values too: folding
+// changes only a-z.
+char clearing_byte(int direction) {
+  return direction > 0 ? static_cast<char>(0xFF) : direction < 0 ? '\0' : ' ';
+}
+}  // namespace
+
 void KeyedFile::clear(int direction) {
-  // 0x00 sorts below and 0xFF above every byte a field can hold, in key values too: folding
-  // changes only a-z.
-  char fill = direction > 0 ? static_cast<char>(0xFF) : direction < 0 ? '\0' : ' ';
-  std::fill(impl_->buffer.begin(), impl_->buffer.end(), fill);
+  std::fill(impl_->buffer.begin(), impl_->buffer.end(), clearing_byte(direction));
+}
+
+void KeyedFile::clear_field(int field_index, int direction) {
+  std::span<char> field = field_variable(field_index);
+  std::fill(field.begin(), field.end(), clearing_byte(direction));
 }
 
 void KeyedFile::set(int key) {
@@ -263,7 +277,20 @@ std::int32_t KeyedFile::pointer() const { return impl_->current; }
 
 void KeyedFile::get(std::int32_t record_number) {
   Impl& m = *impl_;
-  if (!m.start()) return;
+  const bool ready = m.start();
+  m.current = 0;  // until the record is read
+  if (!ready) return;
+  if (m.in_doubt && m.in_doubt->number == record_number) {
+    // The slot may hold anything until it is put back; the record is what the keys show.
+    if (m.in_doubt->was != Impl::SlotInDoubt::Was::kLive) {
+      m.fail(error::kRecordNotFound);
+      return;
+    }
+    std::memcpy(m.buffer.data(), m.in_doubt->record.data(), m.buffer.size());
+    m.current = record_number;
+    if (m.keys_usable) m.place_on_record(m.buffer.data(), record_number);
+    return;
+  }
   if (record_number < 1 || record_number > m.data.slot_count()) {
     m.fail(error::kRecordNotFound);
     return;
@@ -285,7 +312,9 @@ void KeyedFile::get(std::int32_t record_number) {
 
 void KeyedFile::get_by_key(int key) {
   Impl& m = *impl_;
-  if (!m.start_keys(key)) return;
+  const bool ready = m.start_keys(key);
+  m.current = 0;  // until the record is read
+  if (!ready) return;
   int length = key_length(m.decl, key);
   std::vector<std::uint8_t> bound(m.key_size(key), 0), found_entry(m.entry_size(key));
   fold_key_value(m.decl, key, m.buffer.data(), bound.data());
@@ -355,6 +384,11 @@ void KeyedFile::create() {
 void KeyedFile::build() {
   impl_->clear_error();
   if (ErrorCode e = impl_->build_keys()) impl_->fail(e);
+}
+
+void KeyedFile::restore() {
+  impl_->clear_error();
+  if (ErrorCode e = impl_->restore_slot()) impl_->fail(e);
 }
 
 void KeyedFile::close() {

@@ -103,6 +103,8 @@ class KeyedFile {
   // Clears the buffer: 0 to blanks, +1 to values above anything a field can hold otherwise,
   // -1 to values below.
   void clear(int direction = 0);
+  // Clears one field of the buffer the same way.
+  void clear_field(int field_index, int direction = 0);
 
   void set(int key);
   // SET with the key value taken from the buffer's component fields.
@@ -116,14 +118,25 @@ class KeyedFile {
   bool bof() const;
   std::int32_t pointer() const;  // the current record's number, 0 when there is none
 
+  // GET reads a record into the buffer and makes it current. One that fails leaves the buffer
+  // as it was and no current record (POINTER 0), so that nothing goes on from a record read
+  // before it.
   void get(std::int32_t record_number);  // kRecordNotFound for a number that names no record
   // The first record whose key value equals the buffer's; kRecordNotFound when there is none.
   void get_by_key(int key);
 
+  // A change (ADD, PUT, DELETE) whose write fails leaves the keys as they were and puts the
+  // record's slot back as it was. When the disk refuses even that, the slot stays in doubt:
+  // reading goes on from the keys, which show the file as it was before the change, and GET
+  // of that record gives it as the keys show it. restore() puts the slot back, and every
+  // change, BUILD and close do so first, failing with the disk's error while it cannot. So a
+  // failed change never lands half, and writing works again as soon as the disk allows.
   void add();  // appends the buffer as a new record; it becomes current
   // Writes the buffer over the current record; kRecordNotAvailable when there is none.
   void put();
   void delete_record();  // deletes the current record; kRecordNotAvailable when there is none
+  // Puts back a slot that a failed change left in doubt; does nothing when there is none.
+  void restore();
 
   void cache(int key, double fraction);  // keep that fraction of the key's pages in memory
   void release_cache(int key);

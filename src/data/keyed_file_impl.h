@@ -6,14 +6,16 @@
 // Durability. Before the first change of a session the data file is marked dirty (and synced).
 // Each ADD, PUT and DELETE first prepares the change of every key (KeyTree::Update: every read
 // that can fail happens here), then writes the record's one slot and syncs the data file, and
-// only then commits the key changes, which cannot fail. Key pages reach the disk on eviction
+// only then commits the key changes, which cannot fail. When the slot write fails, the keys
+// are not changed and the slot is put back as it was; where even that fails, the slot stays
+// in doubt (SlotInDoubt) until a later change, BUILD or close puts it back, and reading goes
+// on from the keys meanwhile. Key pages reach the disk on eviction
 // and at close; close writes them all, then the key headers with the data file's stamp, syncs,
 // and only then marks the data file clean. So after a crash the data file holds every record
 // whose operation reported success, and is marked dirty unless its keys are current: OPEN then
 // reports kKeyFileMustBeRebuilt and BUILD makes the keys again from the records.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -39,6 +41,16 @@ struct KeyedFile::Impl {
 
   enum class Position { kNone, kSeek, kOnEntry };
 
+  // The slot of a change whose write failed and could not be taken back yet: what it held
+  // before, to be written again. The keys show the file as it was before the change, so the
+  // file agrees with them again once the slot is put back.
+  struct SlotInDoubt {
+    enum class Was { kNothing, kDeleted, kLive };  // kNothing: beyond the last used slot
+    std::int32_t number = 0;
+    Was was = Was::kNothing;
+    std::vector<char> record;  // for kLive
+  };
+
   const FileDecl& decl;
   NotingFileSystem fs;  // every file call, so that a failure can name its file
   LastError& last_error;
@@ -55,6 +67,7 @@ struct KeyedFile::Impl {
   bool session_dirty = false; // this session marked the data file dirty
   bool lost_write = false;    // a write failed: close must not mark the files current
   std::optional<std::set<std::int32_t>> deleted;  // reusable numbers, read at the first ADD
+  std::optional<SlotInDoubt> in_doubt;
 
   // The sequential position (key_tree.cpp, "Cursor states"), for the key `order`.
   int order = -1;
@@ -69,7 +82,7 @@ struct KeyedFile::Impl {
   bool start();            // open
   bool start_keys(int key);  // open, keys usable, key in range
   bool start_ordered();    // open, keys usable, an order chosen
-  bool start_change();     // open, writable, keys usable
+  bool start_change();     // open, writable, keys usable, no slot left in doubt
   bool fail(ErrorCode code);  // sets the error with its detail; returns false
   void clear_error();      // clears the last error and the details of the one before
 
@@ -99,8 +112,8 @@ struct KeyedFile::Impl {
   ErrorCode check_unique(const char* record, std::int32_t own_number);
   ErrorCode read_current(std::vector<char>& record);
   ErrorCode write_and_commit(std::int32_t number, const char* record,
-                             std::vector<KeyTree::Update>& updates,
-                             const std::function<SysError()>& undo);
+                             std::vector<KeyTree::Update>& updates, SlotInDoubt before);
+  ErrorCode restore_slot();  // puts a slot in doubt back; kNone when there is none
   ErrorCode add();
   ErrorCode put();
   ErrorCode remove_current();

@@ -55,6 +55,7 @@ ErrorCode KeyedFile::Impl::open_files(SetAccess access) {
   open = true;
   reset_position();
   deleted.reset();
+  in_doubt.reset();
   session_dirty = false;
   lost_write = false;
   // Records beyond the count of a clean header came after its keys were made current.
@@ -188,6 +189,7 @@ ErrorCode KeyedFile::Impl::build_keys() {
     }
   }
   if (data.read_only()) return error::kAccessDenied;
+  if (ErrorCode e = restore_slot()) return e;  // the records are read from the slots
   KeySetBuilder new_keys(fs, decl, options.sort_memory, unique_scratch_suffix());
   std::vector<std::int32_t> deleted_numbers, damaged;  // deleted: only where ADD reuses them
   if (ErrorCode e = data.scan([&](std::int32_t number, SlotState state, const char* record) {
@@ -234,7 +236,7 @@ ErrorCode KeyedFile::Impl::build_keys() {
 // Writes the key files back and marks everything current, unless a write of this session
 // failed: then the data file stays dirty and the next OPEN asks for BUILD. Releases the lock.
 ErrorCode KeyedFile::Impl::close_files() {
-  ErrorCode code = error::kNone;
+  ErrorCode code = restore_slot();  // when it cannot, the write stays lost
   for (Key& key : keys) {
     if (key.tree && key.tree->cache().write_error() != 0) lost_write = true;
   }
@@ -265,6 +267,7 @@ ErrorCode KeyedFile::Impl::close_files() {
   open = false;
   reset_position();
   deleted.reset();
+  in_doubt.reset();
   session_dirty = false;
   lost_write = false;
   return code;

@@ -1,10 +1,11 @@
 // KeyedFile: ADD, PUT and DELETE. Each one prepares the change of every key first (all reads
 // that can fail), then writes and syncs the record's slot, then commits the keys (which cannot
-// fail). A failed slot write is taken back as far as the disk allows, so the session goes on
-// with keys and records that agree; the file is then left dirty for the next OPEN to rebuild.
+// fail). A failed slot write leaves the keys as they were and puts the slot back as it was, at
+// once or, when the disk refuses that too, before the next change; so the session goes on with
+// keys that show the file as it is, and writes again as soon as the disk allows. The file is
+// left dirty for the next OPEN to rebuild.
 
 #include <cstring>
-#include <functional>
 
 #include "data/byte_order.h"
 #include "data/key_build.h"
@@ -24,19 +25,32 @@ ErrorCode KeyedFile::Impl::read_current(std::vector<char>& record) {
 }
 
 // Writes and syncs slot `number` (deleted when record is null), then commits the prepared key
-// updates. When the write fails, undo() takes the slot back and the keys stay as they were; if
-// even that fails, the keys are given up until BUILD, since nobody knows what the slot holds.
+// updates. When the write fails the keys stay as they were, and the slot is put back to
+// `before`; nobody knows what a failed write left in it, so until that succeeds the slot stays
+// in doubt, and the next change, BUILD or close puts it back first.
 ErrorCode KeyedFile::Impl::write_and_commit(std::int32_t number, const char* record,
                                             std::vector<KeyTree::Update>& updates,
-                                            const std::function<SysError()>& undo) {
+                                            SlotInDoubt before) {
   if (ErrorCode e = begin_change()) return e;
   if (SysError e = data.write_slot(number, record != nullptr, record)) {
-    updates.clear();  // they pin pages of the trees that drop_keys may destroy
     lost_write = true;
-    if (undo()) drop_keys();
+    in_doubt = std::move(before);
+    restore_slot();  // else later
     return error_from_errno(e);
   }
   for (std::size_t k = 0; k < updates.size(); ++k) keys[k].tree->commit(updates[k]);
+  return error::kNone;
+}
+
+ErrorCode KeyedFile::Impl::restore_slot() {
+  if (!in_doubt) return error::kNone;
+  const SlotInDoubt& slot = *in_doubt;
+  using Was = SlotInDoubt::Was;
+  SysError e = slot.was == Was::kNothing
+                   ? data.take_back_append(slot.number)
+                   : data.write_slot(slot.number, slot.was == Was::kLive, slot.record.data());
+  if (e) return error_from_errno(e);
+  in_doubt.reset();
   return error::kNone;
 }
 
@@ -95,9 +109,8 @@ ErrorCode KeyedFile::Impl::add() {
     updates.push_back(tree.begin_update());
     if (ErrorCode e = tree.insert(updates.back(), entry.data())) return e;
   }
-  if (ErrorCode e = write_and_commit(number, buffer.data(), updates, [&] {
-        return reused ? data.write_slot(number, false, nullptr) : data.clear_slot(number);
-      })) {
+  const auto was = reused ? SlotInDoubt::Was::kDeleted : SlotInDoubt::Was::kNothing;
+  if (ErrorCode e = write_and_commit(number, buffer.data(), updates, {number, was, {}})) {
     return e;
   }
   if (reused) deleted->erase(number);
@@ -122,9 +135,8 @@ ErrorCode KeyedFile::Impl::put() {
     if (ErrorCode e = tree.remove(updates.back(), old_entry.data())) return e;
     if (ErrorCode e = tree.insert(updates.back(), new_entry.data())) return e;
   }
-  if (ErrorCode e = write_and_commit(current, buffer.data(), updates, [&] {
-        return data.write_slot(current, true, old_record.data());
-      })) {
+  if (ErrorCode e = write_and_commit(current, buffer.data(), updates,
+                                     {current, SlotInDoubt::Was::kLive, std::move(old_record)})) {
     return e;
   }
   place_on_record(buffer.data(), current);
@@ -146,9 +158,8 @@ ErrorCode KeyedFile::Impl::remove_current() {
     updates.push_back(tree.begin_update());
     if (ErrorCode e = tree.remove(updates.back(), old_key.data())) return e;
   }
-  if (ErrorCode e = write_and_commit(current, nullptr, updates, [&] {
-        return data.write_slot(current, true, old_record.data());
-      })) {
+  if (ErrorCode e = write_and_commit(current, nullptr, updates,
+                                     {current, SlotInDoubt::Was::kLive, std::move(old_record)})) {
     return e;
   }
   if (deleted) deleted->insert(current);

@@ -59,7 +59,8 @@ constexpr int alt_f(int n) { return 0xC00 + n; }
 constexpr int shift_f(int n) { return 0xE00 + n; }
 
 // A typed character (code page 437, 32 to 255), as opposed to a special key or a control code.
-// Every field and every list asks this one question, so that none of them disagrees about 255.
+// Every entry field asks this one question, so that none of them disagrees about 255. The
+// lists' locate lines take 32 to 254: there 255 ends the text, as other keys do.
 constexpr bool is_character(int code) { return code >= 32 && code <= 255; }
 
 }  // namespace talveron::keys

@@ -247,6 +247,26 @@ TEST_F(ListTest, UpdatePointsRebuildTheListFromTheFile) {
   }
 }
 
+// A record whose slot is damaged still shows from its key entries, but cannot be read: Enter
+// calls no update procedure and the page is read again where it stands, the bar on its row; Del
+// does nothing.
+TEST_F(ListTest, ARecordThatCannotBeReadLeavesTheListWhereItIs) {
+  open(fifteen_cities());
+  ctx.reset();
+  std::vector<std::uint8_t> bytes = files.contents("TALVERON.DAT");
+  bytes.at(512 + 2 * 32 + 5) ^= 0x01;  // record 3, Camden: its checksum fails
+  files.set_contents("TALVERON.DAT", bytes);
+  ctx.emplace(platform, faulty);
+  ctx->zip.open();
+  ASSERT_EQ(ctx->last_error.code(), data::error::kNone);
+  run({keys::kDown, keys::kDown, keys::kEnter, keys::kDel, keys::kEsc},
+      {.update = Update::kStandIn});
+  for (std::size_t k = 2; k < keyboard.at_key.size(); ++k) {
+    EXPECT_EQ(window_differences(page_from(1, 3), keyboard.at_key[k]), "") << "key " << k;
+  }
+  EXPECT_EQ(ctx->zip.check().damaged, std::vector<std::int32_t>{3}) << "nothing was written";
+}
+
 // An empty file with an update procedure: the add opens at once, and the list then shows the
 // new record highlighted.
 TEST_F(ListTest, AnEmptyFileOpensTheAddAtOnce) {

@@ -175,10 +175,12 @@ TEST_F(StateListTest, PickerPicksWhereItOpensOrWhatIsTyped) {
     const char* start;  // the STA buffer's ABB; found with GET by key when it exists
     std::vector<int> keys;
     const char* picked;
+    const char* current_before = "";  // a state read with GET by key before
   };
   const Case cases[] = {
       {"on the caller's state", "NV", {keys::kEnter}, "NV"},
       {"on the first state not below a missing one", "CB", {keys::kEnter}, "CO"},
+      {"not on the state read before a missing one", "CB", {keys::kEnter}, "CO", "NV"},
       {"one letter in lower case", "", pick("n"), "NJ"},
       {"one letter in upper case", "", pick("N"), "NJ"},
       {"a third character is ignored", "", pick("nyx"), "NY"},
@@ -187,6 +189,10 @@ TEST_F(StateListTest, PickerPicksWhereItOpensOrWhatIsTyped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     open_states();
+    if (*c.current_before != '\0') {
+      ctx->sta.set_field(data::sta::kAbb, c.current_before);
+      ctx->sta.get_by_key(data::sta::kAbbKey);
+    }
     ctx->sta.set_field(data::sta::kAbb, c.start);
     ctx->sta.get_by_key(data::sta::kAbbKey);
     run_picker(c.keys);

@@ -156,6 +156,36 @@ TEST_F(KeyedFileTest, GetZeroLeavesAClearedBufferBlank) {
   EXPECT_EQ(buffer_of(file), std::string(27, ' '));
 }
 
+// A GET that fails, by number or by key, leaves the buffer as it was and no current record:
+// nothing goes on from the record read before it, and a PUT or DELETE then has nothing to
+// write over.
+TEST_F(KeyedFileTest, AFailedGetLeavesNoCurrentRecord) {
+  write_file_set(sta_declaration(), fs, {sta_record("NV", "Nevada"), sta_record("TX", "Texas")});
+  KeyedFile states(sta_declaration(), fs, error);
+  states.open();
+  const std::function<void()> failing_gets[] = {
+      [&] { states.get(0); },
+      [&] { states.get(3); },
+      [&] { states.get_by_key(sta::kAbbKey); },
+  };
+  for (const auto& failing_get : failing_gets) {
+    states.get(1);
+    ASSERT_EQ(states.pointer(), 1);
+    states.set_field(sta::kAbb, "CB");  // a state the file lacks
+    const std::string before = buffer_of(states);
+    failing_get();
+    EXPECT_EQ(error.code(), error::kRecordNotFound);
+    EXPECT_EQ(states.pointer(), 0);
+    EXPECT_EQ(buffer_of(states), before);
+    states.put();
+    EXPECT_EQ(error.code(), error::kRecordNotAvailable);
+    states.delete_record();
+    EXPECT_EQ(error.code(), error::kRecordNotAvailable);
+  }
+  expect_sound(states);
+  EXPECT_EQ(states.check().live_records, 2);
+}
+
 TEST_F(KeyedFileTest, CreatedStatesFileIsEmptyAndZipFileIsNeverCreated) {
   KeyedFile states(sta_declaration(), fs, error);
   states.create();

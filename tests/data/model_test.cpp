@@ -81,6 +81,7 @@ class Model {
     error = error::kNone;
     if (n < 1 || n > std::int32_t(records_.size()) || !records_[n - 1]) {
       error = error::kRecordNotFound;
+      current = 0;
       return;
     }
     make_current(n);
@@ -95,6 +96,7 @@ class Model {
       }
     }
     error = error::kRecordNotFound;
+    current = 0;
   }
   void add() {
     error = error::kNone;
