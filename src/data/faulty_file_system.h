@@ -3,9 +3,12 @@
 // through it or through the files it opened (open, read_at, write_at, size, truncate, sync,
 // rename, remove, lock, list_names) and can
 //   - fail exactly the Nth call from now with a chosen errno (the call does nothing), or
+//   - fail every call that changes the disk from the Nth on, with a chosen errno, until reset:
+//     writing breaks down, even where a full disk would still let a file be written over, or
 //   - "crash" at the Nth call: that call and every later one fail with EIO and do nothing, as
 //     if the machine had stopped there. The test then calls MemoryFileSystem::crash() on the
 //     inner file system and reopens with fresh objects.
+// Apart from the counted faults it can stand for a disk that has filled up (fill_disk).
 
 #include <cstdint>
 #include <memory>
@@ -26,9 +29,15 @@ class FaultyFileSystem : public FileSystem {
 
   // Call n (1 = the next call) fails with errno_value; the others pass through.
   void fail_call(std::int64_t n, int errno_value);
+  // From call n on, every write_at, truncate, rename, remove and open that creates fails with
+  // errno_value and does nothing; reads, sizes, syncs and locks pass.
+  void fail_writes_from_call(std::int64_t n, int errno_value);
   // Call n and all after it fail with EIO.
   void crash_at_call(std::int64_t n);
-  // Forgets any armed fault and starts counting from zero again.
+  // While full, a write_at that would make its file longer fails with ENOSPC and does nothing,
+  // as on a disk without a free block; writing within a file and shrinking it still work.
+  void fill_disk(bool full);
+  // Forgets any armed fault and a full disk, and starts counting from zero again.
   void reset();
 
   std::int64_t calls() const;     // calls since the last arming or reset
@@ -40,12 +49,17 @@ class FaultyFileSystem : public FileSystem {
     std::int64_t target = 0;  // 0: nothing armed
     SysError error;
     bool crash = false;
+    bool writes_only = false;  // from the target on, the calls that change the disk fail
+    bool full = false;
     bool happened = false;
-    // Counts one call; returns the error it must fail with, or none.
-    SysError next_call();
+    // Counts one call (`writes`: one that changes the disk); returns the error it must fail
+    // with, or none.
+    SysError next_call(bool writes);
   };
 
  private:
+  void arm(State fault);
+
   FileSystem& inner_;
   std::shared_ptr<State> state_;
 };

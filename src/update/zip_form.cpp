@@ -73,9 +73,24 @@ const Request* request_of(std::int16_t action) {
   }
 }
 
+// What the stop window says when the slot of a failed write could not be put back yet: the
+// error and what to do, within the window's width. The file goes on as it was before the
+// write, and the next write (or the end of the program) puts the slot back first.
+std::string not_put_back(const data::LastError& error) {
+  const std::string_view advice = error.code() == data::error::kDiskFull
+                                      ? "make room, then try again"
+                                      : "fix it, then try again";
+  return text::concat({error.text(), ": ", advice});
+}
+
+constexpr std::string_view kNotPutBackHint =
+    "the next start rebuilds the key files of TALVERON.DAT from its records; `talveron-db "
+    "check` shows whether the failed write left a record damaged";
+
 // The one write of the form: ADD, PUT or DELETE by ACTION. A failure goes to the stop window,
-// which ends the program on Esc; on Enter the form ends as after a write, and the list then
-// shows the file as it is.
+// which ends the program on Esc; on Enter the file is put back as it was before the write
+// where the disk did not allow that at once (a second stop window says so when it still does
+// not), and the form ends as after a write: the list then shows the file as it is.
 void write_record(app::ProgramContext& ctx) {
   switch (ctx.action) {
     case app::action::kAdd:
@@ -94,6 +109,10 @@ void write_record(app::ProgramContext& ctx) {
     const Request* request = request_of(ctx.action);
     app::stop(ctx, text::concat({"Error: ", ctx.last_error.text(), " ",
                                  request != nullptr ? request->failure : ""}));
+    ctx.zip.restore();
+    if (!ctx.last_error.text().empty()) {
+      app::stop(ctx, not_put_back(ctx.last_error), kNotPutBackHint);
+    }
   }
   ctx.action = app::action::kDone;
 }

@@ -34,9 +34,9 @@ std::vector<ZipRow> vermont() {
 }
 
 std::vector<app::testing::StateRow> states() {
-  return {{"AK", "Alaska"},   {"AL", "Alabama"}, {"AZ", "Arizona"},  {"CA", "California"},
+  return {{"AK", "Alaska"},   {"AL", "Alabama"},   {"AZ", "Arizona"},    {"CA", "California"},
           {"CO", "Colorado"}, {"MN", "Minnesota"}, {"NJ", "New Jersey"}, {"NV", "Nevada"},
-          {"NY", "New York"}, {"OR", "Oregon"},  {"TX", "Texas"},    {"UT", "Utah"},
+          {"NY", "New York"}, {"OR", "Oregon"},    {"TX", "Texas"},      {"UT", "Utah"},
           {"VT", "Vermont"},  {"WA", "Washington"}};
 }
 
@@ -77,7 +77,9 @@ struct LocateCase {
   std::string lands_on;     // the bar's row afterwards; for the picker, the state picked
 };
 
-void PrintTo(const LocateCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LocateCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class Locate : public ListRun, public ::testing::WithParamInterface<LocateCase> {};
 
@@ -85,8 +87,9 @@ TEST_P(Locate, AFullNameLandsOnItsFirstRecord) {
   const LocateCase& c = GetParam();
   open(c.list == List::kStateCities ? vermont() : austins(), states());
   const int last = c.list == List::kStates ? keys::kEnter : keys::kCtrlEsc;
-  std::vector<int> keys = c.list == List::kStateCities ? typed("vt") + std::vector<int>{keys::kEnter}
-                                                       : std::vector<int>{};
+  std::vector<int> keys = c.list == List::kStateCities
+                              ? typed("vt") + std::vector<int>{keys::kEnter}
+                              : std::vector<int>{};
   keys = keys + c.before;
   for (int key : keys) scripted.keyboard.type(key, 1000);
   for (std::size_t i = 0; i < c.typed.size(); ++i)
@@ -119,30 +122,43 @@ const std::vector<int> kScrollOneRow = times(12, keys::kDown);  // to the last r
 INSTANTIATE_TEST_SUITE_P(
     EveryList, Locate,
     ::testing::Values(
-        LocateCase{"CityAfterAPageFillAtTheEnd", List::kCityName, {keys::kCtrlPgDn}, "austin",
+        LocateCase{"CityAfterAPageFillAtTheEnd",
+                   List::kCityName,
+                   {keys::kCtrlPgDn},
+                   "austin",
                    "Austin MN 55912"},
         LocateCase{"CityAfterAOneRowScroll", List::kCityName, kScrollOneRow, "austin",
                    "Austin MN 55912"},
-        LocateCase{"CityAfterUpOnRowOne", List::kCityName, {keys::kUp}, "austin",
-                   "Austin MN 55912"},
-        LocateCase{"CityAfterEnterThenEsc", List::kCityName, {keys::kEnter, keys::kEsc}, "AUSTIN",
+        LocateCase{
+            "CityAfterUpOnRowOne", List::kCityName, {keys::kUp}, "austin", "Austin MN 55912"},
+        LocateCase{"CityAfterEnterThenEsc",
+                   List::kCityName,
+                   {keys::kEnter, keys::kEsc},
+                   "AUSTIN",
                    "Austin MN 55912"},
         // On Dover DE, below MN: only the state typed into the form could mislead the search.
-        LocateCase{"CityAfterAChangeLeftWithCtrlX",
-                   List::kCityName,
+        LocateCase{"CityAfterAChangeLeftWithCtrlX", List::kCityName,
                    times(5, keys::kDown) + std::vector<int>{keys::kEnter, keys::kEnter} +
                        typed("WY") + std::vector<int>{keys::kCtrlEsc},
                    "Austin", "Austin MN 55912"},
-        LocateCase{"CityAfterDelThenEsc", List::kCityName, {keys::kDel, keys::kEsc}, "austin",
+        LocateCase{"CityAfterDelThenEsc",
+                   List::kCityName,
+                   {keys::kDel, keys::kEsc},
+                   "austin",
                    "Austin MN 55912"},
         LocateCase{"ZipAfterAOneRowScroll", List::kZipCode, kScrollOneRow, "55912",
                    "55912 Austin MN"},
-        LocateCase{"StateCitiesAfterUpOnRowOne", List::kStateCities, {keys::kUp}, "rutland",
+        LocateCase{"StateCitiesAfterUpOnRowOne",
+                   List::kStateCities,
+                   {keys::kUp},
+                   "rutland",
                    "Rutland 05701"},
-        LocateCase{"StateCitiesAfterDelThenEsc", List::kStateCities,
-                   {keys::kDown, keys::kDown, keys::kDel, keys::kEsc}, "rutland", "Rutland 05701"},
-        LocateCase{"StatesAfterAOneRowScroll", List::kStates, times(11, keys::kDown), "ny",
-                   "NY"}),
+        LocateCase{"StateCitiesAfterDelThenEsc",
+                   List::kStateCities,
+                   {keys::kDown, keys::kDown, keys::kDel, keys::kEsc},
+                   "rutland",
+                   "Rutland 05701"},
+        LocateCase{"StatesAfterAOneRowScroll", List::kStates, times(11, keys::kDown), "ny", "NY"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -120,8 +120,7 @@ void zip_setup(MemoryFileSystem& mem) {
 }
 
 // Runs op on an open file; the faulty file system also sees the close of the destructor.
-// After a single failure the session goes on: what it sees must still be consistent, unless
-// it gave up its keys until BUILD.
+// After a single failure the session goes on: what it sees must still be consistent.
 ErrorCode with_open_zip(const Session& session, const std::function<void(KeyedFile&)>& prepare,
                         const std::function<void(KeyedFile&)>& op) {
   LastError error;
@@ -133,12 +132,7 @@ ErrorCode with_open_zip(const Session& session, const std::function<void(KeyedFi
   op(file);
   ErrorCode reported = error.code();
   if (session.failed_once() && file.is_open()) {
-    CheckReport report = file.check();
-    bool gave_up = !report.problems.empty() &&
-                   report.problems[0].find("must be rebuilt") != std::string::npos;
-    if (!gave_up) {
-      for (const std::string& p : report.problems) ADD_FAILURE() << "in the session: " << p;
-    }
+    for (const std::string& p : file.check().problems) ADD_FAILURE() << "in the session: " << p;
   }
   return reported;
 }
@@ -181,6 +175,55 @@ TEST(FaultTest, AddLaterInASession) {
                          });
                    },
                    before, after});
+}
+
+// A disk that has filled up refuses the ADD that grows the data file. Taking it back cuts the
+// file to its old length, which a full disk allows (writing zeros past the old end would
+// not): the session goes on with its keys, a PUT within the file still works, and once there
+// is room the ADD goes through.
+TEST(FaultTest, AFullDiskRefusesAnAddThatGrowsTheFileAndTheSessionGoesOn) {
+  MemoryFileSystem mem;
+  zip_setup(mem);
+  const std::size_t size_before = mem.contents("TALVERON.DAT").size();
+  FaultyFileSystem faulty(mem);
+  Records expected = numbered(testing::zip_records(40));
+  {
+    LastError error;
+    KeyedFile file(zip_declaration(), faulty, error, kOptions);
+    file.open();
+    ASSERT_EQ(error.code(), error::kNone);
+    faulty.fill_disk(true);
+    const std::string added = testing::zip_record("NEW TOWN", "NY", "10001");
+    testing::put_buffer(file, added);
+    file.add();
+    EXPECT_EQ(error.code(), error::kDiskFull);
+    EXPECT_EQ(mem.contents("TALVERON.DAT").size(), size_before);
+
+    file.set(zip::kZipKey);
+    int read = 0;
+    for (file.next(); error.code() == error::kNone; file.next()) ++read;
+    EXPECT_EQ(read, 40) << "the keys are still there";
+    expected[5] = testing::zip_record("RENAMED", "WY", "82001");
+    file.get(5);
+    testing::put_buffer(file, expected[5]);
+    file.put();
+    EXPECT_EQ(error.code(), error::kNone) << "a write within the file";
+
+    faulty.fill_disk(false);
+    testing::put_buffer(file, added);
+    file.add();
+    EXPECT_EQ(error.code(), error::kNone);
+    EXPECT_EQ(file.pointer(), 41);
+    expected[41] = added;
+    testing::expect_sound(file);
+  }
+  LastError error;
+  KeyedFile file(zip_declaration(), mem, error, kOptions);
+  file.open();
+  if (error.code() == error::kKeyFileMustBeRebuilt) file.build();
+  ASSERT_EQ(error.code(), error::kNone);
+  testing::expect_sound(file);
+  EXPECT_EQ(read_all(file), expected);
 }
 
 TEST(FaultTest, Put) {

@@ -249,6 +249,72 @@ TEST_F(ZipFormTest, AFailedWriteReachesTheStopWindowAndLosesNothingElse) {
   }
 }
 
+// A write whose slot write fails where taking the slot back fails too: every write refused
+// from then on. The keys stay as they were, so after Enter in the stop window the list shows
+// the file as it was before the write. The form puts the slot back as soon as the disk allows,
+// with a second stop window saying what to do while it does not; the next add then works, and
+// no record is lost or doubled.
+TEST_F(ZipFormTest, AWriteThatCouldNotBeTakenBackLeavesTheListWholeAndTheNextWriteWorks) {
+  struct Case {
+    const char* name;
+    std::vector<int> keys;  // the last one makes the write
+    const char* words;
+    bool still_refused;  // the disk still refuses when the stop window's Enter comes
+    int first, bar;      // the page the list shows afterwards
+  };
+  const std::vector<int> add_hope = typed("Hope") + std::vector<int>{keys::kCtrlEnter};
+  const Case cases[] = {
+      {"add", std::vector<int>{keys::kIns} + add_hope, "Adding to TALVERON", false, 4, 6},
+      {"add, the disk still refusing", std::vector<int>{keys::kIns} + add_hope,
+       "Adding to TALVERON", true, 4, 6},
+      {"change",
+       std::vector<int>{keys::kEnter} + typed("Zion  ") + std::vector<int>{keys::kCtrlEnter},
+       "Changing TALVERON", false, 4, 1},
+      {"delete", {keys::kDel, keys::kEnter}, "Deleting from TALVERON", false, 1, 1},
+      {"delete, the disk still refusing", {keys::kDel, keys::kEnter}, "Deleting from TALVERON",
+       true, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(fifteen_cities());
+    // A change made earlier in the session has marked the file dirty, so the write under test
+    // goes straight to its slot.
+    ctx->zip.get(1);
+    ctx->zip.put();
+    ASSERT_EQ(ctx->last_error.code(), data::error::kNone);
+    keyboard.at_key.clear();
+    const std::size_t writing = c.keys.size() - 1;
+    const std::size_t stopped = writing + 1;
+    const std::size_t list_shown = stopped + (c.still_refused ? 2 : 1);  // where Ins is read
+    keyboard.on_key = [&](std::size_t index) {
+      if (index == writing) faulty.fail_writes_from_call(1, ENOSPC);
+      if (index == (c.still_refused ? list_shown : stopped)) faulty.reset();
+    };
+    std::vector<int> keys = c.keys + std::vector<int>{keys::kEnter};
+    if (c.still_refused) keys.push_back(keys::kEnter);
+    run_form(keys + std::vector<int>{keys::kIns} + add_hope + std::vector<int>{keys::kEsc});
+    keyboard.on_key = nullptr;
+
+    const auto message = [&](std::size_t key) {
+      return text::clip(scripted::row_text(keyboard.at_key.at(key), 13, 18, 46));
+    };
+    EXPECT_EQ(message(stopped),
+              text::clip(text::center(std::string("'Error: DISK FULL ") + c.words + "'", 46)));
+    if (c.still_refused) {
+      EXPECT_EQ(message(stopped + 1),
+                text::clip(text::center("'DISK FULL: make room, then try again'", 46)));
+    }
+    ListView before = page_from(c.first, c.bar);
+    before.gaps = ListView::Gaps::kUnchecked;
+    EXPECT_EQ(window_differences(before, keyboard.at_key.at(list_shown)), "")
+        << "the list after the failed write";
+    const platform::Frame& after = keyboard.at_key.back();
+    EXPECT_EQ(city_on_row(after, bar_row(after)), "Hope") << "the next add";
+    EXPECT_EQ(file_records(), fifteen_plus("Hope//"));
+    EXPECT_EQ(ctx->zip.check().problems, std::vector<std::string>{});
+  }
+}
+
 // A record whose fields are all blank is changed and deleted from the list like any other.
 TEST_F(ZipFormTest, ABlankRecordIsDeletedFromTheList) {
   std::vector<ZipRow> rows = fifteen_cities();
