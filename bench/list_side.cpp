@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "app/main_menu.h"
-#include "app/program_context.h"
+#include "context/program_context.h"
 #include "data/posix_file_system.h"
 #include "platform/key_codes.h"
 #include "platform/scripted/scripted_platform.h"
@@ -83,7 +83,7 @@ KeyFigures figures_of(const QueuedKeys& keys, const std::vector<std::size_t>& po
 
 // Opens TALVERON.DAT, and STATES.DAT, which is created empty when it is missing, as the program
 // does at start.
-void open_files(app::ProgramContext& ctx) {
+void open_files(context::ProgramContext& ctx) {
   for (data::KeyedFile* file : {&ctx.zip, &ctx.sta}) {
     file->open();
     if (file == &ctx.sta && ctx.last_error.code() == data::error::kFileNotFound) file->create();
@@ -108,7 +108,7 @@ struct ProgramOnDisk {
   terminal::HeapFreeMemory memory;
   platform::Platform platform{display, keys, speaker, clock, memory};
   data::PosixFileSystem files;
-  app::ProgramContext ctx{platform, files};
+  context::ProgramContext ctx{platform, files};
 };
 
 }  // namespace
@@ -117,7 +117,7 @@ ListFigures measure_list(BenchedList list, const std::string& directory, const R
                          int moves) {
   ProgramOnDisk program(directory);
   QueuedKeys& keys = program.keys;
-  app::ProgramContext& ctx = program.ctx;
+  context::ProgramContext& ctx = program.ctx;
 
   // The key list, and where the measured keys are in it.
   std::vector<std::size_t> downs, page_downs, locates;
@@ -163,7 +163,7 @@ ListFigures measure_list(BenchedList list, const std::string& directory, const R
 void browse_and_edit(const std::string& directory, int rounds) {
   scripted::ScriptedPlatform platform;
   data::PosixFileSystem files(directory);
-  app::ProgramContext ctx(platform.platform(), files);
+  context::ProgramContext ctx(platform.platform(), files);
   open_files(ctx);
   std::mt19937_64 random(0xb20e5e);
   const auto letter = [&] { return static_cast<int>('A' + random() % 26); };

@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
-# Checks that the folders of src/ depend one way. Every project #include under ROOT/src (default:
-# this repository) must keep to these rules:
-#   - data includes only data;
-#   - platform includes only platform;
-#   - screen includes screen and the platform's interface, which is the headers directly in
-#     platform/ (platform.h, key_codes.h, cp437.h), never a backend (platform/terminal/...,
-#     platform/scripted/...).
-#   - browse and update (the lists and the form) reach the platform only through its interface,
-#     and of app only the program's context (app/program_context.h), which they run in, and
-#     the stop window (app/stop_window.h), where they report what they cannot repair;
-# app may include any of them.
+# Checks that the folders depend one way. Every project #include in ROOT (default: this
+# repository) must keep to these rules, a folder reaching only the folders below it:
 #
-# Include paths start at src/ ("data/key_file.h"); a bare name ("local.h") is a header of the
-# including file's own folder. A path with ".." is reported, as it hides where it leads.
+#   src/data       data                                   the keyed record files
+#   src/platform   platform                               the machine: terminal, keys, clock
+#   src/screen     screen, platform*                      screens, fields, the input step
+#   src/context    context, data, screen, platform*       the program's shared state, the stop
+#                                                         window
+#   src/update     update, context, data, screen, platform*    the update form
+#   src/browse     browse, update, context, data, screen, platform*   the lists
+#   src/app        every folder of src                    start-up, the menu, main()
+#   tools/talveron-db   tools, data, context, platform*   the command-line tool
+#   tools/screenshots   tools, tests, every folder of src (it runs the program headless)
+#   bench          bench, tools, every folder of src (it measures the tool's import too)
+#   tests          tests, tools, every folder of src
+#
+# platform* is the platform's interface: the headers directly in platform/ (platform.h,
+# key_codes.h, cp437.h), never a backend (platform/terminal/..., platform/scripted/...). src
+# never reaches tools, bench or tests.
+#
+# Include paths start at src/ ("data/key_file.h") or at the root for the folders beside it
+# ("tools/talveron-db/csv.h", "tests/app/program_run.h"); a bare name ("local.h") is a header of
+# the including file's own folder. A path with ".." is reported, as it hides where it leads.
+# The fixture trees of the check's own test (tests/scripts/include_fixtures) break the rules on
+# purpose and are not read.
 #
 # Prints each offending line as file:line: text: rule, and exits 1 when there is one, 0 when
 # there is none, 2 when ROOT has no src folder.
@@ -25,12 +36,14 @@ if [[ ! -d "$root/src" ]]; then
 fi
 cd "$root"
 
-mapfile -t sources < <(find src -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) | LC_ALL=C sort)
+mapfile -t sources < <(find src tools bench tests -type f \
+  \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) \
+  -not -path 'tests/scripts/include_fixtures/*' 2>/dev/null | LC_ALL=C sort)
 if [[ ${#sources[@]} -eq 0 ]]; then
   exit 0
 fi
 
-# The folders of src/: an <...> include that starts with one of them is a project include too.
+# The folders of src/: an include that starts with one of them is a project include.
 folders=""
 for dir in src/*/; do
   dir="${dir%/}"
@@ -40,33 +53,78 @@ done
 awk -v folders="$folders" '
 BEGIN {
   n = split(folders, list, " ")
-  for (i = 1; i <= n; i++) project[list[i]] = 1
+  for (i = 1; i <= n; i++) in_src[list[i]] = 1
+  project["tools"] = project["bench"] = project["tests"] = 1
+  for (f in in_src) project[f] = 1
+  # What each area may include besides itself; "src" stands for every folder of src, and
+  # "platform*" for the platform interface alone.
+  allowed["src/data"] = ""
+  allowed["src/platform"] = ""
+  allowed["src/screen"] = "platform*"
+  allowed["src/context"] = "data screen platform*"
+  allowed["src/update"] = "context data screen platform*"
+  allowed["src/browse"] = "update context data screen platform*"
+  allowed["src/app"] = "src"
+  allowed["tools/talveron-db"] = "data context platform*"
+  allowed["tools/screenshots"] = "tests src"
+  allowed["bench"] = "tools src"
+  allowed["tests"] = "tools src"
   bad = 0
 }
 
-# The folder of src/ a file lives in ("" for a file directly in src/).
-function layer_of(path,    rest) {
-  rest = substr(path, 5)  # after "src/"
-  if (index(rest, "/") == 0) return ""
-  return substr(rest, 1, index(rest, "/") - 1)
+# The area a file belongs to: "src/data", "tools/talveron-db", "bench", "tests"; for a file
+# directly in src or tools, that folder.
+function area_of(path,    parts, count) {
+  count = split(path, parts, "/")
+  if ((parts[1] == "src" || parts[1] == "tools") && count > 2) return parts[1] "/" parts[2]
+  return parts[1]
 }
 
-# Why an include of target from a file of layer breaks the direction; "" when it does not.
-function violation(layer, target,    top) {
-  if (index(target, "..") > 0) return "include paths start at src/, without .."
-  if (index(target, "/") == 0) return ""  # a header next to the including file
+# The area an include names: "src/<folder>" for a path that starts at src/, else its first word.
+function target_area(target,    top, rest) {
   top = substr(target, 1, index(target, "/") - 1)
-  if (layer == "data" && top != "data") return "data includes only data"
-  if (layer == "platform" && top != "platform") return "platform includes only platform"
-  if (layer == "screen" && top == "platform" && target ~ /^platform\/[^\/]+\//)
-    return "screen reaches the platform only through its interface, never a backend"
-  if (layer == "screen" && top != "screen" && top != "platform")
-    return "screen includes only screen and the platform interface"
-  if ((layer == "browse" || layer == "update") && top == "platform" && target ~ /^platform\/[^\/]+\//)
-    return "the lists and the form reach the platform only through its interface, never a backend"
-  if ((layer == "browse" || layer == "update") && top == "app" && target != "app/program_context.h" && target != "app/stop_window.h")
-    return "the lists and the form know of the program only its context and the stop window"
-  return ""
+  if (top in in_src) return "src/" top
+  if (top == "tools") {
+    rest = substr(target, 7)
+    return index(rest, "/") > 0 ? "tools/" substr(rest, 1, index(rest, "/") - 1) : "tools"
+  }
+  return top
+}
+
+# Whether area may include target (an include with a folder in its path).
+function may_include(area, target,    to, words, count, i, w) {
+  to = target_area(target)
+  if (to == area) return 1
+  if (substr(area, 1, 6) == "tools/" && substr(to, 1, 6) == "tools/") return 1
+  count = split(allowed[area], words, " ")
+  for (i = 1; i <= count; i++) {
+    w = words[i]
+    if (w == "src" && substr(to, 1, 4) == "src/") return 1
+    if (w == "platform*" && to == "src/platform" && target !~ /^platform\/[^\/]+\//) return 1
+    if ("src/" w == to || w == to || (w == "tools" && substr(to, 1, 5) == "tools")) return 1
+  }
+  return 0
+}
+
+# The rule of an area in words: "screen includes only screen and the platform interface".
+function rule_of(area,    name, words, count, i, w, list) {
+  name = substr(area, 1, 4) == "src/" ? substr(area, 5) : area
+  if (substr(area, 1, 4) == "src/" && allowed[area] == "src") return name " includes only the folders of src"
+  list = name
+  count = split(allowed[area], words, " ")
+  for (i = 1; i <= count; i++) {
+    w = words[i] == "platform*" ? "the platform interface" : words[i] == "src" ? "the folders of src" : words[i]
+    list = list (i == count ? " and " : ", ") w
+  }
+  return name " includes only " list
+}
+
+# Why an include of target from a file of area breaks the direction; "" when it does not.
+function violation(area, target) {
+  if (index(target, "..") > 0) return "include paths start at src/ or at the root, without .."
+  if (index(target, "/") == 0) return ""  # a header next to the including file
+  if (may_include(area, target)) return ""
+  return rule_of(area)
 }
 
 /^[ \t]*#[ \t]*include[ \t]*["<]/ {
@@ -75,9 +133,9 @@ function violation(layer, target,    top) {
   quoted = substr(line, 1, 1) == "\""
   target = substr(line, 2)
   sub(/[">].*/, "", target)
-  # <...> names a system header unless it starts with a folder of src/.
+  # <...> names a system header unless it starts with a project folder.
   if (!quoted && !(substr(target, 1, index(target, "/") - 1) in project)) next
-  why = violation(layer_of(FILENAME), target)
+  why = violation(area_of(FILENAME), target)
   if (why != "") {
     print FILENAME ":" FNR ": " $0 ": " why
     bad = 1

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/version.h"
+#include "context/version.h"
 
 namespace talveron::app {
 namespace {
@@ -36,7 +36,7 @@ constexpr ScreenItem kCreditsItems[] = {
     text_run(13, centred_col(kDataLine2), kDataLine2),
     text_run(15, centred_col(kThanks), kThanks),
     text_run(17, centred_col(kPress), kPress),
-    text_run(18, 67 - static_cast<int>(kVersionText.size()), kVersionText),
+    text_run(18, 67 - static_cast<int>(context::kVersionText.size()), context::kVersionText),
 };
 constexpr ScreenDef kCreditsScreen = full_screen(0x17, kCreditsItems);
 static_assert(check(kCreditsScreen));
@@ -46,7 +46,7 @@ constexpr int kPauseHundredths = 40;
 
 }  // namespace
 
-void show_credits(ProgramContext& ctx) {
+void show_credits(context::ProgramContext& ctx) {
   Screens& s = ctx.screens;
   OpenScreen credits = s.open_screen(kCreditsScreen);
   s.hide_cursor();

@@ -14,8 +14,8 @@
 
 #include "app/command_line.h"
 #include "app/program_body.h"
-#include "app/program_context.h"
-#include "app/version.h"
+#include "context/program_context.h"
+#include "context/version.h"
 #include "data/errors.h"
 #include "data/posix_file_system.h"
 #include "platform/platform.h"
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
       std::cout << app::program_usage();
       return 0;
     case app::ProgramOptions::Run::kVersion:
-      std::cout << app::kVersionText << '\n';
+      std::cout << context::kVersionText << '\n';
       return 0;
     case app::ProgramOptions::Run::kRefused:
       std::cerr << "talveron: " << options.problem << '\n' << app::program_usage();
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     terminal::TerminalPlatform terminal(look);
     platform::Platform platform = terminal.platform();
     data::PosixFileSystem files(".");
-    app::ProgramContext ctx(platform, files);
+    context::ProgramContext ctx(platform, files);
     app::program_body(ctx);
   } catch (const platform::ProgramExit& exit) {
     status = exit.status;

@@ -102,7 +102,7 @@ constexpr int kStepField = field_number(kMenuScreen, "step");
 constexpr int kMenuField = field_number(kMenuScreen, "menu");
 
 // The procedures behind the three items; an item whose procedure is not there calls nothing.
-using Procedure = void (*)(ProgramContext&);
+using Procedure = void (*)(context::ProgramContext&);
 constexpr std::array<Procedure, 3> kItemProcedures = {
     browse::by_state,   // BYSTATE: Find Zip Code within a State
     browse::city_name,  // CITYNAME: Locate by City Name
@@ -111,7 +111,7 @@ constexpr std::array<Procedure, 3> kItemProcedures = {
 
 }  // namespace
 
-void main_menu(ProgramContext& ctx) {
+void main_menu(context::ProgramContext& ctx) {
   Screens& s = ctx.screens;
   std::array<char, 32> chosen;
   OpenScreen menu = s.open_screen(kMenuScreen, {.texts = {chosen}});

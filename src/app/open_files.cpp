@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/stop_window.h"
+#include "context/stop_window.h"
 #include "screen/text.h"
 
 namespace talveron::app {
@@ -40,9 +40,9 @@ std::string hint_for(data::ErrorCode code, std::string_view name) {
 
 // Shows the stop window with the message for as long as the user chooses to continue: the only
 // way on is to end the program there.
-[[noreturn]] void stop_for_good(ProgramContext& ctx, const std::string& message,
+[[noreturn]] void stop_for_good(context::ProgramContext& ctx, const std::string& message,
                                 const std::string& hint) {
-  for (;;) stop(ctx, message, hint);
+  for (;;) context::stop(ctx, message, hint);
 }
 
 std::string failure(std::string_view what, std::string_view name, std::string_view error) {
@@ -51,13 +51,13 @@ std::string failure(std::string_view what, std::string_view name, std::string_vi
 
 }  // namespace
 
-void g_openfiles(ProgramContext& ctx) {
+void g_openfiles(context::ProgramContext& ctx) {
   g_openfiles2(ctx, ctx.zip);
   g_openfiles2(ctx, ctx.sta);
   ctx.screens.blank();
 }
 
-void g_openfiles2(ProgramContext& ctx, data::KeyedFile& file) {
+void g_openfiles2(context::ProgramContext& ctx, data::KeyedFile& file) {
   screen::Screens& s = ctx.screens;
   const std::string name = text::clip(text::fit(file.declared_name(), 64));
 

@@ -1,17 +1,17 @@
 #pragma once
 // Opening the two data files at start-up, with the repairs the program can make itself.
 
-#include "app/program_context.h"
+#include "context/program_context.h"
 
 namespace talveron::app {
 
 // G_OPENFILES: opens TALVERON.DAT, then STATES.DAT, then clears the display. Returns only when
 // both files are open.
-void g_openfiles(ProgramContext& ctx);
+void g_openfiles(context::ProgramContext& ctx);
 
 // G_OPENFILES2: opens one file. Missing or stale key files are rebuilt with a message on row 25,
 // a missing file is created when its declaration permits it, and every failure that cannot be
 // repaired keeps the user in the stop window until the program is ended there.
-void g_openfiles2(ProgramContext& ctx, data::KeyedFile& file);
+void g_openfiles2(context::ProgramContext& ctx, data::KeyedFile& file);
 
 }  // namespace talveron::app

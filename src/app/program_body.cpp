@@ -20,7 +20,7 @@ static_assert(check(kLoadingScreen));
 
 }  // namespace
 
-void program_body(ProgramContext& ctx) {
+void program_body(context::ProgramContext& ctx) {
   Screens& s = ctx.screens;
   s.set_hue(7, 0);
   s.blank();

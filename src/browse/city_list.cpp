@@ -27,7 +27,7 @@ static_assert(window_fits(lists::kCityName, kRoles));
 
 }  // namespace
 
-void city_name(app::ProgramContext& ctx) {
+void city_name(context::ProgramContext& ctx) {
   browse(ctx, lists::kCityName, kRoles);
 }
 

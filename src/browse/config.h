@@ -11,7 +11,7 @@
 #include "data/declarations.h"
 #include "update/zip_form.h"
 
-namespace talveron::app {
+namespace talveron::context {
 struct ProgramContext;
 }
 
@@ -20,12 +20,12 @@ namespace talveron::browse {
 // The procedure a list calls for an add, a change or a delete (ACTION 1, 2 or 3, the record
 // buffer filled). It sets ACTION to 0 when it carried the request out and leaves it otherwise;
 // after an add or change the written record is the file's current record.
-using UpdateProcedure = void (*)(app::ProgramContext&);
+using UpdateProcedure = void (*)(context::ProgramContext&);
 
 // What a list's own steps may do with the running list (the engine implements it).
 class BrowseControl {
  public:
-  virtual app::ProgramContext& context() = 0;
+  virtual context::ProgramContext& context() = 0;
   // The list's first page, highlighted on row 1, after the list has found records to show.
   virtual void show_first_page() = 0;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/program_context.h"
+#include "context/program_context.h"
 #include "browse/page.h"
 #include "platform/key_codes.h"
 #include "screen/text.h"
@@ -24,7 +24,7 @@ int typed_character(int key) {
 
 class Browse final : public PagePainter, public BrowseControl {
  public:
-  Browse(app::ProgramContext& ctx, const ListConfig& config, const ListWindow& window)
+  Browse(context::ProgramContext& ctx, const ListConfig& config, const ListWindow& window)
       : ctx_(ctx),
         s_(ctx.screens),
         file_(config.file == ListFile::kZip ? ctx.zip : ctx.sta),
@@ -38,7 +38,7 @@ class Browse final : public PagePainter, public BrowseControl {
   void show_row(int row, const Entry& entry) override;
   void blank_row(int row) override;
 
-  app::ProgramContext& context() override { return ctx_; }
+  context::ProgramContext& context() override { return ctx_; }
   void show_first_page() override;
 
  private:
@@ -57,7 +57,7 @@ class Browse final : public PagePainter, public BrowseControl {
   PageState& state() { return page_.state; }
   bool page_empty() const { return page_.entries().empty(); }
 
-  app::ProgramContext& ctx_;
+  context::ProgramContext& ctx_;
   screen::Screens& s_;
   data::KeyedFile& file_;
   const ListConfig& config_;
@@ -93,7 +93,7 @@ void Browse::open() {
   const bool lists_now = config_.steps == nullptr || config_.steps->opening(*this);
   if (!lists_now) {
     // The list stays blank until the list's own field has chosen what to show.
-  } else if (ctx_.action == app::action::kLookup) {
+  } else if (ctx_.action == context::action::kLookup) {
     state().target_rec = file_.pointer();
     if (state().target_rec == 0) {
       file_.set_at_value(config_.browse_key);
@@ -159,7 +159,7 @@ Step Browse::pass() {
 Step Browse::list_keys(int key) {
   // An empty list goes straight to an add; when that adds nothing, the list closes.
   if (page_empty()) {
-    call_update(app::action::kAdd);
+    call_update(context::action::kAdd);
     state().target_rec = file_.pointer();
     page_.load_top();
     if (page_empty()) {
@@ -237,8 +237,8 @@ void Browse::clear_key_after_locate_target() {
 Step Browse::key_action(int key) {
   switch (key) {
     case keys::kIns:
-      call_update(app::action::kAdd);
-      if (ctx_.action == app::action::kDone) {
+      call_update(context::action::kAdd);
+      if (ctx_.action == context::action::kDone) {
         state().target_rec = file_.pointer();
         page_.load_at_target();
       }
@@ -246,8 +246,8 @@ Step Browse::key_action(int key) {
     case keys::kEnter:
     case keys::kCtrlEnter:
       page_.read_selected();
-      if (ctx_.action == app::action::kLookup && key == keys::kEnter) {
-        ctx_.action = app::action::kDone;  // the pick is in the record buffer
+      if (ctx_.action == context::action::kLookup && key == keys::kEnter) {
+        ctx_.action = context::action::kDone;  // the pick is in the record buffer
         return Step::kClose;
       }
       if (!ctx_.last_error.text().empty()) {
@@ -256,16 +256,16 @@ Step Browse::key_action(int key) {
         reload_in_place();
         break;
       }
-      call_update(app::action::kChange);
-      if (ctx_.action != app::action::kDone) break;
+      call_update(context::action::kChange);
+      if (ctx_.action != context::action::kDone) break;
       state().target_rec = file_.pointer();
       page_.load_at_target();
       break;
     case keys::kDel:
       page_.read_selected();
       if (!ctx_.last_error.text().empty()) break;
-      call_update(app::action::kDelete);
-      if (ctx_.action == app::action::kDone) reload_in_place();
+      call_update(context::action::kDelete);
+      if (ctx_.action == context::action::kDone) reload_in_place();
       break;
     case keys::kDown:
       page_.anchor_after_page();
@@ -311,7 +311,7 @@ Step Browse::key_action(int key) {
 // record number 0 fails, leaving the blank buffer as it is and the file without a current
 // record while the add is made.
 void Browse::call_update(std::int16_t request) {
-  if (request == app::action::kAdd) {
+  if (request == context::action::kAdd) {
     file_.clear();
     hold_range();  // a new record of a list held at one value starts with it
     ctx_.action = request;
@@ -352,7 +352,7 @@ void Browse::blank_row(int row) {
 
 }  // namespace
 
-void browse(app::ProgramContext& ctx, const ListConfig& config, const ListWindow& window) {
+void browse(context::ProgramContext& ctx, const ListConfig& config, const ListWindow& window) {
   Browse(ctx, config, window).run();
 }
 

@@ -19,7 +19,7 @@
 #include "screen/item_id.h"
 #include "screen/screen_def.h"
 
-namespace talveron::app {
+namespace talveron::context {
 struct ProgramContext;
 }
 
@@ -72,6 +72,6 @@ constexpr bool window_fits(const ListConfig& config, const ListWindow& window) {
 // (lookup), from the record the file is on, or else the first at or after the record buffer's
 // key value; then Enter picks the highlighted record into the buffer and sets ACTION to 0.
 // Otherwise the list starts at its first page; ACTION is as on entry when it returns.
-void browse(app::ProgramContext& ctx, const ListConfig& config, const ListWindow& window);
+void browse(context::ProgramContext& ctx, const ListConfig& config, const ListWindow& window);
 
 }  // namespace talveron::browse

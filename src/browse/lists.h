@@ -1,7 +1,7 @@
 #pragma once
 // The lists the main menu offers.
 
-namespace talveron::app {
+namespace talveron::context {
 struct ProgramContext;
 }
 
@@ -11,15 +11,15 @@ struct ListWindow;
 
 // BYSTATE: a state picked with the picker, then its ZIP records by city and ZIP code; Esc on
 // the list goes back to the picker.
-void by_state(app::ProgramContext& ctx);
+void by_state(context::ProgramContext& ctx);
 // STATES: the state picker, run with ACTION 4 from the state STATES.DAT is on (or, with none,
 // the first not below the STA record buffer's); ACTION 0 and the pick in the buffer when the
 // user picked one with Enter, else ACTION 4.
-void states_picker(app::ProgramContext& ctx);
+void states_picker(context::ProgramContext& ctx);
 // CITYNAME: every ZIP record by city name, then state, then ZIP code.
-void city_name(app::ProgramContext& ctx);
+void city_name(context::ProgramContext& ctx);
 // ZIPCODE: every ZIP record by ZIP code.
-void zip_code(app::ProgramContext& ctx);
+void zip_code(context::ProgramContext& ctx);
 
 // Their windows, for running the engine on them with another configuration (tests do).
 const ListWindow& city_name_window();

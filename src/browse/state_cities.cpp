@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "app/program_context.h"
+#include "context/program_context.h"
 #include "browse/engine.h"
 #include "browse/lists.h"
 #include "screen/text.h"
@@ -109,13 +109,13 @@ class ChosenState final : public RangeLimit, public ListSteps {
 // where going on would call the picker again at once, without end.
 Step ChosenState::own_field(BrowseControl& list, int field) {
   if (field != kStateField) return Step::kPass;
-  app::ProgramContext& ctx = list.context();
+  context::ProgramContext& ctx = list.context();
   ctx.sta.set_field(data::sta::kAbb, ctx.zip.field(zip::kState));
   ctx.sta.get_by_key(data::sta::kAbbKey);
   const std::int16_t saved_action = ctx.action;
-  ctx.action = app::action::kLookup;
+  ctx.action = context::action::kLookup;
   states_picker(ctx);
-  const bool picked = ctx.action == app::action::kDone;
+  const bool picked = ctx.action == context::action::kDone;
   ctx.action = saved_action;
   if (!picked) return Step::kClose;
 
@@ -129,7 +129,7 @@ Step ChosenState::own_field(BrowseControl& list, int field) {
 
 }  // namespace
 
-void by_state(app::ProgramContext& ctx) {
+void by_state(context::ProgramContext& ctx) {
   ChosenState chosen;
   ListConfig config = kStateCities;
   config.range_limit = &chosen;

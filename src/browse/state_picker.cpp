@@ -78,7 +78,7 @@ static_assert(window_fits(kStates, kRoles));
 
 }  // namespace
 
-void states_picker(app::ProgramContext& ctx) {
+void states_picker(context::ProgramContext& ctx) {
   browse(ctx, kStates, kRoles);
 }
 

@@ -27,7 +27,7 @@ static_assert(window_fits(lists::kZipCode, kRoles));
 
 }  // namespace
 
-void zip_code(app::ProgramContext& ctx) {
+void zip_code(context::ProgramContext& ctx) {
   browse(ctx, lists::kZipCode, kRoles);
 }
 

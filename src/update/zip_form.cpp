@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/program_context.h"
-#include "app/stop_window.h"
+#include "context/program_context.h"
+#include "context/stop_window.h"
 #include "platform/key_codes.h"
 #include "screen/text.h"
 
@@ -62,11 +62,11 @@ const Request* request_of(std::int16_t action) {
   static constexpr Request kChange{"Record will be Changed", "Changing TALVERON"};
   static constexpr Request kDelete{"Press Enter to Delete", "Deleting from TALVERON"};
   switch (action) {
-    case app::action::kAdd:
+    case context::action::kAdd:
       return &kAdd;
-    case app::action::kChange:
+    case context::action::kChange:
       return &kChange;
-    case app::action::kDelete:
+    case context::action::kDelete:
       return &kDelete;
     default:
       return nullptr;
@@ -91,15 +91,15 @@ constexpr std::string_view kNotPutBackHint =
 // which ends the program on Esc; on Enter the file is put back as it was before the write
 // where the disk did not allow that at once (a second stop window says so when it still does
 // not), and the form ends as after a write: the list then shows the file as it is.
-void write_record(app::ProgramContext& ctx) {
+void write_record(context::ProgramContext& ctx) {
   switch (ctx.action) {
-    case app::action::kAdd:
+    case context::action::kAdd:
       ctx.zip.add();
       break;
-    case app::action::kChange:
+    case context::action::kChange:
       ctx.zip.put();
       break;
-    case app::action::kDelete:
+    case context::action::kDelete:
       ctx.zip.delete_record();
       break;
     default:
@@ -107,19 +107,19 @@ void write_record(app::ProgramContext& ctx) {
   }
   if (!ctx.last_error.text().empty()) {
     const Request* request = request_of(ctx.action);
-    app::stop(ctx, text::concat({"Error: ", ctx.last_error.text(), " ",
+    context::stop(ctx, text::concat({"Error: ", ctx.last_error.text(), " ",
                                  request != nullptr ? request->failure : ""}));
     ctx.zip.restore();
     if (!ctx.last_error.text().empty()) {
-      app::stop(ctx, not_put_back(ctx.last_error), kNotPutBackHint);
+      context::stop(ctx, not_put_back(ctx.last_error), kNotPutBackHint);
     }
   }
-  ctx.action = app::action::kDone;
+  ctx.action = context::action::kDone;
 }
 
 }  // namespace
 
-void upd_zip(app::ProgramContext& ctx) {
+void upd_zip(context::ProgramContext& ctx) {
   Screens& s = ctx.screens;
   std::span<char> message = ctx.form_message;
   OpenScreen form = s.open_screen(kForm, {.texts = {ctx.zip.field_variable(data::zip::kCity),
@@ -151,7 +151,7 @@ void upd_zip(app::ProgramContext& ctx) {
     switch (s.field()) {
       case kOpening:
         if (key == keys::kEsc) return;
-        if (ctx.action == app::action::kDelete) s.select_field(kConfirm);
+        if (ctx.action == context::action::kDelete) s.select_field(kConfirm);
         break;
       case kClosing:
         write_record(ctx);

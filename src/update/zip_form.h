@@ -1,7 +1,7 @@
 #pragma once
 // UPD_ZIP: the one place where ZIP records are added, changed and deleted.
 
-namespace talveron::app {
+namespace talveron::context {
 struct ProgramContext;
 }
 
@@ -12,6 +12,6 @@ namespace talveron::update {
 // the confirmation). ACTION is 0 when the write was made, or failed and the user chose to go on
 // in the stop window; it is unchanged when the user left the form without a write. The record
 // buffer holds what the fields last stored; FORM_MESSAGE keeps the request's message.
-void upd_zip(app::ProgramContext& ctx);
+void upd_zip(context::ProgramContext& ctx);
 
 }  // namespace talveron::update

@@ -414,12 +414,12 @@ bool MonkeyRun::check_writes() {
   // record written is the fields as the frame showed them, each stored left-justified.
   const std::string values = justified_fields(last_form_->fields);
   switch (last_form_->action) {
-    case action::kAdd: {
+    case context::action::kAdd: {
       ++figures_.adds;
       expected[++highest_used_] = values;  // a ZIP record number is never used twice
       break;
     }
-    case action::kChange: {
+    case context::action::kChange: {
       ++figures_.changes;
       std::vector<std::int32_t> changed;
       for (const auto& [number, record] : model_) {
@@ -436,7 +436,7 @@ bool MonkeyRun::check_writes() {
       }
       break;
     }
-    case action::kDelete: {
+    case context::action::kDelete: {
       ++figures_.deletes;
       std::vector<std::int32_t> gone;
       for (const auto& [number, record] : model_) {

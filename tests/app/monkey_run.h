@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/program_context.h"
+#include "context/program_context.h"
 #include "data/keyed_file.h"
 #include "data/memory_file_system.h"
 #include "platform/platform.h"
@@ -96,7 +96,7 @@ class MonkeyRun {
   std::unique_ptr<Display> display_;
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<platform::Platform> platform_;
-  std::optional<ProgramContext> ctx_;
+  std::optional<context::ProgramContext> ctx_;
   std::optional<platform::Frame> menu_frame_;  // the menu as it first waited in this session
 
   // The model: the records the writes of the form leave, and the highest record number used.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_context.h"
+#include "context/program_context.h"
 #include "data/memory_file_system.h"
 #include "platform/platform.h"
 #include "platform/scripted/scripted_platform.h"
@@ -85,7 +85,7 @@ class ProgramRun {
   FrameLog log;
   SnapshotKeyboard keyboard{scripted.keyboard, log};
   platform::Platform platform{log, keyboard, scripted.speaker, scripted.clock, scripted.memory};
-  std::optional<ProgramContext> ctx;
+  std::optional<context::ProgramContext> ctx;
 };
 
 // The frame as text and attributes, for failure messages.

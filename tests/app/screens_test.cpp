@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/stop_window.h"
+#include "context/stop_window.h"
 #include "expected_screen.h"
 #include "platform/key_codes.h"
 #include "platform/scripted/frame_text.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/program_context.h"
+#include "context/program_context.h"
 #include "browse/engine.h"
 #include "browse/lists.h"
 #include "data/faulty_file_system.h"
@@ -76,25 +76,25 @@ class Keyboard : public platform::Keyboard {
 };
 
 // A stand-in for the update form: adds Hope AR 71801, renames the record to Zion, or deletes it.
-inline void stand_in_update(app::ProgramContext& ctx) {
+inline void stand_in_update(context::ProgramContext& ctx) {
   switch (ctx.action) {
-    case app::action::kAdd:
+    case context::action::kAdd:
       ctx.zip.set_field(data::zip::kCity, "Hope");
       ctx.zip.set_field(data::zip::kState, "AR");
       ctx.zip.set_field(data::zip::kZip, "71801");
       ctx.zip.add();
       break;
-    case app::action::kChange:
+    case context::action::kChange:
       ctx.zip.set_field(data::zip::kCity, "Zion");
       ctx.zip.put();
       break;
-    case app::action::kDelete:
+    case context::action::kDelete:
       ctx.zip.delete_record();
       break;
     default:
       return;
   }
-  if (ctx.last_error.code() == data::error::kNone) ctx.action = app::action::kDone;
+  if (ctx.last_error.code() == data::error::kNone) ctx.action = context::action::kDone;
 }
 
 // A list is given by its kind and, for the update points, what it calls: nothing, the
@@ -125,7 +125,7 @@ class ListRun : public ::testing::Test {
   }
 
   // Types the keys, each `gap_ms` after the one before, and runs the procedure until it returns.
-  void run_procedure(void (*procedure)(app::ProgramContext&), const std::vector<int>& keys,
+  void run_procedure(void (*procedure)(context::ProgramContext&), const std::vector<int>& keys,
                      int gap_ms = 1000) {
     for (int key : keys) scripted.keyboard.type(key, gap_ms);
     procedure(*ctx);
@@ -168,7 +168,7 @@ class ListRun : public ::testing::Test {
   Display display;
   Keyboard keyboard{scripted.keyboard, display};
   platform::Platform platform{display, keyboard, scripted.speaker, scripted.clock, scripted.memory};
-  std::optional<app::ProgramContext> ctx;
+  std::optional<context::ProgramContext> ctx;
   std::vector<ZipRow> records;
   ListKind kind = ListKind::kCityName;
 };

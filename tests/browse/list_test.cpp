@@ -200,7 +200,7 @@ TEST_F(ListTest, AnEmptyFileClosesWhenTheAddAddsNothing) {
   open({});
   run({});
   EXPECT_TRUE(keyboard.at_key.empty());
-  EXPECT_EQ(ctx->action, app::action::kDone);
+  EXPECT_EQ(ctx->action, context::action::kDone);
 }
 
 // Ins, Enter, Ctrl+Enter and Del without an update procedure leave the list as it was, and
@@ -211,7 +211,7 @@ TEST_F(ListTest, WithoutAnUpdateProcedureTheUpdateKeysChangeNothing) {
   for (std::size_t k = 2; k < keyboard.at_key.size(); ++k) {
     EXPECT_EQ(window_differences(page_from(1, 2), keyboard.at_key[k]), "") << "key " << k;
   }
-  EXPECT_EQ(ctx->action, app::action::kDone);
+  EXPECT_EQ(ctx->action, context::action::kDone);
   EXPECT_EQ(ctx->zip.check().live_records, 15);
 }
 
@@ -243,7 +243,7 @@ TEST_F(ListTest, UpdatePointsRebuildTheListFromTheFile) {
     EXPECT_EQ(city_on_row(after, 1), c.first_city);
     EXPECT_EQ(bar_row(after), c.bar);
     EXPECT_EQ(city_on_row(after, c.bar), c.bar_city);
-    EXPECT_EQ(ctx->action, app::action::kDone);
+    EXPECT_EQ(ctx->action, context::action::kDone);
   }
 }
 
@@ -281,17 +281,17 @@ TEST_F(ListTest, AnEmptyFileOpensTheAddAtOnce) {
 // picks the highlighted record into the buffer with ACTION 0; Esc leaves ACTION at 4.
 TEST_F(ListTest, LookupPicksTheHighlightedRecord) {
   open(fifteen_cities());
-  ctx->action = app::action::kLookup;
+  ctx->action = context::action::kLookup;
   ctx->zip.set_field(data::zip::kCity, "GA");
   run({keys::kDown, keys::kEnter});
   EXPECT_EQ(city_on_row(keyboard.at_key.at(0), bar_row(keyboard.at_key.at(0))), "Gary");
-  EXPECT_EQ(ctx->action, app::action::kDone);
+  EXPECT_EQ(ctx->action, context::action::kDone);
   EXPECT_EQ(text::clip(ctx->zip.field(data::zip::kCity)), "Helena");
 
   open(fifteen_cities());
-  ctx->action = app::action::kLookup;
+  ctx->action = context::action::kLookup;
   run({keys::kEsc});
-  EXPECT_EQ(ctx->action, app::action::kLookup);
+  EXPECT_EQ(ctx->action, context::action::kLookup);
 }
 
 // Esc on the list goes back through both gates and closes it, emptying the locate line on the
@@ -302,7 +302,7 @@ TEST_F(ListTest, EscAndCtrlEscCloseTheList) {
     open(fifteen_cities());
     run(typed("bo") + std::vector<int>{key, 'x'});
     EXPECT_EQ(scripted.keyboard.pending(), 1u);
-    EXPECT_EQ(ctx->action, app::action::kDone);
+    EXPECT_EQ(ctx->action, context::action::kDone);
   }
 }
 

@@ -109,7 +109,7 @@ TEST_P(Locate, AFullNameLandsOnItsFirstRecord) {
       EXPECT_EQ(bar_words(keyboard.at_key.back(), kStateCityRows), c.lands_on);
       break;
     case List::kStates:
-      ctx->action = app::action::kLookup;
+      ctx->action = context::action::kLookup;
       run_procedure(states_picker, {});
       EXPECT_EQ(text::clip(ctx->sta.field(data::sta::kAbb)), c.lands_on);
       break;

@@ -55,7 +55,7 @@ class StateListTest : public ListRun {
   std::string picked() const { return text::clip(ctx->sta.field(data::sta::kAbb)); }
 
   void run_picker(const std::vector<int>& keys) {
-    ctx->action = app::action::kLookup;
+    ctx->action = context::action::kLookup;
     run_procedure(states_picker, keys);
   }
 };
@@ -196,7 +196,7 @@ TEST_F(StateListTest, PickerPicksWhereItOpensOrWhatIsTyped) {
     ctx->sta.set_field(data::sta::kAbb, c.start);
     ctx->sta.get_by_key(data::sta::kAbbKey);
     run_picker(c.keys);
-    EXPECT_EQ(ctx->action, app::action::kDone);
+    EXPECT_EQ(ctx->action, context::action::kDone);
     EXPECT_EQ(picked(), c.picked);
   }
 }
@@ -206,7 +206,7 @@ TEST_F(StateListTest, PickerPicksWhereItOpensOrWhatIsTyped) {
 TEST_F(StateListTest, PickerChangesNothingAndEscPicksNothing) {
   open_states();
   run_picker({keys::kDown, keys::kIns, keys::kDel, keys::kCtrlEnter, keys::kEsc});
-  EXPECT_EQ(ctx->action, app::action::kLookup);
+  EXPECT_EQ(ctx->action, context::action::kLookup);
   EXPECT_EQ(ctx->screens.keycode(), keys::kEsc);
   for (std::size_t k = 2; k < keyboard.at_key.size(); ++k)
     EXPECT_EQ(keyboard.at_key[k], keyboard.at_key[1]);
@@ -217,7 +217,7 @@ TEST_F(StateListTest, PickerOnAnEmptyFileClosesAtOnce) {
   open_states({});
   run_picker({});
   EXPECT_TRUE(keyboard.at_key.empty());
-  EXPECT_EQ(ctx->action, app::action::kLookup);
+  EXPECT_EQ(ctx->action, context::action::kLookup);
 }
 
 // ---- The cities of a state ----------------------------------------------------------------------
@@ -288,7 +288,7 @@ TEST_F(StateListTest, LeavingThePickerLeavesTheList) {
     open_states();
     run_procedure(by_state, keys);
     EXPECT_EQ(scripted.keyboard.pending(), 1u);
-    EXPECT_EQ(ctx->action, app::action::kDone);
+    EXPECT_EQ(ctx->action, context::action::kDone);
   }
 }
 

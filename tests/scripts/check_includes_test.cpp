@@ -45,27 +45,35 @@ class IncludeCheck : public ::testing::TestWithParam<CheckCase> {};
 
 // Every breaking line is reported once, in file and line order; no line that keeps the
 // direction is (same-folder names, system headers, the platform interface from the screen,
-// anything from the program).
+// anything of src from the program, the tests and the benchmarks, the folders below a tool).
 const CheckCase kCases[] = {
     {"against", 1,
-     "src/browse/engine.cpp:4: #include \"app/main_menu.h\": the lists and the form know of the "
-     "program only its context and the stop window\n"
-     "src/browse/engine.cpp:6: #include \"platform/terminal/terminal_platform.h\": the lists and "
-     "the form reach the platform only through its interface, never a backend\n"
-     "src/data/record.cpp:6: #include \"../screen/picture.h\": include paths start at src/, "
-     "without ..\n"
+     "src/app/main.cpp:5: #include \"tests/app/program_run.h\": app includes only the folders "
+     "of src\n"
+     "src/browse/engine.cpp:4: #include \"app/main_menu.h\": browse includes only browse, "
+     "update, context, data, screen and the platform interface\n"
+     "src/browse/engine.cpp:6: #include \"platform/terminal/terminal_platform.h\": browse "
+     "includes only browse, update, context, data, screen and the platform interface\n"
+     "src/context/stop_window.cpp:4: #include \"browse/engine.h\": context includes only "
+     "context, data, screen and the platform interface\n"
+     "src/data/record.cpp:6: #include \"../screen/picture.h\": include paths start at src/ or "
+     "at the root, without ..\n"
      "src/data/record.cpp:7: #include \"platform/platform.h\": data includes only data\n"
      "src/data/record.cpp:8: #include \"screen/text.h\": data includes only data\n"
      "src/platform/terminal/key_mapping.cpp:5: #  include \"screen/key_codes.h\": platform "
      "includes only platform\n"
      "src/screen/drawing.cpp:4: #include <platform/scripted/scripted_platform.h>: screen "
-     "reaches the platform only through its interface, never a backend\n"
+     "includes only screen and the platform interface\n"
      "src/screen/drawing.cpp:7: #include \"app/program_context.h\": screen includes only "
      "screen and the platform interface\n"
      "src/screen/drawing.cpp:8: #include \"data/keyed_file.h\": screen includes only screen "
      "and the platform interface\n"
      "src/screen/drawing.cpp:12: #include \"platform/terminal/screen_writer.h\": screen "
-     "reaches the platform only through its interface, never a backend\n"},
+     "includes only screen and the platform interface\n"
+     "tests/app/startup_test.cpp:2: #include \"../../src/app/open_files.h\": include paths "
+     "start at src/ or at the root, without ..\n"
+     "tools/talveron-db/cli.cpp:4: #include \"screen/screens.h\": tools/talveron-db includes "
+     "only tools/talveron-db, data, context and the platform interface\n"},
     {"along", 0, ""},
     {"", 2, "check-includes: no src folder in " TALVERON_INCLUDE_FIXTURES "/\n"},
 };

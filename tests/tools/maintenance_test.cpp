@@ -6,7 +6,7 @@
 #include <functional>
 #include <sstream>
 
-#include "app/version.h"
+#include "context/version.h"
 #include "tests/tools/tool_fixture.h"
 #include "tools/talveron-db/cli.h"
 #include "tools/talveron-db/failure_text.h"
@@ -274,7 +274,7 @@ TEST_F(Maintenance, ExitStatuses) {
 
   std::ostringstream version, none;
   EXPECT_EQ(run_cli({"--version"}, version, none), 0);
-  EXPECT_EQ(version.str(), "talveron-db (" + std::string(app::kVersionText) + ")\n");
+  EXPECT_EQ(version.str(), "talveron-db (" + std::string(context::kVersionText) + ")\n");
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(ZipFormTest, AddStoresWhatWasTypedAndTheListHighlightsIt) {
     EXPECT_EQ(file_records(), fifteen_plus(c.stored));
     const platform::Frame& after = keyboard.at_key.back();
     EXPECT_EQ(city_on_row(after, bar_row(after)), c.bar_city);
-    EXPECT_EQ(ctx->action, app::action::kDone);
+    EXPECT_EQ(ctx->action, context::action::kDone);
   }
 }
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <new>
 
-#include "app/version.h"
+#include "context/version.h"
 #include "data/errors.h"
 #include "data/posix_file_system.h"
 #include "tools/talveron-db/command_line.h"
@@ -35,7 +35,7 @@ void require_directory(const std::string& directory) {
 // --help and --version, which need no directory.
 int answer(const CommandLine& command, std::ostream& out) {
   if (command.action == Action::kVersion) {
-    out << "talveron-db (" << app::kVersionText << ")\n";
+    out << "talveron-db (" << context::kVersionText << ")\n";
   } else {
     out << kUsage;
   }

@@ -2,3 +2,4 @@
 #include "data/keyed_file.h"
 #include "platform/terminal/terminal_platform.h"
 #include "screen/screens.h"
+#include "tests/app/program_run.h"

@@ -1,6 +1,6 @@
-// A list that reaches into the terminal and the menu.
+// A list that reaches into the terminal and the menu (its context is below it).
 #include "browse/engine.h"
 
 #include "app/main_menu.h"
-#include "app/program_context.h"
+#include "context/program_context.h"
 #include "platform/terminal/terminal_platform.h"

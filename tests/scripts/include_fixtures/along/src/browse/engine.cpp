@@ -1,6 +1,6 @@
 #include "browse/engine.h"
 
-#include "app/program_context.h"
+#include "context/program_context.h"
 #include "data/keyed_file.h"
 #include "platform/key_codes.h"
 #include "screen/screens.h"

@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 #include "screen/screens.h"
 
-namespace talveron::app {
+namespace talveron::context {
 
 // ACTION: what a caller asks of a list or the update form, and what it reports back.
 namespace action {
@@ -34,4 +34,4 @@ struct ProgramContext {
   screen::Screens screens;
 };
 
-}  // namespace talveron::app
+}  // namespace talveron::context

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-namespace talveron::app {
+namespace talveron::context {
 
 // Shown in the stop window's title and on the credits screen.
 inline constexpr std::string_view kVersionText = "Talveron 0.1";
 
-}  // namespace talveron::app
+}  // namespace talveron::context

@@ -1,12 +1,12 @@
-#include "app/stop_window.h"
+#include "context/stop_window.h"
 
 #include <string>
 
-#include "app/version.h"
+#include "context/version.h"
 #include "platform/key_codes.h"
 #include "screen/text.h"
 
-namespace talveron::app {
+namespace talveron::context {
 namespace {
 
 using namespace screen;
@@ -57,4 +57,4 @@ void stop(ProgramContext& ctx, std::string_view message, std::string_view hint) 
   s.set_keycode(saved_keycode);
 }
 
-}  // namespace talveron::app
+}  // namespace talveron::context

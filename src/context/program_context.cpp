@@ -1,6 +1,6 @@
-#include "app/program_context.h"
+#include "context/program_context.h"
 
-namespace talveron::app {
+namespace talveron::context {
 
 ProgramContext::ProgramContext(platform::Platform& platform, data::FileSystem& files,
                                data::Options options)
@@ -10,4 +10,4 @@ ProgramContext::ProgramContext(platform::Platform& platform, data::FileSystem& f
   form_message.fill(' ');
 }
 
-}  // namespace talveron::app
+}  // namespace talveron::context

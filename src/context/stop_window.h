@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-#include "app/program_context.h"
+#include "context/program_context.h"
 
-namespace talveron::app {
+namespace talveron::context {
 
 // Shows the message (quoted, cut to 46 characters) and waits. Esc, Ctrl+Esc or Ctrl+Q end the
 // program at once with status 0 (platform::ProgramExit), and once the terminal is back the
@@ -14,4 +14,4 @@ namespace talveron::app {
 // put back.
 void stop(ProgramContext& ctx, std::string_view message, std::string_view hint = {});
 
-}  // namespace talveron::app
+}  // namespace talveron::context
