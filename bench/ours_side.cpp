@@ -8,19 +8,21 @@ namespace talveron::bench {
 OursSide::OursSide(const std::string& directory, const Records& records)
     : fs_(directory), file_(data::zip_declaration(), fs_, last_error_) {
   data::FileSetWriter writer(data::zip_declaration(), fs_);
-  data::ErrorCode code = writer.begin();
-  for (std::int64_t n = 1; !code && n <= records.size(); ++n)
-    code = writer.append(records.record(n));
-  if (!code) code = writer.commit();
-  if (code)
-    throw std::runtime_error("writing TALVERON.DAT: " + std::string(data::error_text(code)));
+  data::Status written = writer.begin();
+  for (std::int64_t n = 1; written.ok() && n <= records.size(); ++n)
+    written = writer.append(records.record(n));
+  if (written.ok()) written = writer.commit();
+  if (written) {
+    throw std::runtime_error("writing TALVERON.DAT: " + std::string(written.text()) + " (" +
+                             written.detail() + ")");
+  }
   file_.open();
   expect_no_error("OPEN");
   file_.cache(data::zip::kCityKey, 0.25);
 }
 
 void OursSide::expect_no_error(const char* what) const {
-  if (last_error_.code() != data::error::kNone) {
+  if (last_error_.failed()) {
     throw std::runtime_error(std::string(what) + ": " + std::string(last_error_.text()));
   }
 }

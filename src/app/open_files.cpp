@@ -9,8 +9,8 @@ namespace talveron::app {
 namespace {
 
 // What a user can do about a file that cannot be opened, created or rebuilt, for stderr once
-// the program has ended from the stop window; empty when there is nothing to say beyond the
-// error.
+// the program has ended from the stop window, after the failure's detail (which names the file
+// and the operation); empty when there is nothing to say beyond the error.
 std::string hint_for(data::ErrorCode code, std::string_view name) {
   const std::string file(name);
   if (code == data::error::kNoCreateAttribute) {
@@ -19,15 +19,15 @@ std::string hint_for(data::ErrorCode code, std::string_view name) {
            "FILE.csv`, or run `make run` in Talveron's source tree for the bundled ZIP codes";
   }
   if (code == data::error::kInvalidKeyFile) {
-    return "a key file of " + file + " is damaged: `talveron-db repair` here mends it (or " +
-           "`talveron-db rebuild` makes the key files anew)";
+    return "`talveron-db repair` here mends it (or `talveron-db rebuild` makes the key files of " +
+           file + " anew)";
   }
   if (code == data::error::kInvalidDataFile) {
-    return file + " is damaged: `talveron-db repair` here mends it and keeps every record it can";
+    return "`talveron-db repair` here mends " + file + " and keeps every record it can";
   }
   if (code == data::error::kFileOpenedReadOnly || code == data::error::kAccessDenied) {
-    return file + " may only be read here, and Talveron writes to its files: check the " +
-           "permissions of the files and the directory";
+    return "Talveron writes to " + file + " and its key files: check the permissions of the " +
+           "files and the directory";
   }
   if (code == data::error::kFileInUse) {
     return "another Talveron or talveron-db is using these files: try again when it has ended";
@@ -41,8 +41,9 @@ std::string hint_for(data::ErrorCode code, std::string_view name) {
 // Shows the stop window with the message for as long as the user chooses to continue: the only
 // way on is to end the program there.
 [[noreturn]] void stop_for_good(context::ProgramContext& ctx, const std::string& message,
-                                const std::string& hint) {
-  for (;;) context::stop(ctx, message, hint);
+                                const data::Status& failure, std::string_view name) {
+  const std::string hint = hint_for(failure.code(), name);
+  for (;;) context::stop(ctx, message, failure.detail(), hint);
 }
 
 std::string failure(std::string_view what, std::string_view name, std::string_view error) {
@@ -62,7 +63,7 @@ void g_openfiles2(context::ProgramContext& ctx, data::KeyedFile& file) {
   const std::string name = text::clip(text::fit(file.declared_name(), 64));
 
   file.open();
-  if (text::equal(ctx.last_error.text(), "")) return;
+  if (!ctx.last_error.failed()) return;
 
   const data::ErrorCode code = ctx.last_error.code();
   if (code == data::error::kKeyFileMustBeRebuilt) {
@@ -70,20 +71,21 @@ void g_openfiles2(context::ProgramContext& ctx, data::KeyedFile& file) {
     s.show(25, 1, text::center(text::concat({"REBUILDING KEY FILES FOR ", name}), 80));
     s.flush();  // seen while a large file is rebuilt
     file.build();
-    if (!text::equal(ctx.last_error.text(), "")) {
+    if (ctx.last_error.failed()) {
       stop_for_good(ctx, failure("Cannot Build", name, ctx.last_error.text()),
-                    hint_for(ctx.last_error.code(), name));
+                    ctx.last_error.status(), name);
     }
     s.set_hue(7, 0);
     s.blank(25, 1, 1, 80);
   } else if (code == data::error::kFileNotFound) {
     file.create();
-    if (!text::equal(ctx.last_error.text(), "")) {
+    if (ctx.last_error.failed()) {
       stop_for_good(ctx, failure("Cannot Create", name, ctx.last_error.text()),
-                    hint_for(ctx.last_error.code(), name));
+                    ctx.last_error.status(), name);
     }
   } else {
-    stop_for_good(ctx, failure("Cannot Open", name, ctx.last_error.text()), hint_for(code, name));
+    stop_for_good(ctx, failure("Cannot Open", name, ctx.last_error.text()), ctx.last_error.status(),
+                  name);
   }
 }
 

@@ -213,7 +213,7 @@ void Browse::locate() {
   clear_key_after_locate_target();
   file_.set_at_value(config_.browse_key);
   file_.next();
-  if (file_.eof() && !ctx_.last_error.text().empty()) {
+  if (file_.eof() && ctx_.last_error.failed()) {
     file_.set(config_.browse_key);
     file_.previous();
   }
@@ -250,7 +250,7 @@ Step Browse::key_action(int key) {
         ctx_.action = context::action::kDone;  // the pick is in the record buffer
         return Step::kClose;
       }
-      if (!ctx_.last_error.text().empty()) {
+      if (ctx_.last_error.failed()) {
         // A record that can no longer be read leaves no current record to rebuild around:
         // the page is read again where it stands, the bar on its row.
         reload_in_place();
@@ -263,7 +263,7 @@ Step Browse::key_action(int key) {
       break;
     case keys::kDel:
       page_.read_selected();
-      if (!ctx_.last_error.text().empty()) break;
+      if (ctx_.last_error.failed()) break;
       call_update(context::action::kDelete);
       if (ctx_.action == context::action::kDone) reload_in_place();
       break;

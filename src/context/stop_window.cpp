@@ -34,7 +34,8 @@ constexpr ItemId kMessage = text_field(kStopWindow, "message");
 
 }  // namespace
 
-void stop(ProgramContext& ctx, std::string_view message, std::string_view hint) {
+void stop(ProgramContext& ctx, std::string_view message, std::string_view detail,
+          std::string_view hint) {
   Screens& s = ctx.screens;
   const int saved_keycode = s.keycode();
   const std::string quoted = text::fit(text::concat({"'", message, "'"}), kMessageWidth);
@@ -47,7 +48,9 @@ void stop(ProgramContext& ctx, std::string_view message, std::string_view hint) 
       const int key = s.keycode();
       if (key == keys::kEsc || key == keys::kCtrlEsc || key == keys::kCtrlQ) {
         std::string farewell = "talveron: " + std::string(message) + "\n";
-        if (!hint.empty()) farewell += "talveron: " + std::string(hint) + "\n";
+        for (std::string_view more : {detail, hint}) {
+          if (!more.empty()) farewell += "talveron: " + std::string(more) + "\n";
+        }
         throw platform::ProgramExit{0, 0, farewell};
       }
       if (key == keys::kEnter || key == keys::kCtrlEnter) break;

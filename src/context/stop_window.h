@@ -9,9 +9,10 @@ namespace talveron::context {
 
 // Shows the message (quoted, cut to 46 characters) and waits. Esc, Ctrl+Esc or Ctrl+Q end the
 // program at once with status 0 (platform::ProgramExit), and once the terminal is back the
-// whole message goes to stderr, uncut, followed by the hint (what to do about it) when there is
-// one. Enter or Ctrl+Enter return, with the key code that was in effect before the window opened
-// put back.
-void stop(ProgramContext& ctx, std::string_view message, std::string_view hint = {});
+// whole message goes to stderr, uncut, followed by the detail (which file, which operation,
+// what the system said) and the hint (what to do about it), each when there is one. Enter or
+// Ctrl+Enter return, with the key code that was in effect before the window opened put back.
+void stop(ProgramContext& ctx, std::string_view message, std::string_view detail = {},
+          std::string_view hint = {});
 
 }  // namespace talveron::context

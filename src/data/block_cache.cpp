@@ -23,7 +23,7 @@ int BlockCache::claim_frame() {
   return frame;
 }
 
-SysError BlockCache::read(File& file, std::uint64_t block, const std::uint8_t*& out,
+Status BlockCache::read(File& file, std::uint64_t block, const std::uint8_t*& out,
                           std::size_t& length) {
   int frame = index_.find(block);
   if (frame == LruIndex::kNone) {
@@ -32,7 +32,7 @@ SysError BlockCache::read(File& file, std::uint64_t block, const std::uint8_t*& 
     auto got = file.read_at(base_ + block * block_size_, {b.bytes.get(), std::size_t(block_size_)});
     if (!got.ok()) {
       free_frames_.push_back(frame);
-      return got.error;
+      return got.status;
     }
     b.length = got.value;
     index_.insert(block, frame);

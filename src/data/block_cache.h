@@ -19,8 +19,8 @@ class BlockCache {
   BlockCache(std::uint64_t base_offset, int block_size, int capacity);
 
   // The bytes of block b as far as the file holds them (fewer than block_size at the end):
-  // out points into the cache and stays valid until the next call. Returns an errno value.
-  SysError read(File& file, std::uint64_t block, const std::uint8_t*& out, std::size_t& length);
+  // out points into the cache and stays valid until the next call.
+  Status read(File& file, std::uint64_t block, const std::uint8_t*& out, std::size_t& length);
   // Copies bytes just written to the file at offset (relative to base) into a cached block.
   void written(std::uint64_t offset, const std::uint8_t* bytes, std::size_t length);
   void clear();

@@ -26,38 +26,38 @@ std::string hex8(std::uint32_t value) {
   return digits;
 }
 
-SysError read_journal(FileSystem& fs, const std::string& name, std::string& text) {
+Status read_journal(FileSystem& fs, const std::string& name, std::string& text) {
   auto opened = fs.open(name, OpenMode::kReadOnly);
-  if (!opened.ok()) return opened.error;
+  if (!opened.ok()) return opened.status;
   auto size = opened.value->size();
-  if (!size.ok()) return size.error;
+  if (!size.ok()) return size.status;
   if (size.value > kMaxJournal) {
     text.clear();  // too long to be ours: decode_journal refuses it
     return {};
   }
   text.resize(size.value);
   auto got = opened.value->read_at(0, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()});
-  if (!got.ok()) return got.error;
+  if (!got.ok()) return got.status;
   text.resize(got.value);
   return {};
 }
 
-SysError write_synced(FileSystem& fs, const std::string& name, const std::string& text) {
+Status write_synced(FileSystem& fs, const std::string& name, const std::string& text) {
   auto created = fs.open(name, OpenMode::kCreateExclusive);
-  if (!created.ok()) return created.error;
-  IoStatus s =
+  if (!created.ok()) return created.status;
+  Status s =
       created.value->write_at(0, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
   if (s.ok()) s = created.value->sync();
-  return s.error;
+  return s;
 }
 
 // Step 2: every temporary still there is renamed over its final name.
-ErrorCode rename_all(FileSystem& fs, const std::vector<Replacement>& replacements) {
+Status rename_all(FileSystem& fs, const std::vector<Replacement>& replacements) {
   for (const Replacement& r : replacements) {
-    IoStatus s = fs.rename(r.temporary, r.final_name);
-    if (!s.ok() && s.error != ENOENT) return error_from_errno(s.error);
+    Status s = fs.rename(r.temporary, r.final_name);
+    if (!s.ok() && s.system_error() != ENOENT) return s;
   }
-  return error::kNone;
+  return {};
 }
 
 // A journal renames only the set's own temporaries onto the set's own files.
@@ -107,48 +107,46 @@ std::string damaged_journal_text(const FileDecl& decl) {
 }
 
 bool has_journal(FileSystem& fs, const FileDecl& decl) {
-  return fs.open(journal_file_name(decl), OpenMode::kReadOnly).error != ENOENT;
+  return fs.open(journal_file_name(decl), OpenMode::kReadOnly).status.system_error() != ENOENT;
 }
 
-ErrorCode commit_replacements(FileSystem& fs, const FileDecl& decl,
-                              const std::vector<Replacement>& replacements,
-                              const std::string& journal_temporary, bool& committed) {
+Status commit_replacements(FileSystem& fs, const FileDecl& decl,
+                           const std::vector<Replacement>& replacements,
+                           const std::string& journal_temporary, bool& committed) {
   committed = false;
   const std::string journal = journal_file_name(decl);
-  if (SysError e = write_synced(fs, journal_temporary, encode_journal(replacements))) {
+  if (Status e = write_synced(fs, journal_temporary, encode_journal(replacements))) {
     fs.remove(journal_temporary);
-    return error_from_errno(e);
+    return e;
   }
-  if (IoStatus s = fs.rename(journal_temporary, journal); !s.ok()) {
+  if (Status s = fs.rename(journal_temporary, journal); !s.ok()) {
     // The rename may have happened without its sync: take the journal back before anything
     // else, so that no later writer finishes a commit whose files the caller removes.
     fs.remove(journal_temporary);
-    if (IoStatus r = fs.remove(journal); !r.ok() && r.error != ENOENT) {
+    if (Status r = fs.remove(journal); !r.ok() && r.system_error() != ENOENT) {
       committed = true;  // it may stand: leave everything for the next writer to finish
     }
-    return error_from_errno(s.error);
+    return s;
   }
   committed = true;
-  if (ErrorCode e = rename_all(fs, replacements)) return e;
+  if (Status e = rename_all(fs, replacements)) return e;
   fs.remove(journal);  // a journal left behind names only renamed files: finishing it is a no-op
-  return error::kNone;
+  return {};
 }
 
-ErrorCode finish_commit(FileSystem& fs, const FileDecl& decl) {
+Status finish_commit(FileSystem& fs, const FileDecl& decl) {
   const std::string journal = journal_file_name(decl);
   std::string text;
-  if (SysError e = read_journal(fs, journal, text)) {
-    return e == ENOENT ? error::kNone : error_from_errno(e);
+  if (Status e = read_journal(fs, journal, text)) {
+    return e.system_error() == ENOENT ? Status() : e;
   }
   std::vector<Replacement> replacements;
   if (!decode_journal(text, replacements) || !names_belong_to_set(decl, replacements)) {
-    return error::kInvalidDataFile;
+    return Status(error::kInvalidDataFile, damaged_journal_text(decl));
   }
-  if (ErrorCode e = rename_all(fs, replacements)) return e;
-  if (IoStatus s = fs.remove(journal); !s.ok() && s.error != ENOENT) {
-    return error_from_errno(s.error);
-  }
-  return error::kNone;
+  if (Status e = rename_all(fs, replacements)) return e;
+  if (Status s = fs.remove(journal); !s.ok() && s.system_error() != ENOENT) return s;
+  return {};
 }
 
 }  // namespace talveron::data

@@ -30,17 +30,17 @@ std::string encode_journal(const std::vector<Replacement>& replacements);
 // false when the text is not a sound journal (the check fails, a line is malformed).
 bool decode_journal(const std::string& text, std::vector<Replacement>& out);
 
-// Steps 1 to 3, with journal_temporary the name to write the journal under first. Returns a
-// layer code. A failure before the commit point removes the journal and leaves the
-// temporaries to the caller (who removes them); after it, returns the code with
-// `committed` set: the new files stand and the next writer completes what is left.
-ErrorCode commit_replacements(FileSystem& fs, const FileDecl& decl,
-                              const std::vector<Replacement>& replacements,
-                              const std::string& journal_temporary, bool& committed);
+// Steps 1 to 3, with journal_temporary the name to write the journal under first. A failure
+// before the commit point removes the journal and leaves the temporaries to the caller (who
+// removes them); after it, the failure comes with `committed` set: the new files stand and the
+// next writer completes what is left.
+Status commit_replacements(FileSystem& fs, const FileDecl& decl,
+                           const std::vector<Replacement>& replacements,
+                           const std::string& journal_temporary, bool& committed);
 
-// Finishes a commit that a journal records, if there is one. Returns a layer code:
-// kInvalidDataFile when the journal itself is damaged (nothing is renamed then).
-ErrorCode finish_commit(FileSystem& fs, const FileDecl& decl);
+// Finishes a commit that a journal records, if there is one. kInvalidDataFile when the journal
+// itself is damaged (nothing is renamed then).
+Status finish_commit(FileSystem& fs, const FileDecl& decl);
 
 // The detail of the kInvalidDataFile that a damaged journal gives.
 std::string damaged_journal_text(const FileDecl& decl);

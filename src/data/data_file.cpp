@@ -128,77 +128,84 @@ DataFile::DataFile(const FileDecl& decl)
       slot_size_(slot_size_for(decl.record_length)),
       blocks_(kDataHeaderSize, kBlockSize, kCachedBlocks) {}
 
-ErrorCode DataFile::open(FileSystem& fs, const std::string& name, bool for_reading) {
+Status DataFile::open(FileSystem& fs, const std::string& name, bool for_reading) {
   close();
   auto opened = fs.open(name, for_reading ? OpenMode::kReadOnly : OpenMode::kReadWrite);
   read_only_ = for_reading;
-  if (!for_reading &&
-      (opened.error == EACCES || opened.error == EPERM || opened.error == EROFS)) {
+  Status refused;  // why writing is not allowed, when it is not
+  if (!for_reading && opened.status.code() == error::kAccessDenied) {
+    refused = opened.status;
     opened = fs.open(name, OpenMode::kReadOnly);
     read_only_ = opened.ok();
   }
-  if (!opened.ok()) return error_from_errno(opened.error);
+  if (!opened.ok()) return opened.status;
   std::unique_ptr<File> file = std::move(opened.value);
 
   std::uint8_t header[kDataHeaderSize];
   auto got = file->read_at(0, header);
-  if (!got.ok()) return error_from_errno(got.error);
-  if (got.value < kDataHeaderSize || std::memcmp(header, kMagic, sizeof kMagic) != 0 ||
-      load_u32(header + kFixedCrcAt) != crc32c({header, kFixedCrcAt}) ||
+  if (!got.ok()) return got.status;
+  const auto invalid = [&](const char* why) {
+    return Status(error::kInvalidDataFile, name + ": " + why);
+  };
+  if (got.value < kDataHeaderSize || std::memcmp(header, kMagic, sizeof kMagic) != 0) {
+    return invalid("not a data file of Talveron's");
+  }
+  if (load_u32(header + kFixedCrcAt) != crc32c({header, kFixedCrcAt}) ||
       load_u32(header + kVersionAt) != kFormatVersion ||
       load_u32(header + kHeaderSizeAt) != kDataHeaderSize ||
       load_u32(header + kSignatureLengthAt) > kMaxSignature) {
-    return error::kInvalidDataFile;
+    return invalid("its header is damaged");
   }
   std::string_view stored(reinterpret_cast<const char*>(header + kSignatureAt),
                           load_u32(header + kSignatureLengthAt));
   std::optional<std::string> difference = describe_layout_difference(decl_, stored);
-  if (!difference) return error::kInvalidDataFile;
+  if (!difference) return invalid("its layout description is damaged");
   if (!difference->empty()) {
     throw LayoutMismatch(std::string(decl_.name) + ": " + *difference);
   }
   if (load_u32(header + kSlotSizeAt) != std::uint32_t(slot_size_) ||
       load_u32(header + kRecordLengthAt) != std::uint32_t(decl_.record_length)) {
-    return error::kInvalidDataFile;
+    return invalid("its header is damaged");
   }
-  if (ErrorCode e = take_slots(std::move(file), decode_state(header + kStateAt))) return e;
-  return read_only_ && !for_reading ? error::kFileOpenedReadOnly : error::kNone;
+  if (Status e = take_slots(std::move(file), decode_state(header + kStateAt))) return e;
+  if (read_only_ && !for_reading) return Status(error::kFileOpenedReadOnly, refused.detail());
+  return {};
 }
 
-ErrorCode DataFile::open_slots_only(FileSystem& fs, const std::string& name) {
+Status DataFile::open_slots_only(FileSystem& fs, const std::string& name) {
   close();
   auto opened = fs.open(name, OpenMode::kReadOnly);
-  if (!opened.ok()) return error_from_errno(opened.error);
+  if (!opened.ok()) return opened.status;
   std::uint8_t magic[sizeof kMagic] = {};
   auto got = opened.value->read_at(0, magic);
-  if (!got.ok()) return error_from_errno(got.error);
+  if (!got.ok()) return got.status;
   if (got.value < sizeof kMagic || std::memcmp(magic, kMagic, sizeof kMagic) != 0) {
-    return error::kInvalidDataFile;  // not one of ours at all
+    return Status(error::kInvalidDataFile, name + ": not a data file of Talveron's");
   }
   read_only_ = true;
   return take_slots(std::move(opened.value), {0, true, -1});
 }
 
 // Makes file the open file, with this state, and finds its slots.
-ErrorCode DataFile::take_slots(std::unique_ptr<File> file, const DataState& state) {
+Status DataFile::take_slots(std::unique_ptr<File> file, const DataState& state) {
   auto size = file->size();
-  if (!size.ok()) return error_from_errno(size.error);
+  if (!size.ok()) return size.status;
   state_ = state;
   allocated_ = static_cast<std::int32_t>(std::min<std::uint64_t>(
       (std::max<std::uint64_t>(size.value, kDataHeaderSize) - kDataHeaderSize) / slot_size_,
       INT32_MAX));
   file_ = std::move(file);
   blocks_.clear();
-  if (SysError e = find_last_used(slot_count_)) {
+  if (Status e = find_last_used(slot_count_)) {
     close();
-    return error_from_errno(e);
+    return e;
   }
-  return error::kNone;
+  return {};
 }
 
 // The last slot that is not empty, read backwards from the end of the file a chunk at a time.
 // Empty slots only ever follow the used ones, so this reads little more than the last chunk.
-SysError DataFile::find_last_used(std::int32_t& last) {
+Status DataFile::find_last_used(std::int32_t& last) {
   std::size_t per_chunk = slots_per_chunk(slot_size_, allocated_);
   std::vector<std::uint8_t> chunk(per_chunk * slot_size_);
   for (std::int32_t end = allocated_; end > 0;) {
@@ -206,7 +213,7 @@ SysError DataFile::find_last_used(std::int32_t& last) {
     std::size_t count = std::size_t(end - first);
     auto got = file_->read_at(kDataHeaderSize + std::uint64_t(first) * slot_size_,
                               {chunk.data(), count * slot_size_});
-    if (!got.ok()) return got.error;
+    if (!got.ok()) return got.status;
     for (std::size_t i = count; i-- > 0;) {
       if (!is_empty_slot(&chunk[i * slot_size_], slot_size_)) {
         last = first + std::int32_t(i) + 1;
@@ -227,12 +234,12 @@ void DataFile::close() {
   state_ = {};
 }
 
-SysError DataFile::write_state(std::uint64_t stamp, bool dirty) {
+Status DataFile::write_state(std::uint64_t stamp, bool dirty) {
   const DataState state{stamp, dirty, slot_count_};
   std::uint8_t bytes[kStateSize] = {};
   encode_state(state, bytes);
-  if (IoStatus s = file_->write_at(kStateAt, bytes); !s.ok()) return s.error;
-  if (IoStatus s = file_->sync(); !s.ok()) return s.error;
+  if (Status s = file_->write_at(kStateAt, bytes); !s.ok()) return s;
+  if (Status s = file_->sync(); !s.ok()) return s;
   state_ = state;
   return {};
 }
@@ -248,12 +255,14 @@ SlotState DataFile::decode_slot(const std::uint8_t* slot, char* out) const {
   return SlotState::kLive;
 }
 
-SysError DataFile::read_slot(std::int32_t number, SlotState& state, char* out) {
-  if (number < 1 || number > slot_count_) return {EINVAL};
+Status DataFile::read_slot(std::int32_t number, SlotState& state, char* out) {
+  if (number < 1 || number > slot_count_) {
+    return Status(error::kRecordNotFound, "record " + std::to_string(number) + " has no slot");
+  }
   std::uint64_t offset = std::uint64_t(number - 1) * slot_size_;
   const std::uint8_t* block;
   std::size_t length;
-  if (SysError e = blocks_.read(*file_, offset / kBlockSize, block, length)) return e;
+  if (Status e = blocks_.read(*file_, offset / kBlockSize, block, length)) return e;
   std::size_t at = offset % kBlockSize;
   // A slot the file no longer holds whole (cut short behind our back) is damage, not a crash.
   state = at + slot_size_ <= length ? decode_slot(block + at, out) : SlotState::kDamaged;
@@ -266,7 +275,7 @@ void DataFile::note_written(std::uint64_t offset, const std::uint8_t* bytes, std
   allocated_ = std::max(allocated_, static_cast<std::int32_t>(end_slot));
 }
 
-SysError DataFile::write_slot(std::int32_t number, bool live, const char* record) {
+Status DataFile::write_slot(std::int32_t number, bool live, const char* record) {
   // Beyond the file's end, the slot goes out together with the next step of empty slots.
   std::int32_t first = std::min(number - 1, allocated_);
   std::int32_t step_end = allocated_ + std::min(kGrowthSlots, INT32_MAX - allocated_);
@@ -274,44 +283,44 @@ SysError DataFile::write_slot(std::int32_t number, bool live, const char* record
   std::vector<std::uint8_t> bytes(std::size_t(end - first) * slot_size_, 0);
   encode_slot(decl_, live, record, &bytes[std::size_t(number - 1 - first) * slot_size_]);
   std::uint64_t offset = std::uint64_t(first) * slot_size_;
-  IoStatus s = file_->write_at(kDataHeaderSize + offset, bytes);
+  Status s = file_->write_at(kDataHeaderSize + offset, bytes);
   if (s.ok()) s = file_->sync();
   if (!s.ok()) {
     blocks_.clear();  // the file may or may not hold the new slot now
-    return s.error;
+    return s;
   }
   note_written(offset, bytes.data(), bytes.size());
   if (number > slot_count_) slot_count_ = number;
   return {};
 }
 
-SysError DataFile::take_back_append(std::int32_t number) {
+Status DataFile::take_back_append(std::int32_t number) {
   if (number > allocated_) {
     blocks_.clear();
-    IoStatus s = file_->truncate(kDataHeaderSize + std::uint64_t(allocated_) * slot_size_);
+    Status s = file_->truncate(kDataHeaderSize + std::uint64_t(allocated_) * slot_size_);
     if (s.ok()) s = file_->sync();
-    return s.error;
+    return s;
   }
   std::vector<std::uint8_t> empty(slot_size_, 0);
   std::uint64_t offset = std::uint64_t(number - 1) * slot_size_;
-  IoStatus s = file_->write_at(kDataHeaderSize + offset, empty);
+  Status s = file_->write_at(kDataHeaderSize + offset, empty);
   if (s.ok()) s = file_->sync();
   if (!s.ok()) {
     blocks_.clear();
-    return s.error;
+    return s;
   }
   note_written(offset, empty.data(), empty.size());
   return {};
 }
 
-ErrorCode DataFile::scan(const SlotVisitor& visit) {
+Status DataFile::scan(const SlotVisitor& visit) {
   std::size_t per_chunk = slots_per_chunk(slot_size_, slot_count_);
   std::vector<std::uint8_t> chunk(per_chunk * slot_size_);
   for (std::int32_t first = 1; first <= slot_count_; first += std::int32_t(per_chunk)) {
     std::size_t count = std::min<std::size_t>(per_chunk, slot_count_ - first + 1);
     std::uint64_t offset = kDataHeaderSize + std::uint64_t(first - 1) * slot_size_;
     auto got = file_->read_at(offset, {chunk.data(), count * slot_size_});
-    if (!got.ok()) return error_from_errno(got.error);
+    if (!got.ok()) return got.status;
     for (std::size_t i = 0; i < count; ++i) {
       std::int32_t number = first + std::int32_t(i);
       const std::uint8_t* slot = &chunk[i * slot_size_];
@@ -319,10 +328,10 @@ ErrorCode DataFile::scan(const SlotVisitor& visit) {
           (i + 1) * slot_size_ <= got.value ? decode_slot(slot, nullptr) : SlotState::kDamaged;
       const char* record =
           state == SlotState::kLive ? reinterpret_cast<const char*>(slot + 1) : nullptr;
-      if (ErrorCode e = visit(number, state, record)) return e;
+      if (Status e = visit(number, state, record)) return e;
     }
   }
-  return error::kNone;
+  return {};
 }
 
 }  // namespace talveron::data

@@ -38,10 +38,10 @@ struct DataState {
 };
 
 // What DataFile::scan() passes for each slot: its number, its state and, for a live slot, the
-// record (record_length bytes, valid during the call; null otherwise). Returns a layer code:
-// anything but kNone ends the scan with it.
+// record (record_length bytes, valid during the call; null otherwise). A failure ends the
+// scan with it.
 using SlotVisitor =
-    std::function<ErrorCode(std::int32_t number, SlotState state, const char* record)>;
+    std::function<Status(std::int32_t number, SlotState state, const char* record)>;
 
 // The detail of a data file cut short: it holds records up to number `holds`, while another
 // word on it ("its header says", "its keys hold records up to") names `says`.
@@ -63,15 +63,14 @@ class DataFile {
   explicit DataFile(const FileDecl& decl);
 
   // Opens the file for reading and writing, or for reading when writing is refused or when
-  // for_reading is set. Returns a layer code: kNone, kFileOpenedReadOnly (open for reading
-  // only, though writing was wanted), kInvalidDataFile (not a data file of ours) or the code of
-  // the system failure. Throws
-  // LayoutMismatch for a foreign layout.
-  ErrorCode open(FileSystem& fs, const std::string& name, bool for_reading = false);
+  // for_reading is set. kFileOpenedReadOnly: open for reading only, though writing was wanted;
+  // kInvalidDataFile: not a data file of ours, or its header is damaged; or the system's
+  // failure. Throws LayoutMismatch for a foreign layout.
+  Status open(FileSystem& fs, const std::string& name, bool for_reading = false);
   // For repair: opens a file whose header is damaged (but that begins as ours) for reading its
   // slots alone, as a file of this declaration, with an unknown state (dirty, no slot count).
-  // Returns a layer code: kInvalidDataFile for a file that is not ours at all.
-  ErrorCode open_slots_only(FileSystem& fs, const std::string& name);
+  // kInvalidDataFile for a file that is not ours at all.
+  Status open_slots_only(FileSystem& fs, const std::string& name);
   void close();
   bool is_open() const { return file_ != nullptr; }
   bool read_only() const { return read_only_; }
@@ -79,33 +78,31 @@ class DataFile {
 
   const DataState& state() const { return state_; }
   // Rewrites the state part of the header with the stamp and the flag, and the slot count as
-  // it is now, and syncs. Returns an errno value.
-  SysError write_state(std::uint64_t stamp, bool dirty);
+  // it is now, and syncs.
+  Status write_state(std::uint64_t stamp, bool dirty);
 
   // The highest record number in use: the last slot that is not empty.
   std::int32_t slot_count() const { return slot_count_; }
 
-  // Reads slot n (1 <= n <= slot_count) through the block cache. Returns an errno value; the
-  // record is copied to out (record_length bytes) when the slot is live.
-  SysError read_slot(std::int32_t number, SlotState& state, char* out);
+  // Reads slot n (1 <= n <= slot_count) through the block cache; the record is copied to out
+  // (record_length bytes) when the slot is live.
+  Status read_slot(std::int32_t number, SlotState& state, char* out);
   // Writes slot n (n <= slot_count + 1), growing the file when n lies beyond it, and syncs.
-  // Returns an errno value. On failure the slot count is unchanged; the caller decides how to
-  // roll back.
-  SysError write_slot(std::int32_t number, bool live, const char* record);
+  // On failure the slot count is unchanged; the caller decides how to roll back.
+  Status write_slot(std::int32_t number, bool live, const char* record);
   // Takes back a failed write of slot n just past the last used one, and syncs: the slot is
   // empty again, and when the write was to grow the file, the file is cut back to its old
   // length (which needs no room, where writing zeros past the end would on a full disk).
-  // Returns an errno value.
-  SysError take_back_append(std::int32_t number);
+  Status take_back_append(std::int32_t number);
 
   // Reads every slot in order, 1 MiB at a time, and passes each to visit, damaged ones too.
-  // Returns a layer code: the visitor's, or the file system's.
-  ErrorCode scan(const SlotVisitor& visit);
+  // The visitor's failure, or the file system's.
+  Status scan(const SlotVisitor& visit);
 
  private:
-  ErrorCode take_slots(std::unique_ptr<File> file, const DataState& state);
+  Status take_slots(std::unique_ptr<File> file, const DataState& state);
   SlotState decode_slot(const std::uint8_t* slot, char* out) const;
-  SysError find_last_used(std::int32_t& last);
+  Status find_last_used(std::int32_t& last);
   void note_written(std::uint64_t offset, const std::uint8_t* bytes, std::size_t length);
 
   const FileDecl& decl_;

@@ -74,16 +74,21 @@ bool EntrySorter::less(const HeapItem& a, const HeapItem& b) const {
   return std::memcmp(current(a.run) + 16, current(b.run) + 16, key_size_ - 16) < 0;
 }
 
+// A call the sort's phase does not allow: a fault of its caller.
+Status EntrySorter::out_of_turn() const {
+  return Status(error::kIoError, run_name_ + ": the entries were sorted out of turn");
+}
+
 const std::uint8_t* EntrySorter::current(std::uint32_t run) const {
   const RunCursor& c = cursors_[run];
   return c.slice + c.at * entry_size_;
 }
 
-SysError EntrySorter::add(const std::uint8_t* entry) {
+Status EntrySorter::add(const std::uint8_t* entry) {
   if (failure_) return failure_;
-  if (phase_ != Phase::kAdding) return {EINVAL};
+  if (phase_ != Phase::kAdding) return out_of_turn();
   if (buffered_ == capacity_) {
-    if (SysError e = spill()) return failure_ = e;
+    if (Status e = spill()) return failure_ = e;
   }
   std::memcpy(buffer_.get() + buffered_ * entry_size_, entry, entry_size_);
   ++buffered_;
@@ -91,9 +96,9 @@ SysError EntrySorter::add(const std::uint8_t* entry) {
   return {};
 }
 
-SysError EntrySorter::finish() {
+Status EntrySorter::finish() {
   if (failure_) return failure_;
-  if (phase_ != Phase::kAdding) return {EINVAL};
+  if (phase_ != Phase::kAdding) return out_of_turn();
   if (runs_.empty()) {
     sort_buffer();
     read_at_ = 0;
@@ -101,41 +106,41 @@ SysError EntrySorter::finish() {
     return {};
   }
   if (buffered_ > 0) {
-    if (SysError e = spill()) return failure_ = e;
+    if (Status e = spill()) return failure_ = e;
   }
   // Merge the oldest runs into one until a single merge can read the rest.
   while (runs_.size() > fan_in_) {
-    if (SysError e = merge_into_new_run(std::min(fan_in_, runs_.size() - fan_in_ + 1))) {
+    if (Status e = merge_into_new_run(std::min(fan_in_, runs_.size() - fan_in_ + 1))) {
       return failure_ = e;
     }
   }
-  if (SysError e = start_merge(0, runs_.size(), capacity_ / runs_.size())) return failure_ = e;
+  if (Status e = start_merge(0, runs_.size(), capacity_ / runs_.size())) return failure_ = e;
   phase_ = Phase::kMerging;
   return {};
 }
 
-SysError EntrySorter::next(const std::uint8_t*& entry) {
+Status EntrySorter::next(const std::uint8_t*& entry) {
   entry = nullptr;
   if (failure_) return failure_;
   switch (phase_) {
     case Phase::kAdding:
-      return {EINVAL};
+      return out_of_turn();
     case Phase::kFromBuffer:
       if (read_at_ < buffered_) {
         entry = buffer_.get() + std::size_t(items_[read_at_++].index) * entry_size_;
       }
       return {};
     case Phase::kMerging:
-      if (SysError e = merge_next(entry)) return failure_ = e;
+      if (Status e = merge_next(entry)) return failure_ = e;
       return {};
   }
-  return {EINVAL};
+  return out_of_turn();
 }
 
 // The one place the run file is opened.
-SysError EntrySorter::open_run_file() {
+Status EntrySorter::open_run_file() {
   auto opened = fs_.open(run_name_, OpenMode::kCreateExclusive);
-  if (!opened.ok()) return opened.error;
+  if (!opened.ok()) return opened.status;
   run_file_ = std::move(opened.value);
   run_file_end_ = 0;
   return {};
@@ -151,9 +156,9 @@ void EntrySorter::sort_buffer() {
 }
 
 // Sorts the buffer and appends it to the run file as one more run.
-SysError EntrySorter::spill() {
+Status EntrySorter::spill() {
   if (!run_file_) {
-    if (SysError e = open_run_file()) return e;
+    if (Status e = open_run_file()) return e;
   }
   sort_buffer();
   Run run{run_file_end_, buffered_};
@@ -162,28 +167,28 @@ SysError EntrySorter::spill() {
     std::memcpy(stage_.get() + staged * entry_size_,
                 buffer_.get() + std::size_t(items_[i].index) * entry_size_, entry_size_);
     if (++staged == stage_entries_) {
-      if (SysError e = write_staged(staged * entry_size_)) return e;
+      if (Status e = write_staged(staged * entry_size_)) return e;
       staged = 0;
     }
   }
-  if (SysError e = write_staged(staged * entry_size_)) return e;
+  if (Status e = write_staged(staged * entry_size_)) return e;
   runs_.push_back(run);
   ++runs_written_;
   buffered_ = 0;
   return {};
 }
 
-SysError EntrySorter::write_staged(std::size_t bytes) {
+Status EntrySorter::write_staged(std::size_t bytes) {
   if (bytes == 0) return {};
-  IoStatus s = run_file_->write_at(run_file_end_, {stage_.get(), bytes});
-  if (!s.ok()) return s.error;
+  Status s = run_file_->write_at(run_file_end_, {stage_.get(), bytes});
+  if (!s.ok()) return s;
   run_file_end_ += bytes;
   return {};
 }
 
 // Readies a merge of runs [first, first + run_count), each read through a slice of
 // slice_entries entries of the buffer.
-SysError EntrySorter::start_merge(std::size_t first, std::size_t run_count,
+Status EntrySorter::start_merge(std::size_t first, std::size_t run_count,
                                   std::size_t slice_entries) {
   cursors_.clear();
   heap_.clear();
@@ -195,7 +200,7 @@ SysError EntrySorter::start_merge(std::size_t first, std::size_t run_count,
     cursor.slice = buffer_.get() + i * slice_entries * entry_size_;
     cursor.slice_entries = slice_entries;
     cursors_.push_back(cursor);
-    if (SysError e = load(cursors_.back())) return e;
+    if (Status e = load(cursors_.back())) return e;
     if (cursors_.back().loaded > 0) {
       auto run = static_cast<std::uint32_t>(i);
       heap_.push_back({prefix_of(current(run)), run});
@@ -206,7 +211,7 @@ SysError EntrySorter::start_merge(std::size_t first, std::size_t run_count,
 }
 
 // Reads the next part of a run into its slice.
-SysError EntrySorter::load(RunCursor& cursor) {
+Status EntrySorter::load(RunCursor& cursor) {
   std::size_t count =
       static_cast<std::size_t>(std::min<std::uint64_t>(cursor.slice_entries, cursor.remaining));
   std::size_t bytes = count * entry_size_;
@@ -214,8 +219,10 @@ SysError EntrySorter::load(RunCursor& cursor) {
   cursor.loaded = 0;
   if (count == 0) return {};
   auto got = run_file_->read_at(cursor.offset, {cursor.slice, bytes});
-  if (!got.ok()) return got.error;
-  if (got.value != bytes) return {EIO};  // the run file lost what was written to it
+  if (!got.ok()) return got.status;
+  if (got.value != bytes) {
+    return Status(error::kIoError, "reading " + run_name_ + ": the run file lost what was written to it");
+  }
   cursor.offset += bytes;
   cursor.remaining -= count;
   cursor.loaded = count;
@@ -223,7 +230,7 @@ SysError EntrySorter::load(RunCursor& cursor) {
 }
 
 // Steps a run past its current entry; at its end, at == loaded.
-SysError EntrySorter::advance(std::uint32_t run) {
+Status EntrySorter::advance(std::uint32_t run) {
   RunCursor& c = cursors_[run];
   if (++c.at < c.loaded || c.remaining == 0) return {};
   return load(c);
@@ -244,12 +251,12 @@ void EntrySorter::sift_down(std::size_t i) {
 }
 
 // The next entry of the merge: the heap's top, once the one yielded before is stepped past.
-SysError EntrySorter::merge_next(const std::uint8_t*& entry) {
+Status EntrySorter::merge_next(const std::uint8_t*& entry) {
   entry = nullptr;
   if (top_pending_) {
     top_pending_ = false;
     std::uint32_t run = heap_[0].run;
-    if (SysError e = advance(run)) return e;
+    if (Status e = advance(run)) return e;
     const RunCursor& c = cursors_[run];
     if (c.at < c.loaded) {
       heap_[0].prefix = prefix_of(current(run));
@@ -266,22 +273,22 @@ SysError EntrySorter::merge_next(const std::uint8_t*& entry) {
 }
 
 // Merges the first run_count runs into one new run at the end of the run file.
-SysError EntrySorter::merge_into_new_run(std::size_t run_count) {
-  if (SysError e = start_merge(0, run_count, capacity_ / run_count)) return e;
+Status EntrySorter::merge_into_new_run(std::size_t run_count) {
+  if (Status e = start_merge(0, run_count, capacity_ / run_count)) return e;
   Run merged{run_file_end_, 0};
   for (std::size_t i = 0; i < run_count; ++i) merged.count += runs_[i].count;
   std::size_t staged = 0;
   for (;;) {
     const std::uint8_t* entry = nullptr;
-    if (SysError e = merge_next(entry)) return e;
+    if (Status e = merge_next(entry)) return e;
     if (!entry) break;
     std::memcpy(stage_.get() + staged * entry_size_, entry, entry_size_);
     if (++staged == stage_entries_) {
-      if (SysError e = write_staged(staged * entry_size_)) return e;
+      if (Status e = write_staged(staged * entry_size_)) return e;
       staged = 0;
     }
   }
-  if (SysError e = write_staged(staged * entry_size_)) return e;
+  if (Status e = write_staged(staged * entry_size_)) return e;
   runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(run_count));
   runs_.push_back(merged);
   ++runs_written_;

@@ -11,7 +11,7 @@
 // of the same buffer. All memory is allocated by the constructor; every later call allocates at
 // most a few bytes per run.
 //
-// Calls return errno values. A failure sticks: every later add, finish or next returns it.
+// A failure sticks: every later add, finish or next returns it.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,12 +37,12 @@ class EntrySorter {
   static std::size_t memory_per_entry(int entry_size);
 
   // Copies the entry (entry_size bytes). Only before finish().
-  SysError add(const std::uint8_t* entry);
+  Status add(const std::uint8_t* entry);
   // Ends the adding and prepares the reading in key order.
-  SysError finish();
+  Status finish();
   // After finish(): points entry at the next entry in key order, or at null after the last. The
   // bytes stay valid until the next call.
-  SysError next(const std::uint8_t*& entry);
+  Status next(const std::uint8_t*& entry);
 
   std::uint64_t size() const { return added_; }  // entries added
   // For tests: entries one run holds, and runs written so far (merged ones included).
@@ -82,17 +82,18 @@ class EntrySorter {
   bool less(const SortItem& a, const SortItem& b) const;
   bool less(const HeapItem& a, const HeapItem& b) const;
   const std::uint8_t* current(std::uint32_t run) const;
+  Status out_of_turn() const;
 
-  SysError open_run_file();
+  Status open_run_file();
   void sort_buffer();
-  SysError spill();
-  SysError write_staged(std::size_t bytes);
-  SysError start_merge(std::size_t first_run, std::size_t run_count, std::size_t slice_entries);
-  SysError load(RunCursor& cursor);
-  SysError advance(std::uint32_t run);
+  Status spill();
+  Status write_staged(std::size_t bytes);
+  Status start_merge(std::size_t first_run, std::size_t run_count, std::size_t slice_entries);
+  Status load(RunCursor& cursor);
+  Status advance(std::uint32_t run);
   void sift_down(std::size_t i);
-  SysError merge_into_new_run(std::size_t run_count);
-  SysError merge_next(const std::uint8_t*& entry);
+  Status merge_into_new_run(std::size_t run_count);
+  Status merge_next(const std::uint8_t*& entry);
 
   FileSystem& fs_;
   const std::string run_name_;
@@ -117,7 +118,7 @@ class EntrySorter {
   enum class Phase { kAdding, kFromBuffer, kMerging } phase_ = Phase::kAdding;
   std::size_t read_at_ = 0;   // kFromBuffer: the next item to yield
   bool top_pending_ = false;  // kMerging: the heap's top was yielded and must be stepped past
-  SysError failure_;
+  Status failure_;
 };
 
 }  // namespace talveron::data

@@ -1,6 +1,7 @@
 #include "data/errors.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ostream>
 
 namespace talveron::data {
@@ -59,8 +60,8 @@ std::string describe_numbers(const std::vector<std::int32_t>& numbers) {
 // treats EROFS and EACCES on its own, by opening the file for reading and reporting
 // kFileOpenedReadOnly. ENOTDIR is
 // also what the file systems report when their directory itself is missing.
-ErrorCode error_from_errno(SysError error) {
-  switch (error.value) {
+ErrorCode error_from_errno(int errno_value) {
+  switch (errno_value) {
     case 0:
       return error::kNone;
     case ENOENT:
@@ -88,8 +89,28 @@ std::ostream& operator<<(std::ostream& out, ErrorCode code) {
   return out << to_int(code);
 }
 
-std::ostream& operator<<(std::ostream& out, SysError error) {
-  return out << error.value;
+Status::Status(ErrorCode code, std::string detail) : code_(code) {
+  if (!detail.empty()) details_ = std::make_shared<const Details>(Details{0, std::move(detail)});
+}
+
+Status Status::from_errno(int errno_value, std::string_view operation, std::string_view name) {
+  if (errno_value == 0) return {};
+  Status status(error_from_errno(errno_value));
+  status.details_ = std::make_shared<const Details>(
+      Details{errno_value, std::string(operation) + " " + std::string(name) + ": " +
+                               std::strerror(errno_value)});
+  return status;
+}
+
+std::ostream& operator<<(std::ostream& out, const Status& status) {
+  out << to_int(status.code()) << ' ' << (status.ok() ? "OK" : status.text());
+  if (!status.detail().empty()) out << " (" << status.detail() << ')';
+  return out;
+}
+
+const std::string& Status::detail() const {
+  static const std::string kNone;
+  return details_ ? details_->text : kNone;
 }
 
 }  // namespace talveron::data

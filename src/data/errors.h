@@ -1,21 +1,20 @@
 #pragma once
-// The error table of the keyed files and the one "last error" that every file operation clears
-// first and sets when it fails.
+// The error table of the keyed files, the one value a failure is (Status), and the one "last
+// error" that every file operation clears first and sets when it fails.
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "data/file_system.h"
-
 namespace talveron::data {
 
 // A code of the layer's error table: what every operation of the keyed files reports and what
 // users see as a number. Only the named constants below and to_int() cross between a code and
-// an int, so an errno value (a SysError) can never pass for one.
+// an int, so an errno value can never pass for one.
 class ErrorCode {
  public:
   constexpr ErrorCode() = default;
@@ -58,30 +57,73 @@ std::string_view error_text(ErrorCode code);
 // "record 7", "records 7 and 9", "records 7, 9, 12 and 4 more": record numbers in a message.
 std::string describe_numbers(const std::vector<std::int32_t>& numbers);
 
-// The layer's code for an errno value from the file system.
-ErrorCode error_from_errno(SysError error);
+// The layer's code for an errno value from the operating system.
+ErrorCode error_from_errno(int errno_value);
 
-// One for the whole program, shared by all files. Besides the code, a failure may carry a
-// detail for the tools and for messages after the program has ended: which file, which
-// operation and what the system said ("writing TALVERON.CITYKEY: No space left on device"), or
-// which records a damage concerns. The screens show only the text of the code.
-class LastError {
+// What an operation of the data layer comes back with: success, or a failure that carries its
+// code (the number and text users see) and its detail, what the failure concerns: which file,
+// which operation and what the system said ("writing TALVERON.CITYKEY: No space left on
+// device"), or which records a damage concerns. Every call of the layer, from the file system
+// up, returns one, so a failure keeps its detail all the way to the caller.
+//
+//   if (Status s = file->sync()) return s;   // true for a failure
+class Status {
  public:
-  void clear() {
-    code_ = error::kNone;
-    detail_.clear();
-  }
-  void set(ErrorCode code, std::string detail = {}) {
-    code_ = code;
-    detail_ = std::move(detail);
-  }
+  Status() = default;  // success
+  explicit Status(ErrorCode code, std::string detail = {});
+  // The failure of a system call: `operation` ("writing") of `name` ("TALVERON.CITYKEY").
+  static Status from_errno(int errno_value, std::string_view operation, std::string_view name);
+
+  bool failed() const { return code_ != error::kNone; }
+  bool ok() const { return !failed(); }
+  explicit operator bool() const { return failed(); }
   ErrorCode code() const { return code_; }
   std::string_view text() const { return error_text(code_); }
-  const std::string& detail() const { return detail_; }
+  const std::string& detail() const;
+  // The errno value of a failure that came from the operating system, 0 for any other: for the
+  // few callers that tell a missing file or a held lock from other failures.
+  int system_error() const { return details_ ? details_->system_error : 0; }
+  // Whether it is this code: `status == error::kFileInUse`.
+  friend bool operator==(const Status& status, ErrorCode code) { return status.code_ == code; }
 
  private:
+  struct Details {
+    int system_error = 0;
+    std::string text;
+  };
   ErrorCode code_ = error::kNone;
-  std::string detail_;
+  // Shared, never changed: a success is a code and a null pointer, cheap to make and to pass.
+  std::shared_ptr<const Details> details_;
+};
+
+// "35 RECORD NOT FOUND", and the detail in brackets when there is one: for tests' messages.
+std::ostream& operator<<(std::ostream& out, const Status& status);
+
+// A value, or the failure that kept the call from giving one.
+template <class T>
+struct Result {
+  T value{};
+  Status status;
+  bool ok() const { return !status.failed(); }
+};
+
+// One for the whole program, shared by all files: the outcome of the last file operation. Every
+// operation of a keyed file sets it (to success first); the program's procedures ask it whether
+// the operation failed, and show its text. The detail is for the tools and for messages after
+// the program has ended; the screens show only the text of the code.
+class LastError {
+ public:
+  void clear() { status_ = Status(); }
+  void set(Status status) { status_ = std::move(status); }
+  void set(ErrorCode code, std::string detail = {}) { status_ = Status(code, std::move(detail)); }
+  bool failed() const { return status_.failed(); }
+  ErrorCode code() const { return status_.code(); }
+  std::string_view text() const { return status_.text(); }
+  const std::string& detail() const { return status_.detail(); }
+  const Status& status() const { return status_; }
+
+ private:
+  Status status_;
 };
 
 // A data file whose record layout or keys differ from the program's declaration. The layer

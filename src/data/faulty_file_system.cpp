@@ -8,90 +8,100 @@ namespace {
 
 class FaultyFile : public File {
  public:
-  FaultyFile(std::unique_ptr<File> inner, std::shared_ptr<FaultyFileSystem::State> state)
-      : inner_(std::move(inner)), state_(std::move(state)) {}
+  FaultyFile(std::unique_ptr<File> inner, std::shared_ptr<FaultyFileSystem::State> state,
+             std::string name)
+      : inner_(std::move(inner)), state_(std::move(state)), name_(std::move(name)) {}
 
-  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    if (SysError e = state_->next_call(false)) return {0, e};
+  Result<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    if (Status s = fault(false, "reading")) return {0, s};
     return inner_->read_at(offset, out);
   }
-  IoStatus write_at(std::uint64_t offset, std::span<const std::uint8_t> data) override {
-    if (SysError e = state_->next_call(true)) return {e};
+  Status write_at(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    if (Status s = fault(true, "writing")) return s;
     if (state_->full) {
       auto size = inner_->size();
-      if (!size.ok()) return {size.error};
+      if (!size.ok()) return size.status;
       if (offset + data.size() > size.value) {
         state_->happened = true;
-        return {SysError{ENOSPC}};
+        return Status::from_errno(ENOSPC, "writing", name_);
       }
     }
     return inner_->write_at(offset, data);
   }
-  IoResult<std::uint64_t> size() override {
-    if (SysError e = state_->next_call(false)) return {0, e};
+  Result<std::uint64_t> size() override {
+    if (Status s = fault(false, "reading the size of")) return {0, s};
     return inner_->size();
   }
-  IoStatus truncate(std::uint64_t new_size) override {
-    if (SysError e = state_->next_call(true)) return {e};
+  Status truncate(std::uint64_t new_size) override {
+    if (Status s = fault(true, "truncating")) return s;
     return inner_->truncate(new_size);
   }
-  IoStatus sync() override {
-    if (SysError e = state_->next_call(false)) return {e};
+  Status sync() override {
+    if (Status s = fault(false, "syncing")) return s;
     return inner_->sync();
   }
 
  private:
+  Status fault(bool writes, const char* operation) {
+    return Status::from_errno(state_->next_call(writes), operation, name_);
+  }
+
   std::unique_ptr<File> inner_;
   std::shared_ptr<FaultyFileSystem::State> state_;
+  std::string name_;
 };
 
 }  // namespace
 
-SysError FaultyFileSystem::State::next_call(bool writes) {
+int FaultyFileSystem::State::next_call(bool writes) {
   ++calls;
-  if (target == 0) return {};
+  if (target == 0) return 0;
   if (writes_only) {
-    if (!writes || calls < target) return {};
+    if (!writes || calls < target) return 0;
     happened = true;
     return error;
   }
   if (calls == target) {
     happened = true;
-    return crash ? SysError{EIO} : error;
+    return crash ? EIO : error;
   }
-  if (crash && calls > target) return {EIO};
-  return {};
+  if (crash && calls > target) return EIO;
+  return 0;
 }
 
 FaultyFileSystem::FaultyFileSystem(FileSystem& inner)
     : inner_(inner), state_(std::make_shared<State>()) {}
 
-IoResult<std::unique_ptr<File>> FaultyFileSystem::open(const std::string& name, OpenMode mode) {
+Result<std::unique_ptr<File>> FaultyFileSystem::open(const std::string& name, OpenMode mode) {
   const bool creates = mode == OpenMode::kCreateTruncate || mode == OpenMode::kCreateExclusive;
-  if (SysError e = state_->next_call(creates)) return {nullptr, e};
+  if (int e = state_->next_call(creates)) {
+    return {nullptr, Status::from_errno(e, creates ? "creating" : "opening", name)};
+  }
   auto result = inner_.open(name, mode);
-  if (!result.ok()) return {nullptr, result.error};
-  return {std::make_unique<FaultyFile>(std::move(result.value), state_), {}};
+  if (!result.ok()) return {nullptr, result.status};
+  return {std::make_unique<FaultyFile>(std::move(result.value), state_, name), {}};
 }
 
-IoStatus FaultyFileSystem::rename(const std::string& from, const std::string& to) {
-  if (SysError e = state_->next_call(true)) return {e};
+Status FaultyFileSystem::rename(const std::string& from, const std::string& to) {
+  if (int e = state_->next_call(true)) return Status::from_errno(e, "renaming " + from + " to", to);
   return inner_.rename(from, to);
 }
 
-IoStatus FaultyFileSystem::remove(const std::string& name) {
-  if (SysError e = state_->next_call(true)) return {e};
+Status FaultyFileSystem::remove(const std::string& name) {
+  if (int e = state_->next_call(true)) return Status::from_errno(e, "removing", name);
   return inner_.remove(name);
 }
 
-IoResult<std::unique_ptr<FileLock>> FaultyFileSystem::lock(const std::string& name,
-                                                           LockKind kind) {
-  if (SysError e = state_->next_call(false)) return {nullptr, e};
+Result<std::unique_ptr<FileLock>> FaultyFileSystem::lock(const std::string& name,
+                                                         LockKind kind) {
+  if (int e = state_->next_call(false)) return {nullptr, Status::from_errno(e, "locking", name)};
   return inner_.lock(name, kind);
 }
 
-IoResult<std::vector<std::string>> FaultyFileSystem::list_names() {
-  if (SysError e = state_->next_call(false)) return {{}, e};
+Result<std::vector<std::string>> FaultyFileSystem::list_names() {
+  if (int e = state_->next_call(false)) {
+    return {{}, Status::from_errno(e, "listing", "the directory")};
+  }
   return inner_.list_names();
 }
 
@@ -102,15 +112,15 @@ void FaultyFileSystem::arm(State fault) {
 }
 
 void FaultyFileSystem::fail_call(std::int64_t n, int errno_value) {
-  arm(State{.calls = 0, .target = n, .error = SysError{errno_value}});
+  arm(State{.calls = 0, .target = n, .error = errno_value});
 }
 
 void FaultyFileSystem::fail_writes_from_call(std::int64_t n, int errno_value) {
-  arm(State{.calls = 0, .target = n, .error = SysError{errno_value}, .writes_only = true});
+  arm(State{.calls = 0, .target = n, .error = errno_value, .writes_only = true});
 }
 
 void FaultyFileSystem::crash_at_call(std::int64_t n) {
-  arm(State{.calls = 0, .target = n, .error = SysError{EIO}, .crash = true});
+  arm(State{.calls = 0, .target = n, .error = EIO, .crash = true});
 }
 
 void FaultyFileSystem::fill_disk(bool full) { state_->full = full; }

@@ -21,11 +21,11 @@ class FaultyFileSystem : public FileSystem {
  public:
   explicit FaultyFileSystem(FileSystem& inner);
 
-  IoResult<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override;
-  IoStatus rename(const std::string& from, const std::string& to) override;
-  IoStatus remove(const std::string& name) override;
-  IoResult<std::unique_ptr<FileLock>> lock(const std::string& name, LockKind kind) override;
-  IoResult<std::vector<std::string>> list_names() override;
+  Result<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override;
+  Status rename(const std::string& from, const std::string& to) override;
+  Status remove(const std::string& name) override;
+  Result<std::unique_ptr<FileLock>> lock(const std::string& name, LockKind kind) override;
+  Result<std::vector<std::string>> list_names() override;
 
   // Call n (1 = the next call) fails with errno_value; the others pass through.
   void fail_call(std::int64_t n, int errno_value);
@@ -47,14 +47,14 @@ class FaultyFileSystem : public FileSystem {
   struct State {
     std::int64_t calls = 0;
     std::int64_t target = 0;  // 0: nothing armed
-    SysError error;
+    int error = 0;  // the errno value a fault fails with
     bool crash = false;
     bool writes_only = false;  // from the target on, the calls that change the disk fail
     bool full = false;
     bool happened = false;
-    // Counts one call (`writes`: one that changes the disk); returns the error it must fail
-    // with, or none.
-    SysError next_call(bool writes);
+    // Counts one call (`writes`: one that changes the disk); returns the errno value it must
+    // fail with, 0 for none.
+    int next_call(bool writes);
   };
 
  private:

@@ -63,11 +63,6 @@ bool is_reader_scratch(const std::string& name) {
   return name.ends_with(std::string(kReaderScratch) + kTemporarySuffix);
 }
 
-std::string committed_but_not_in_place(const std::string& note) {
-  return "the new files are committed; the next program or command that opens them puts them in "
-         "place (" + note + ")";
-}
-
 std::vector<std::string> find_leftovers(FileSystem& fs, const FileDecl& decl) {
   std::vector<std::string> leftovers;
   auto names = fs.list_names();
@@ -88,21 +83,26 @@ std::string Temporaries::temporary_of(const std::string& name) const {
   return name + "." + tag_ + kTemporarySuffix;
 }
 
-ErrorCode Temporaries::create(const std::string& final_name, std::unique_ptr<File>& file) {
+Status Temporaries::create(const std::string& final_name, std::unique_ptr<File>& file) {
   const std::string name = temporary_of(final_name);
   auto opened = fs_.open(name, OpenMode::kCreateExclusive);
-  if (!opened.ok()) return error_from_errno(opened.error);
+  if (!opened.ok()) return opened.status;
   file = std::move(opened.value);
   files_.push_back({name, final_name});
-  return error::kNone;
+  return {};
 }
 
-ErrorCode Temporaries::commit() {
+Status Temporaries::commit() {
   bool committed = false;
-  ErrorCode code =
+  Status s =
       commit_replacements(fs_, decl_, files_, temporary_of(journal_file_name(decl_)), committed);
   keep_ = committed;
-  return code;
+  if (s.failed() && committed) {
+    return Status(s.code(),
+                  "the new files are committed; the next program or command that opens them "
+                  "puts them in place (" + s.detail() + ")");
+  }
+  return s;
 }
 
 void Temporaries::remove_all() {
@@ -112,17 +112,16 @@ void Temporaries::remove_all() {
   files_.clear();
 }
 
-ErrorCode write_key_temporaries(const FileDecl& decl, KeySetBuilder& keys, int page_size,
-                                std::uint64_t stamp, Temporaries& temporaries) {
+Status write_key_temporaries(const FileDecl& decl, KeySetBuilder& keys, int page_size,
+                             std::uint64_t stamp, Temporaries& temporaries) {
   for (int key = 0; key < static_cast<int>(decl.keys.size()); ++key) {
     std::unique_ptr<File> file;
-    if (ErrorCode e = temporaries.create(key_file_name(decl, key), file)) return e;
-    if (ErrorCode e =
-            keys.write_key_file(key, *file, new_key_header(decl, key, page_size, stamp))) {
+    if (Status e = temporaries.create(key_file_name(decl, key), file)) return e;
+    if (Status e = keys.write_key_file(key, *file, new_key_header(decl, key, page_size, stamp))) {
       return e;
     }
   }
-  return error::kNone;
+  return {};
 }
 
 }  // namespace talveron::data

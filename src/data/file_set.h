@@ -49,13 +49,13 @@ class Temporaries {
   Temporaries(const Temporaries&) = delete;
   Temporaries& operator=(const Temporaries&) = delete;
 
-  // Creates the temporary that is to replace final_name at commit(). Returns a layer code.
-  ErrorCode create(const std::string& final_name, std::unique_ptr<File>& file);
+  // Creates the temporary that is to replace final_name at commit().
+  Status create(const std::string& final_name, std::unique_ptr<File>& file);
   // Puts every file created here in place as one step (commit_journal.h), in the order of
-  // creation. The files must be complete and synced. Returns a layer code; when it fails after
-  // the commit point, committed() is true: the new files stand, and whoever opens the set next
-  // puts the rest in place.
-  ErrorCode commit();
+  // creation. The files must be complete and synced. When it fails after the commit point,
+  // committed() is true and the detail says so: the new files stand, and whoever opens the set
+  // next puts the rest in place.
+  Status commit();
   bool committed() const { return keep_; }
 
  private:
@@ -69,12 +69,9 @@ class Temporaries {
   bool keep_ = false;  // committed, or perhaps committed: the files belong to the set now
 };
 
-// The detail of a failure after the commit point, with what the file system said.
-std::string committed_but_not_in_place(const std::string& note);
-
 // Writes every key file of the records given to keys as a temporary, current with stamp.
-// Returns a layer code: kCreatesDuplicateKey when a unique key would get one value twice.
-ErrorCode write_key_temporaries(const FileDecl& decl, KeySetBuilder& keys, int page_size,
-                                std::uint64_t stamp, Temporaries& temporaries);
+// kCreatesDuplicateKey when a unique key would get one value twice.
+Status write_key_temporaries(const FileDecl& decl, KeySetBuilder& keys, int page_size,
+                             std::uint64_t stamp, Temporaries& temporaries);
 
 }  // namespace talveron::data

@@ -9,7 +9,6 @@
 #include "data/file_set.h"
 #include "data/key_build.h"
 #include "data/keyed_file.h"
-#include "data/noting_file_system.h"
 #include "data/set_lock.h"
 
 namespace talveron::data {
@@ -25,17 +24,16 @@ struct FileSetWriter::Impl {
     temporaries.reset();  // removes them unless they were put in place
   }
 
-  ErrorCode flush_pending();
+  Status flush_pending();
 
   const FileDecl& decl;
-  NotingFileSystem fs;
+  FileSystem& fs;
   Options options;
   SetLock lock;
-  std::string detail;  // what a failure concerns, when the file system's note does not say
   std::unique_ptr<Temporaries> temporaries;
   std::unique_ptr<File> data_file;
   bool committed = false;
-  ErrorCode failure = error::kNone;  // the first failure; every later call returns it
+  Status failure;  // the first failure; every later call returns it
   std::uint64_t stamp = 0;
   std::optional<KeySetBuilder> key_entries;  // every record appended, for the key files
   std::int32_t appended = 0;
@@ -43,13 +41,12 @@ struct FileSetWriter::Impl {
   std::uint64_t write_offset = kDataHeaderSize;
 };
 
-ErrorCode FileSetWriter::Impl::flush_pending() {
-  if (pending.empty()) return error::kNone;
-  IoStatus s = data_file->write_at(write_offset, pending);
-  if (!s.ok()) return error_from_errno(s.error);
+Status FileSetWriter::Impl::flush_pending() {
+  if (pending.empty()) return {};
+  if (Status s = data_file->write_at(write_offset, pending)) return s;
   write_offset += pending.size();
   pending.clear();
-  return error::kNone;
+  return {};
 }
 
 FileSetWriter::FileSetWriter(const FileDecl& decl, FileSystem& fs, Options options)
@@ -57,38 +54,36 @@ FileSetWriter::FileSetWriter(const FileDecl& decl, FileSystem& fs, Options optio
 
 FileSetWriter::~FileSetWriter() = default;
 
-std::string FileSetWriter::detail() const {
-  return impl_->detail.empty() ? impl_->fs.note() : impl_->detail;
-}
-
-ErrorCode FileSetWriter::begin() {
+Status FileSetWriter::begin() {
   Impl& m = *impl_;
-  if (m.data_file || m.committed) return error::kFileAlreadyOpen;
-  if (ErrorCode e = m.lock.acquire(m.fs, m.decl, SetAccess::kWrite)) {
-    if (e == error::kInvalidDataFile) m.detail = damaged_journal_text(m.decl);
-    return e;
+  const std::string name(m.decl.name);
+  if (m.data_file || m.committed) return Status(error::kFileAlreadyOpen, name + " is open already");
+  if (Status e = m.lock.acquire(m.fs, m.decl, SetAccess::kWrite)) return e;
+  if (!m.lock.writable()) {
+    return Status(error::kAccessDenied, "the directory of " + name + " may only be read");
   }
-  if (!m.lock.writable()) return error::kAccessDenied;
   m.temporaries = std::make_unique<Temporaries>(m.fs, m.decl);
-  if (ErrorCode e = m.temporaries->create(std::string(m.decl.name), m.data_file)) return e;
+  if (Status e = m.temporaries->create(name, m.data_file)) return e;
   m.stamp = new_stamp();
   m.key_entries.emplace(m.fs, m.decl, m.options.sort_memory, unique_scratch_suffix());
   std::vector<std::uint8_t> header = encode_data_header(m.decl, {m.stamp, false, 0});
-  if (IoStatus s = m.data_file->write_at(0, header); !s.ok()) {
-    m.failure = error_from_errno(s.error);
-  }
+  m.failure = m.data_file->write_at(0, header);
   m.pending.reserve(kAppendChunk);
   return m.failure;
 }
 
-ErrorCode FileSetWriter::append(std::string_view record) {
+Status FileSetWriter::append(std::string_view record) {
   Impl& m = *impl_;
-  if (!m.data_file) return error::kFileNotOpen;
-  if (m.failure != error::kNone) return m.failure;
-  if (record.size() != std::size_t(m.decl.record_length)) return error::kInvalidDataFile;
-  if (m.appended == 0x7FFFFFFF) return error::kDiskFull;
+  const std::string name(m.decl.name);
+  if (!m.data_file) return Status(error::kFileNotOpen, name + " is not being written");
+  if (m.failure) return m.failure;
+  if (record.size() != std::size_t(m.decl.record_length)) {
+    return Status(error::kInvalidDataFile, "a record of " + std::to_string(record.size()) +
+                                               " bytes for " + name);
+  }
+  if (m.appended == 0x7FFFFFFF) return Status(error::kDiskFull, name + " has no record number left");
   m.failure = m.key_entries->add(record.data(), m.appended + 1);
-  if (m.failure != error::kNone) return m.failure;
+  if (m.failure) return m.failure;
   ++m.appended;
   std::size_t at = m.pending.size();
   m.pending.resize(at + slot_size_for(m.decl.record_length));
@@ -97,29 +92,29 @@ ErrorCode FileSetWriter::append(std::string_view record) {
   return m.failure;
 }
 
-ErrorCode FileSetWriter::commit() {
+Status FileSetWriter::commit() {
   Impl& m = *impl_;
-  if (!m.data_file) return m.committed ? error::kFileAlreadyOpen : error::kFileNotOpen;
-  if (m.failure == error::kNone) m.failure = m.flush_pending();
-  if (m.failure == error::kNone) {
+  const std::string name(m.decl.name);
+  if (!m.data_file) {
+    return m.committed ? Status(error::kFileAlreadyOpen, name + " is committed already")
+                       : Status(error::kFileNotOpen, name + " is not being written");
+  }
+  if (!m.failure) m.failure = m.flush_pending();
+  if (!m.failure) {
     // The header's slot count, now that it is known.
     DataState state{m.stamp, false, m.appended};
-    IoStatus s = m.data_file->write_at(kDataStateOffset, encode_data_state(state));
-    if (s.ok()) s = m.data_file->sync();
-    if (!s.ok()) m.failure = error_from_errno(s.error);
+    m.failure = m.data_file->write_at(kDataStateOffset, encode_data_state(state));
+    if (!m.failure) m.failure = m.data_file->sync();
   }
-  if (m.failure == error::kNone) {
+  if (!m.failure) {
     m.failure = write_key_temporaries(m.decl, *m.key_entries, m.options.page_size, m.stamp,
                                       *m.temporaries);
   }
-  if (m.failure != error::kNone) return m.failure;
+  if (m.failure) return m.failure;
   m.data_file.reset();
   m.key_entries.reset();
   m.failure = m.temporaries->commit();
-  if (m.failure != error::kNone && m.temporaries->committed()) {
-    m.detail = committed_but_not_in_place(m.fs.note());
-  }
-  if (m.failure == error::kNone) {
+  if (!m.failure) {
     m.committed = true;
     m.lock.release();
   }

@@ -113,12 +113,12 @@ KeyFileWriter::KeyFileWriter(File& file, const KeyFileHeader& header, std::uint6
 
 KeyFileWriter::~KeyFileWriter() = default;
 
-SysError KeyFileWriter::add(const std::uint8_t* entry) {
-  if (added_ == entry_count_) return {EINVAL};
+Status KeyFileWriter::add(const std::uint8_t* entry) {
+  if (added_ == entry_count_) return miscount();
   Level& leaf = levels_[0];
   if (leaf.filled == 0) {
     if (leaves_used_ == leaves_.size()) {
-      if (SysError e = flush_leaves()) return e;
+      if (Status e = flush_leaves()) return e;
     }
     leaf.page = leaves_.data() + leaves_used_;
     std::memset(leaf.page, 0, format_.page_size);
@@ -129,11 +129,16 @@ SysError KeyFileWriter::add(const std::uint8_t* entry) {
   std::memcpy(leaf_entry(leaf.page, format_, leaf.filled), entry, format_.entry_size);
   ++leaf.filled;
   ++added_;
-  return leaf.filled == leaf.planned ? close_leaf() : SysError{};
+  return leaf.filled == leaf.planned ? close_leaf() : Status{};
 }
 
 // The leaf being filled is complete: it joins the write buffer and its parent.
-SysError KeyFileWriter::close_leaf() {
+// A count of entries that is not the one announced: a fault of the caller.
+Status KeyFileWriter::miscount() const {
+  return Status(error::kIoError, "a key file got another number of entries than announced");
+}
+
+Status KeyFileWriter::close_leaf() {
   Level& leaf = levels_[0];
   std::uint32_t page_no = leaf.first_page + leaf.page_index;
   std::uint32_t link = leaf.page_index + 1 < leaf.pages ? page_no + 1 : 0;  // I5
@@ -142,11 +147,11 @@ SysError KeyFileWriter::close_leaf() {
   leaves_used_ += format_.page_size;
   ++leaf.page_index;
   leaf.filled = 0;
-  return levels_.size() > 1 ? add_child(1, leaf.first_key.data(), page_no) : SysError{};
+  return levels_.size() > 1 ? add_child(1, leaf.first_key.data(), page_no) : Status{};
 }
 
 // Gives a branch of the level its next child, whose subtree begins with first_key.
-SysError KeyFileWriter::add_child(int level, const std::uint8_t* first_key, std::uint32_t page_no) {
+Status KeyFileWriter::add_child(int level, const std::uint8_t* first_key, std::uint32_t page_no) {
   Level& l = levels_[level];
   if (l.filled == 0) {
     std::memset(l.page, 0, format_.page_size);
@@ -159,45 +164,45 @@ SysError KeyFileWriter::add_child(int level, const std::uint8_t* first_key, std:
     store_u32(s + format_.key_size, page_no);
   }
   ++l.filled;
-  return l.filled == l.planned ? close_page(level) : SysError{};
+  return l.filled == l.planned ? close_page(level) : Status{};
 }
 
 // The branch being filled at the level is complete: it is written at its place and joins its
 // parent.
-SysError KeyFileWriter::close_page(int level) {
+Status KeyFileWriter::close_page(int level) {
   Level& l = levels_[level];
   std::uint32_t page_no = l.first_page + l.page_index;
   set_page_header(l.page, kBranchPage, level, l.filled - 1, page_link(l.page));
   seal_page(l.page, format_.page_size);
   std::uint64_t offset =
       key_pages_offset(format_.page_size) + std::uint64_t(page_no - 1) * format_.page_size;
-  if (IoStatus s = file_.write_at(offset, {l.page, std::size_t(format_.page_size)}); !s.ok()) {
-    return s.error;
+  if (Status s = file_.write_at(offset, {l.page, std::size_t(format_.page_size)}); !s.ok()) {
+    return s;
   }
   ++l.page_index;
   l.filled = 0;
   bool root = static_cast<std::size_t>(level) + 1 == levels_.size();
-  return root ? SysError{} : add_child(level + 1, l.first_key.data(), page_no);
+  return root ? Status{} : add_child(level + 1, l.first_key.data(), page_no);
 }
 
-SysError KeyFileWriter::flush_leaves() {
+Status KeyFileWriter::flush_leaves() {
   if (leaves_used_ == 0) return {};
-  IoStatus s = file_.write_at(leaves_offset_, {leaves_.data(), leaves_used_});
-  if (!s.ok()) return s.error;
+  Status s = file_.write_at(leaves_offset_, {leaves_.data(), leaves_used_});
+  if (!s.ok()) return s;
   leaves_offset_ += leaves_used_;
   leaves_used_ = 0;
   return {};
 }
 
-SysError KeyFileWriter::finish() {
-  if (added_ != entry_count_) return {EINVAL};
+Status KeyFileWriter::finish() {
+  if (added_ != entry_count_) return miscount();
   if (entry_count_ == 0) {  // a lone empty root leaf
     Level& leaf = levels_[0];
     leaf.page = leaves_.data();
     std::memset(leaf.page, 0, format_.page_size);
-    if (SysError e = close_leaf()) return e;
+    if (Status e = close_leaf()) return e;
   }
-  if (SysError e = flush_leaves()) return e;
+  if (Status e = flush_leaves()) return e;
   const Level& root = levels_.back();
   header_.meta = {.root = root.first_page,
                   .height = static_cast<std::uint32_t>(levels_.size()),
@@ -206,8 +211,8 @@ SysError KeyFileWriter::finish() {
                   .entry_count = entry_count_};
   std::vector<std::uint8_t> head = encode_key_header(header_);
   head.resize(key_pages_offset(format_.page_size), 0);
-  if (IoStatus s = file_.write_at(0, head); !s.ok()) return s.error;
-  if (IoStatus s = file_.sync(); !s.ok()) return s.error;
+  if (Status s = file_.write_at(0, head); !s.ok()) return s;
+  if (Status s = file_.sync(); !s.ok()) return s;
   return {};
 }
 
@@ -233,21 +238,21 @@ KeySetBuilder::KeySetBuilder(FileSystem& fs, const FileDecl& decl, std::size_t m
   entry_.resize(largest);
 }
 
-ErrorCode KeySetBuilder::add(const char* record, std::int32_t number) {
+Status KeySetBuilder::add(const char* record, std::int32_t number) {
   for (int k = 0; k < static_cast<int>(sorters_.size()); ++k) {
     int length = key_lengths_[k];
     fold_key_value(decl_, k, record, entry_.data());
     store_be32(entry_.data() + length, static_cast<std::uint32_t>(number));
     std::memcpy(entry_.data() + length + 4, record, decl_.record_length);
-    if (SysError e = sorters_[k]->add(entry_.data())) return error_from_errno(e);
+    if (Status e = sorters_[k]->add(entry_.data())) return e;
   }
   ++records_;
-  return error::kNone;
+  return {};
 }
 
-ErrorCode KeySetBuilder::write_key_file(int key, File& file, const KeyFileHeader& header) {
+Status KeySetBuilder::write_key_file(int key, File& file, const KeyFileHeader& header) {
   EntrySorter& sorter = *sorters_[key];
-  if (SysError e = sorter.finish()) return error_from_errno(e);
+  if (Status e = sorter.finish()) return e;
   KeyFileWriter writer(file, header, sorter.size());
   const bool unique = decl_.keys[key].unique;
   const int length = key_lengths_[key];
@@ -255,27 +260,28 @@ ErrorCode KeySetBuilder::write_key_file(int key, File& file, const KeyFileHeader
   bool first = true;
   for (;;) {
     const std::uint8_t* entry = nullptr;
-    if (SysError e = sorter.next(entry)) return error_from_errno(e);
+    if (Status e = sorter.next(entry)) return e;
     if (!entry) break;
     if (unique) {
       // Entries with equal values sort next to each other.
       if (!first && std::memcmp(previous.data(), entry, length) == 0) {
-        return error::kCreatesDuplicateKey;
+        return Status(error::kCreatesDuplicateKey,
+                      key_file_name(decl_, key) + ": two records share a value of this unique key");
       }
       std::memcpy(previous.data(), entry, length);
       first = false;
     }
-    if (SysError e = writer.add(entry)) return error_from_errno(e);
+    if (Status e = writer.add(entry)) return e;
   }
-  return error_from_errno(writer.finish());
+  return writer.finish();
 }
 
-ErrorCode KeySetBuilder::compare_key(int key, KeyTree& tree,
-                                     std::vector<std::string>& tree_problems,
+Status KeySetBuilder::compare_key(int key, KeyTree& tree,
+                                  std::vector<std::string>& tree_problems,
                                      KeyComparison& result) {
   result = {};
   EntrySorter& sorter = *sorters_[key];
-  SysError failure = sorter.finish();
+  Status failure = sorter.finish();
   result.record_entries = sorter.size();
   const bool unique = decl_.keys[key].unique;
   const int length = key_lengths_[key];
@@ -308,7 +314,7 @@ ErrorCode KeySetBuilder::compare_key(int key, KeyTree& tree,
   });
   while (next_expected()) {
   }
-  return error_from_errno(failure);
+  return failure;
 }
 
 }  // namespace talveron::data

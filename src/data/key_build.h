@@ -31,7 +31,7 @@ KeyFileHeader new_key_header(const FileDecl& decl, int key, int page_size, std::
 // last two share their entries when the last would fall below the minimum (I6 of key_tree.cpp);
 // then each level of branches the same way, the root last. As every page number follows from
 // the count, each branch is written once its last child is: memory is one page per level and
-// one buffer of leaves. Calls return errno values.
+// one buffer of leaves.
 class KeyFileWriter {
  public:
   // header gives the page size, stamp and key; the tree's shape is filled in by finish().
@@ -40,16 +40,17 @@ class KeyFileWriter {
   KeyFileWriter(const KeyFileWriter&) = delete;
   KeyFileWriter& operator=(const KeyFileWriter&) = delete;
 
-  SysError add(const std::uint8_t* entry);  // EINVAL beyond entry_count entries
-  // Writes the rest and the header, and syncs. EINVAL when fewer entries came than announced.
-  SysError finish();
+  Status add(const std::uint8_t* entry);  // a failure beyond entry_count entries
+  // Writes the rest and the header, and syncs. A failure when fewer entries came than announced.
+  Status finish();
 
  private:
   struct Level;
-  SysError close_leaf();
-  SysError close_page(int level);
-  SysError add_child(int level, const std::uint8_t* first_key, std::uint32_t page_no);
-  SysError flush_leaves();
+  Status miscount() const;
+  Status close_leaf();
+  Status close_page(int level);
+  Status add_child(int level, const std::uint8_t* first_key, std::uint32_t page_no);
+  Status flush_leaves();
 
   File& file_;
   KeyFileHeader header_;
@@ -76,25 +77,24 @@ struct KeyComparison {
 // entry needs. Then each key is written (or compared) once, in any order of keys. Each key's
 // sort keeps its runs in the file named by its key file's name plus run_suffix (one that no
 // other builder uses: unique_scratch_suffix() in file_set.h), removed when the builder goes.
-// Calls return layer codes.
 class KeySetBuilder {
  public:
   // memory: bytes for all the sorts together (Options::sort_memory).
   KeySetBuilder(FileSystem& fs, const FileDecl& decl, std::size_t memory,
                 const std::string& run_suffix);
 
-  ErrorCode add(const char* record, std::int32_t number);
+  Status add(const char* record, std::int32_t number);
   std::uint64_t size() const { return records_; }  // records added
 
   // Writes the key's file to a new, empty file with this header (new_key_header) and syncs it.
   // kCreatesDuplicateKey when the key is unique and two records share a value of it.
-  ErrorCode write_key_file(int key, File& file, const KeyFileHeader& header);
+  Status write_key_file(int key, File& file, const KeyFileHeader& header);
 
   // Walks the key's tree (KeyTree::check, its problems added to tree_problems) beside the
-  // entries the records make, comparing them in order. Returns the code of a failed read of the
-  // sorted entries, kNone otherwise (differences are not failures: they are in the result).
-  ErrorCode compare_key(int key, KeyTree& tree, std::vector<std::string>& tree_problems,
-                        KeyComparison& result);
+  // entries the records make, comparing them in order. Fails only when the sorted entries
+  // cannot be read (differences are not failures: they are in the result).
+  Status compare_key(int key, KeyTree& tree, std::vector<std::string>& tree_problems,
+                     KeyComparison& result);
 
  private:
   const FileDecl& decl_;

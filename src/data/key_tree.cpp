@@ -42,40 +42,51 @@
 #include "data/key_tree.h"
 
 #include <cstring>
+#include <string>
 
 #include "data/errors.h"
 
 namespace talveron::data {
 
-KeyTree::KeyTree(File& file, const PageFormat& format, const TreeMeta& meta, int cache_pages)
-    : format_(format),
+KeyTree::KeyTree(File& file, std::string name, const PageFormat& format, const TreeMeta& meta,
+                 int cache_pages)
+    : name_(name),
+      format_(format),
       meta_(meta),
-      cache_(file, format, key_pages_offset(format.page_size), cache_pages) {}
+      cache_(file, std::move(name), format, key_pages_offset(format.page_size), cache_pages) {}
 
-ErrorCode KeyTree::fetch(std::uint32_t page_no, int level, PageRef& out) {
-  if (page_no == 0 || page_no > meta_.page_count) return error::kInvalidKeyFile;
-  if (ErrorCode e = cache_.fetch(page_no, out)) return e;
+Status KeyTree::damaged(std::uint32_t page_no) const {
+  return damaged("page " + std::to_string(page_no) + " is damaged");
+}
+
+Status KeyTree::damaged(std::string_view what) const {
+  return Status(error::kInvalidKeyFile, name_ + ": " + std::string(what));
+}
+
+Status KeyTree::fetch(std::uint32_t page_no, int level, PageRef& out) {
+  if (page_no == 0 || page_no > meta_.page_count) {
+    return damaged("a page refers to page " + std::to_string(page_no) + ", which it lacks");
+  }
+  if (Status s = cache_.fetch(page_no, out)) return s;
   const std::uint8_t* p = out.data();
   bool fits = level == 0 ? page_kind(p) == kLeafPage
                          : page_kind(p) == kBranchPage && page_level(p) == level;
-  return fits ? error::kNone : error::kInvalidKeyFile;
+  return fits ? Status() : damaged(page_no);
 }
 
-ErrorCode KeyTree::find_next(const std::uint8_t* bound, Spot& spot, std::uint8_t* out,
-                             bool& found) {
-  found = false;
+Result<bool> KeyTree::find_next(const std::uint8_t* bound, Spot& spot, std::uint8_t* out) {
   PageRef leaf;
   std::uint32_t leaf_no = 0;
   int index = 0;
   if (spot_valid(spot)) {
     leaf_no = spot.leaf;
-    if (ErrorCode e = fetch(leaf_no, 0, leaf)) return e;
-    if (spot.index >= page_count(leaf.data())) return error::kInvalidKeyFile;
+    if (Status s = fetch(leaf_no, 0, leaf)) return {false, s};
+    if (spot.index >= page_count(leaf.data())) return {false, damaged(leaf_no)};
     index = spot.index + 1;
   } else {
     leaf_no = meta_.root;
     for (int level = static_cast<int>(meta_.height) - 1;; --level) {
-      if (ErrorCode e = fetch(leaf_no, level, leaf)) return e;
+      if (Status s = fetch(leaf_no, level, leaf)) return {false, s};
       if (level == 0) break;
       leaf_no = child(leaf.data(), format_, branch_route(leaf.data(), format_, bound));
     }
@@ -87,37 +98,34 @@ ErrorCode KeyTree::find_next(const std::uint8_t* bound, Spot& spot, std::uint8_t
     std::uint32_t next_no = page_link(leaf.data());
     if (next_no == 0) {
       spot = {};
-      return error::kNone;
+      return {false, {}};
     }
     PageRef next;
-    if (ErrorCode e = fetch(next_no, 0, next)) return e;
-    if (page_count(next.data()) == 0) return error::kInvalidKeyFile;  // I6
+    if (Status s = fetch(next_no, 0, next)) return {false, s};
+    if (page_count(next.data()) == 0) return {false, damaged(next_no)};  // I6
     if (count > 0 && compare_keys(leaf_entry(leaf.data(), format_, count - 1),
                                   leaf_entry(next.data(), format_, 0), format_) >= 0) {
-      return error::kInvalidKeyFile;  // I5: the chain must move forward
+      return {false, damaged(next_no)};  // I5: the chain must move forward
     }
     leaf = std::move(next);
     leaf_no = next_no;
     index = 0;
   }
   const std::uint8_t* entry = leaf_entry(leaf.data(), format_, index);
-  if (compare_keys(entry, bound, format_) < 0) return error::kInvalidKeyFile;
+  if (compare_keys(entry, bound, format_) < 0) return {false, damaged(leaf_no)};
   std::memcpy(out, entry, format_.entry_size);
   spot = {leaf_no, index, version_};
-  found = true;
-  return error::kNone;
+  return {true, {}};
 }
 
-ErrorCode KeyTree::find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t* out,
-                             bool& found) {
-  found = false;
+Result<bool> KeyTree::find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t* out) {
   PageRef leaf;
   std::uint32_t leaf_no = 0;
   int index = -1;
   if (spot_valid(spot)) {
     leaf_no = spot.leaf;
-    if (ErrorCode e = fetch(leaf_no, 0, leaf)) return e;
-    if (spot.index >= page_count(leaf.data())) return error::kInvalidKeyFile;
+    if (Status s = fetch(leaf_no, 0, leaf)) return {false, s};
+    if (spot.index >= page_count(leaf.data())) return {false, damaged(leaf_no)};
     index = spot.index - 1;
   }
   if (index < 0) {
@@ -127,7 +135,7 @@ ErrorCode KeyTree::find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t
     int left_level = 0;
     leaf_no = meta_.root;
     for (int level = static_cast<int>(meta_.height) - 1;; --level) {
-      if (ErrorCode e = fetch(leaf_no, level, leaf)) return e;
+      if (Status s = fetch(leaf_no, level, leaf)) return {false, s};
       if (level == 0) break;
       int route = branch_route(leaf.data(), format_, bound);
       if (route > 0) {
@@ -140,24 +148,23 @@ ErrorCode KeyTree::find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t
     if (index < 0) {
       if (left_no == 0) {
         spot = {};
-        return error::kNone;
+        return {false, {}};
       }
       leaf_no = left_no;
       for (int level = left_level;; --level) {
-        if (ErrorCode e = fetch(leaf_no, level, leaf)) return e;
+        if (Status s = fetch(leaf_no, level, leaf)) return {false, s};
         if (level == 0) break;
         leaf_no = child(leaf.data(), format_, page_count(leaf.data()));
       }
       index = page_count(leaf.data()) - 1;
-      if (index < 0) return error::kInvalidKeyFile;  // I6
+      if (index < 0) return {false, damaged(leaf_no)};  // I6
     }
   }
   const std::uint8_t* entry = leaf_entry(leaf.data(), format_, index);
-  if (compare_keys(entry, bound, format_) > 0) return error::kInvalidKeyFile;
+  if (compare_keys(entry, bound, format_) > 0) return {false, damaged(leaf_no)};
   std::memcpy(out, entry, format_.entry_size);
   spot = {leaf_no, index, version_};
-  found = true;
-  return error::kNone;
+  return {true, {}};
 }
 
 KeyTree::Update KeyTree::begin_update() const {

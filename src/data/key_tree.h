@@ -23,7 +23,9 @@ namespace talveron::data {
 
 class KeyTree {
  public:
-  KeyTree(File& file, const PageFormat& format, const TreeMeta& meta, int cache_pages);
+  // name is the key file's, for the detail of a damage.
+  KeyTree(File& file, std::string name, const PageFormat& format, const TreeMeta& meta,
+          int cache_pages);
 
   const PageFormat& format() const { return format_; }
   const TreeMeta& meta() const { return meta_; }
@@ -38,12 +40,12 @@ class KeyTree {
   bool spot_valid(const Spot& spot) const { return spot.version == version_ && spot.leaf != 0; }
 
   // The first entry whose key is >= bound (find_next) or the last one <= bound (find_prev),
-  // copied to out (entry_size bytes). bound is a key (key_size bytes). When spot is valid it
-  // must be on the entry next to bound (bound = its key + 1 for find_next, its key - 1 for
-  // find_prev); the read then steps from it instead of searching. On success spot moves to the
-  // entry found. Returns a layer code (kInvalidKeyFile for a damaged page).
-  ErrorCode find_next(const std::uint8_t* bound, Spot& spot, std::uint8_t* out, bool& found);
-  ErrorCode find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t* out, bool& found);
+  // copied to out (entry_size bytes); the value tells whether there is one. bound is a key
+  // (key_size bytes). When spot is valid it must be on the entry next to bound (bound = its key
+  // + 1 for find_next, its key - 1 for find_prev); the read then steps from it instead of
+  // searching. When an entry is found spot moves to it. kInvalidKeyFile for a damaged page.
+  Result<bool> find_next(const std::uint8_t* bound, Spot& spot, std::uint8_t* out);
+  Result<bool> find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t* out);
 
   class Update {
    public:
@@ -56,14 +58,14 @@ class KeyTree {
     std::vector<PageRef> pins_;  // unchanged pages read by this update
   };
   Update begin_update() const;
-  // Adds the entry (kInvalidKeyFile when its key is already there). Returns a layer code.
-  ErrorCode insert(Update& update, const std::uint8_t* entry);
-  // Removes the entry with this key (kInvalidKeyFile when there is none). Returns a layer code.
-  ErrorCode remove(Update& update, const std::uint8_t* key);
+  // Adds the entry (kInvalidKeyFile when its key is already there).
+  Status insert(Update& update, const std::uint8_t* entry);
+  // Removes the entry with this key (kInvalidKeyFile when there is none).
+  Status remove(Update& update, const std::uint8_t* key);
   void commit(Update& update);
 
-  // Writes every changed page. Returns an errno value.
-  SysError flush() { return cache_.flush(); }
+  // Writes every changed page.
+  Status flush() { return cache_.flush(); }
 
   // Verifies every invariant, adding a sentence per problem; passes each entry in order to
   // each_entry.
@@ -75,26 +77,30 @@ class KeyTree {
     std::uint32_t page;
     int child_index;
   };
-  ErrorCode fetch(std::uint32_t page_no, int level, PageRef& out);
-  ErrorCode read(Update& u, std::uint32_t page_no, int level, const std::uint8_t*& out);
+  Status fetch(std::uint32_t page_no, int level, PageRef& out);
+  Status read(Update& u, std::uint32_t page_no, int level, const std::uint8_t*& out);
   std::uint8_t* modify(Update& u, std::uint32_t page_no, const std::uint8_t* current);
-  ErrorCode allocate(Update& u, std::uint32_t& page_no, std::uint8_t*& out);
+  Status allocate(Update& u, std::uint32_t& page_no, std::uint8_t*& out);
   void release(Update& u, std::uint32_t page_no);
-  ErrorCode descend(Update& u, const std::uint8_t* entry, PathStep* path, int& depth,
+  Status descend(Update& u, const std::uint8_t* entry, PathStep* path, int& depth,
                     std::uint32_t& leaf_no, const std::uint8_t*& leaf);
-  ErrorCode split_leaf(Update& u, std::uint32_t leaf_no, const std::uint8_t* leaf, int pos,
+  Status split_leaf(Update& u, std::uint32_t leaf_no, const std::uint8_t* leaf, int pos,
                        const std::uint8_t* entry, std::vector<std::uint8_t>& up_separator,
                        std::uint32_t& up_child);
-  ErrorCode insert_into_branch(Update& u, std::uint32_t page_no, int level, int index,
+  Status insert_into_branch(Update& u, std::uint32_t page_no, int level, int index,
                                std::vector<std::uint8_t>& separator, std::uint32_t& new_child,
                                bool& split);
-  ErrorCode rebalance(Update& u, PathStep* path, int depth);
-  ErrorCode rebalance_leaves(Update& u, std::uint32_t parent_no, int separator_index, bool& merged);
-  ErrorCode rebalance_branches(Update& u, std::uint32_t parent_no, int level, int separator_index,
+  Status rebalance(Update& u, PathStep* path, int depth);
+  Status rebalance_leaves(Update& u, std::uint32_t parent_no, int separator_index, bool& merged);
+  Status rebalance_branches(Update& u, std::uint32_t parent_no, int level, int separator_index,
                                bool& merged);
   void remove_pair(Update& u, std::uint32_t parent_no, int level, int separator_index);
-  ErrorCode collapse_root(Update& u);
+  // kInvalidKeyFile, naming the key file and the page (or what is wrong).
+  Status damaged(std::uint32_t page_no) const;
+  Status damaged(std::string_view what) const;
+  Status collapse_root(Update& u);
 
+  std::string name_;
   PageFormat format_;
   TreeMeta meta_;
   PageCache cache_;

@@ -47,10 +47,10 @@ void KeyTree::check(std::vector<std::string>& problems,
         }
         walk.seen[page_no] = true;
         PageRef ref;
-        ErrorCode e = fetch(page_no, level, ref);
+        Status e = fetch(page_no, level, ref);
         if (e) {
           walk.problem("I2/I3: " + page_name(page_no) + " at level " + std::to_string(level) +
-                       " cannot be used: " + std::string(error_text(e)));
+                       " cannot be used: " + std::string(e.text()));
           return;
         }
         const std::uint8_t* p = ref.data();
@@ -101,7 +101,7 @@ void KeyTree::check(std::vector<std::string>& problems,
 
   for (std::size_t i = 0; i < walk.leaves.size(); ++i) {
     PageRef ref;
-    if (fetch(walk.leaves[i], 0, ref) != error::kNone) continue;
+    if (fetch(walk.leaves[i], 0, ref).failed()) continue;
     std::uint32_t want = i + 1 < walk.leaves.size() ? walk.leaves[i + 1] : 0;
     if (page_link(ref.data()) != want) {
       walk.problem("I5: the chain link of " + page_name(walk.leaves[i]) + " is " +
@@ -122,7 +122,7 @@ void KeyTree::check(std::vector<std::string>& problems,
     }
     walk.seen[free_no] = true;
     PageRef ref;
-    if (cache_.fetch(free_no, ref) != error::kNone || page_kind(ref.data()) != kFreePage) {
+    if (cache_.fetch(free_no, ref).failed() || page_kind(ref.data()) != kFreePage) {
       walk.problem("I7: " + page_name(free_no) + " on the free list is not a free page");
       break;
     }

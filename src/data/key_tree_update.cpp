@@ -16,14 +16,16 @@ namespace {
 constexpr int kFreeLevel = -1;  // what read() expects of a page on the free list
 }
 
-ErrorCode KeyTree::read(Update& u, std::uint32_t page_no, int level, const std::uint8_t*& out) {
+Status KeyTree::read(Update& u, std::uint32_t page_no, int level, const std::uint8_t*& out) {
   auto it = u.pages_.find(page_no);
   if (it != u.pages_.end()) {
     out = it->second.data();
   } else {
-    if (page_no == 0 || page_no > meta_.page_count) return error::kInvalidKeyFile;
+    if (page_no == 0 || page_no > meta_.page_count) {
+      return damaged("a page refers to page " + std::to_string(page_no) + ", which it lacks");
+    }
     PageRef ref;
-    if (ErrorCode e = cache_.fetch(page_no, ref)) return e;
+    if (Status s = cache_.fetch(page_no, ref)) return s;
     out = ref.data();
     u.pins_.push_back(std::move(ref));
   }
@@ -31,7 +33,7 @@ ErrorCode KeyTree::read(Update& u, std::uint32_t page_no, int level, const std::
   bool fits = level == kFreeLevel ? kind == kFreePage
               : level == 0        ? kind == kLeafPage
                                   : kind == kBranchPage && page_level(out) == level;
-  return fits ? error::kNone : error::kInvalidKeyFile;
+  return fits ? Status() : damaged(page_no);
 }
 
 std::uint8_t* KeyTree::modify(Update& u, std::uint32_t page_no, const std::uint8_t* current) {
@@ -40,20 +42,22 @@ std::uint8_t* KeyTree::modify(Update& u, std::uint32_t page_no, const std::uint8
   return it->second.data();
 }
 
-ErrorCode KeyTree::allocate(Update& u, std::uint32_t& page_no, std::uint8_t*& out) {
+Status KeyTree::allocate(Update& u, std::uint32_t& page_no, std::uint8_t*& out) {
   if (u.meta_.free_head != 0) {
     const std::uint8_t* free_page;
-    if (ErrorCode e = read(u, u.meta_.free_head, kFreeLevel, free_page)) return e;
+    if (Status e = read(u, u.meta_.free_head, kFreeLevel, free_page)) return e;
     page_no = u.meta_.free_head;
     u.meta_.free_head = page_link(free_page);
   } else {
-    if (u.meta_.page_count >= 0x7FFFFFFFu) return error::kDiskFull;
+    if (u.meta_.page_count >= 0x7FFFFFFFu) {
+      return Status(error::kDiskFull, name_ + ": the key file has no page number left");
+    }
     page_no = ++u.meta_.page_count;
   }
   std::vector<std::uint8_t>& bytes = u.pages_[page_no];
   bytes.assign(format_.page_size, 0);
   out = bytes.data();
-  return error::kNone;
+  return {};
 }
 
 void KeyTree::release(Update& u, std::uint32_t page_no) {
@@ -63,13 +67,13 @@ void KeyTree::release(Update& u, std::uint32_t page_no) {
   u.meta_.free_head = page_no;
 }
 
-ErrorCode KeyTree::descend(Update& u, const std::uint8_t* entry, PathStep* path, int& depth,
+Status KeyTree::descend(Update& u, const std::uint8_t* entry, PathStep* path, int& depth,
                            std::uint32_t& leaf_no, const std::uint8_t*& leaf) {
   depth = 0;
   leaf_no = u.meta_.root;
   for (int level = static_cast<int>(u.meta_.height) - 1;; --level) {
-    if (ErrorCode e = read(u, leaf_no, level, leaf)) return e;
-    if (level == 0) return error::kNone;
+    if (Status e = read(u, leaf_no, level, leaf)) return e;
+    if (level == 0) return {};
     int route = branch_route(leaf, format_, entry);
     path[depth++] = {leaf_no, route};
     leaf_no = child(leaf, format_, route);
@@ -78,17 +82,17 @@ ErrorCode KeyTree::descend(Update& u, const std::uint8_t* entry, PathStep* path,
 
 // ---- insert ----
 
-ErrorCode KeyTree::insert(Update& u, const std::uint8_t* entry) {
+Status KeyTree::insert(Update& u, const std::uint8_t* entry) {
   const int e_size = format_.entry_size;
   PathStep path[kMaxTreeHeight];
   int depth;
   std::uint32_t leaf_no;
   const std::uint8_t* leaf;
-  if (ErrorCode e = descend(u, entry, path, depth, leaf_no, leaf)) return e;
+  if (Status e = descend(u, entry, path, depth, leaf_no, leaf)) return e;
   int count = page_count(leaf);
   int pos = leaf_lower_bound(leaf, format_, entry);
   if (pos < count && compare_keys(leaf_entry(leaf, format_, pos), entry, format_) == 0) {
-    return error::kInvalidKeyFile;  // the key file already holds this key (I1)
+    return damaged("it holds an entry twice");  // I1
   }
   if (count < format_.leaf_capacity) {
     std::uint8_t* w = modify(u, leaf_no, leaf);
@@ -97,37 +101,37 @@ ErrorCode KeyTree::insert(Update& u, const std::uint8_t* entry) {
     std::memcpy(leaf_entry(w, format_, pos), entry, e_size);
     set_page_count(w, count + 1);
     ++u.meta_.entry_count;
-    return error::kNone;
+    return {};
   }
 
   std::vector<std::uint8_t> separator_up;
   std::uint32_t child_up;
-  if (ErrorCode e = split_leaf(u, leaf_no, leaf, pos, entry, separator_up, child_up)) return e;
+  if (Status e = split_leaf(u, leaf_no, leaf, pos, entry, separator_up, child_up)) return e;
   ++u.meta_.entry_count;
   // Carry the new right page up until a branch has room for it.
   for (int d = depth - 1; d >= 0; --d) {
     bool split = false;
     int level = static_cast<int>(u.meta_.height) - 1 - d;
-    if (ErrorCode e = insert_into_branch(u, path[d].page, level, path[d].child_index, separator_up,
+    if (Status e = insert_into_branch(u, path[d].page, level, path[d].child_index, separator_up,
                                     child_up, split)) {
       return e;
     }
-    if (!split) return error::kNone;
+    if (!split) return {};
   }
   // The root itself split: a new root above it.
-  if (u.meta_.height >= kMaxTreeHeight) return error::kInvalidKeyFile;
+  if (u.meta_.height >= kMaxTreeHeight) return damaged("the tree is too tall");
   std::uint32_t root_no;
   std::uint8_t* root;
-  if (ErrorCode e = allocate(u, root_no, root)) return e;
+  if (Status e = allocate(u, root_no, root)) return e;
   set_page_header(root, kBranchPage, static_cast<int>(u.meta_.height), 1, u.meta_.root);
   std::memcpy(separator(root, format_, 0), separator_up.data(), format_.key_size);
   set_child(root, format_, 1, child_up);
   u.meta_.root = root_no;
   ++u.meta_.height;
-  return error::kNone;
+  return {};
 }
 
-ErrorCode KeyTree::split_leaf(Update& u, std::uint32_t leaf_no, const std::uint8_t* leaf, int pos,
+Status KeyTree::split_leaf(Update& u, std::uint32_t leaf_no, const std::uint8_t* leaf, int pos,
                               const std::uint8_t* entry, std::vector<std::uint8_t>& up_separator,
                               std::uint32_t& up_child) {
   const int e_size = format_.entry_size;
@@ -142,7 +146,7 @@ ErrorCode KeyTree::split_leaf(Update& u, std::uint32_t leaf_no, const std::uint8
 
   std::uint32_t right_no;
   std::uint8_t* r;
-  if (ErrorCode e = allocate(u, right_no, r)) return e;
+  if (Status e = allocate(u, right_no, r)) return e;
   std::uint8_t* w = modify(u, leaf_no, leaf);
   set_page_header(r, kLeafPage, 0, right, page_link(w));
   std::memcpy(leaf_entry(r, format_, 0), &all[std::size_t(left) * e_size],
@@ -152,18 +156,18 @@ ErrorCode KeyTree::split_leaf(Update& u, std::uint32_t leaf_no, const std::uint8
   const std::uint8_t* first_right = &all[std::size_t(left) * e_size];
   up_separator.assign(first_right, first_right + format_.key_size);
   up_child = right_no;
-  return error::kNone;
+  return {};
 }
 
 // Puts (separator, new_child) after child `index` of the branch; splits the branch when it is
 // full, and then hands its own middle separator and new right page back through the same
 // arguments.
-ErrorCode KeyTree::insert_into_branch(Update& u, std::uint32_t page_no, int level, int index,
+Status KeyTree::insert_into_branch(Update& u, std::uint32_t page_no, int level, int index,
                                       std::vector<std::uint8_t>& sep, std::uint32_t& new_child,
                                       bool& split) {
   const int pair = pair_size(format_);
   const std::uint8_t* page;
-  if (ErrorCode e = read(u, page_no, level, page)) return e;
+  if (Status e = read(u, page_no, level, page)) return e;
   int count = page_count(page);
   // All separators and children with the new pair in place.
   std::vector<std::uint8_t> pairs(std::size_t(count + 1) * pair);
@@ -178,14 +182,14 @@ ErrorCode KeyTree::insert_into_branch(Update& u, std::uint32_t page_no, int leve
     std::memcpy(separator(w, format_, 0), pairs.data(), pairs.size());
     set_page_count(w, count + 1);
     split = false;
-    return error::kNone;
+    return {};
   }
   // Left keeps pairs [0, m); pair m goes up (its child becomes the right page's child 0).
   int total = count + 1;
   int m = total / 2;
   std::uint32_t right_no;
   std::uint8_t* r;
-  if (ErrorCode e = allocate(u, right_no, r)) return e;
+  if (Status e = allocate(u, right_no, r)) return e;
   std::uint8_t* w = modify(u, page_no, page);
   const std::uint8_t* middle = &pairs[std::size_t(m) * pair];
   set_page_header(r, kBranchPage, level, total - m - 1, load_u32(middle + format_.key_size));
@@ -195,63 +199,63 @@ ErrorCode KeyTree::insert_into_branch(Update& u, std::uint32_t page_no, int leve
   sep.assign(middle, middle + format_.key_size);
   new_child = right_no;
   split = true;
-  return error::kNone;
+  return {};
 }
 
 // ---- remove ----
 
-ErrorCode KeyTree::remove(Update& u, const std::uint8_t* key) {
+Status KeyTree::remove(Update& u, const std::uint8_t* key) {
   const int e_size = format_.entry_size;
   PathStep path[kMaxTreeHeight];
   int depth;
   std::uint32_t leaf_no;
   const std::uint8_t* leaf;
-  if (ErrorCode e = descend(u, key, path, depth, leaf_no, leaf)) return e;
+  if (Status e = descend(u, key, path, depth, leaf_no, leaf)) return e;
   int count = page_count(leaf);
   int pos = leaf_lower_bound(leaf, format_, key);
   if (pos >= count || compare_keys(leaf_entry(leaf, format_, pos), key, format_) != 0) {
-    return error::kInvalidKeyFile;  // the key file lacks an entry the data file implies
+    return damaged("it lacks an entry of a record");  // the data file implies it
   }
   std::uint8_t* w = modify(u, leaf_no, leaf);
   std::memmove(leaf_entry(w, format_, pos), leaf_entry(w, format_, pos + 1),
                std::size_t(count - pos - 1) * e_size);
   set_page_count(w, count - 1);
   --u.meta_.entry_count;
-  if (ErrorCode e = rebalance(u, path, depth)) return e;
+  if (Status e = rebalance(u, path, depth)) return e;
   return collapse_root(u);
 }
 
 // Walks up from the leaf while the page below holds less than its minimum (I6).
-ErrorCode KeyTree::rebalance(Update& u, PathStep* path, int depth) {
+Status KeyTree::rebalance(Update& u, PathStep* path, int depth) {
   for (int d = depth - 1; d >= 0; --d) {
     int parent_level = static_cast<int>(u.meta_.height) - 1 - d;
     int level = parent_level - 1;
     const std::uint8_t* parent;
-    if (ErrorCode e = read(u, path[d].page, parent_level, parent)) return e;
+    if (Status e = read(u, path[d].page, parent_level, parent)) return e;
     const std::uint8_t* node;
-    if (ErrorCode e = read(u, child(parent, format_, path[d].child_index), level, node)) return e;
+    if (Status e = read(u, child(parent, format_, path[d].child_index), level, node)) return e;
     int minimum = level == 0 ? format_.leaf_min() : format_.branch_min();
-    if (page_count(node) >= minimum) return error::kNone;
+    if (page_count(node) >= minimum) return {};
     // Pair the page with its left sibling, or with its right one when it is child 0.
     int separator_index = path[d].child_index > 0 ? path[d].child_index - 1 : 0;
     bool merged = false;
-    ErrorCode e = level == 0 ? rebalance_leaves(u, path[d].page, separator_index, merged)
+    Status e = level == 0 ? rebalance_leaves(u, path[d].page, separator_index, merged)
                              : rebalance_branches(u, path[d].page, level, separator_index, merged);
     if (e) return e;
-    if (!merged) return error::kNone;
+    if (!merged) return {};
   }
-  return error::kNone;
+  return {};
 }
 
-ErrorCode KeyTree::rebalance_leaves(Update& u, std::uint32_t parent_no, int si, bool& merged) {
+Status KeyTree::rebalance_leaves(Update& u, std::uint32_t parent_no, int si, bool& merged) {
   const int e_size = format_.entry_size;
   const std::uint8_t* parent;
-  if (ErrorCode e = read(u, parent_no, 1, parent)) return e;
+  if (Status e = read(u, parent_no, 1, parent)) return e;
   std::uint32_t left_no = child(parent, format_, si);
   std::uint32_t right_no = child(parent, format_, si + 1);
   const std::uint8_t *left, *right;
-  if (ErrorCode e = read(u, left_no, 0, left)) return e;
-  if (ErrorCode e = read(u, right_no, 0, right)) return e;
+  if (Status e = read(u, left_no, 0, left)) return e;
+  if (Status e = read(u, right_no, 0, right)) return e;
   int lc = page_count(left), rc = page_count(right);
   std::vector<std::uint8_t> all(std::size_t(lc + rc) * e_size);
   std::memcpy(all.data(), leaf_entry(left, format_, 0), std::size_t(lc) * e_size);
@@ -266,7 +270,7 @@ ErrorCode KeyTree::rebalance_leaves(Update& u, std::uint32_t parent_no, int si, 
     release(u, right_no);
     remove_pair(u, parent_no, 1, si);
     merged = true;
-    return error::kNone;
+    return {};
   }
   int new_left = (lc + rc) / 2;
   std::uint8_t* rw = modify(u, right_no, right);
@@ -278,20 +282,20 @@ ErrorCode KeyTree::rebalance_leaves(Update& u, std::uint32_t parent_no, int si, 
   std::uint8_t* pw = modify(u, parent_no, parent);
   std::memcpy(separator(pw, format_, si), leaf_entry(rw, format_, 0), format_.key_size);
   merged = false;
-  return error::kNone;
+  return {};
 }
 
-ErrorCode KeyTree::rebalance_branches(Update& u, std::uint32_t parent_no, int level, int si,
+Status KeyTree::rebalance_branches(Update& u, std::uint32_t parent_no, int level, int si,
                                       bool& merged) {
   const int k_size = format_.key_size;
   const int pair = pair_size(format_);
   const std::uint8_t* parent;
-  if (ErrorCode e = read(u, parent_no, level + 1, parent)) return e;
+  if (Status e = read(u, parent_no, level + 1, parent)) return e;
   std::uint32_t left_no = child(parent, format_, si);
   std::uint32_t right_no = child(parent, format_, si + 1);
   const std::uint8_t *left, *right;
-  if (ErrorCode e = read(u, left_no, level, left)) return e;
-  if (ErrorCode e = read(u, right_no, level, right)) return e;
+  if (Status e = read(u, left_no, level, left)) return e;
+  if (Status e = read(u, right_no, level, right)) return e;
   int lc = page_count(left), rc = page_count(right);
   // Child 0 of the left page, then all pairs: the left page's, (parent separator, right child
   // 0), the right page's.
@@ -311,7 +315,7 @@ ErrorCode KeyTree::rebalance_branches(Update& u, std::uint32_t parent_no, int le
     release(u, right_no);
     remove_pair(u, parent_no, level + 1, si);
     merged = true;
-    return error::kNone;
+    return {};
   }
   // Pair m goes up to the parent; its child becomes the right page's child 0.
   int m = total / 2;
@@ -324,7 +328,7 @@ ErrorCode KeyTree::rebalance_branches(Update& u, std::uint32_t parent_no, int le
   std::uint8_t* pw = modify(u, parent_no, parent);
   std::memcpy(separator(pw, format_, si), up, k_size);
   merged = false;
-  return error::kNone;
+  return {};
 }
 
 // Drops separator si and child si+1 of a branch (the right page of a merged pair).
@@ -339,16 +343,16 @@ void KeyTree::remove_pair(Update& u, std::uint32_t parent_no, int level, int si)
   set_page_count(pw, count - 1);
 }
 
-ErrorCode KeyTree::collapse_root(Update& u) {
-  if (u.meta_.height <= 1) return error::kNone;
+Status KeyTree::collapse_root(Update& u) {
+  if (u.meta_.height <= 1) return {};
   const std::uint8_t* root;
-  if (ErrorCode e = read(u, u.meta_.root, static_cast<int>(u.meta_.height) - 1, root)) return e;
-  if (page_count(root) > 0) return error::kNone;
+  if (Status e = read(u, u.meta_.root, static_cast<int>(u.meta_.height) - 1, root)) return e;
+  if (page_count(root) > 0) return {};
   std::uint32_t old_root = u.meta_.root;
   u.meta_.root = child(root, format_, 0);
   --u.meta_.height;
   release(u, old_root);
-  return error::kNone;
+  return {};
 }
 
 }  // namespace talveron::data

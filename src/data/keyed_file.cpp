@@ -30,42 +30,50 @@ KeyedFile::Impl::Impl(const FileDecl& d, FileSystem& f, LastError& e, Options o)
       record_scratch(d.record_length),
       data(d) {}
 
-bool KeyedFile::Impl::fail(ErrorCode code) {
-  last_error.set(code, detail.empty() ? fs.note() : detail);
+bool KeyedFile::Impl::fail(Status status) {
+  last_error.set(std::move(status));
   return false;
 }
 
-void KeyedFile::Impl::clear_error() {
-  last_error.clear();
-  fs.reset();
-  detail.clear();
+Status KeyedFile::Impl::finish(Status status) {
+  last_error.set(status);
+  return status;
+}
+
+Status KeyedFile::Impl::named(ErrorCode code, std::string_view what) const {
+  return Status(code, std::string(decl.name) + " " + std::string(what));
+}
+
+Status KeyedFile::Impl::keys_must_be_rebuilt() const {
+  return Status(error::kKeyFileMustBeRebuilt,
+                "the key files of " + std::string(decl.name) + " must be rebuilt");
 }
 
 bool KeyedFile::Impl::start() {
-  clear_error();
-  return open || fail(error::kFileNotOpen);
+  last_error.clear();
+  return open || fail(named(error::kFileNotOpen, "is not open"));
 }
 
 bool KeyedFile::Impl::start_keys(int key) {
   if (!start()) return false;
-  if (!keys_usable) return fail(error::kKeyFileMustBeRebuilt);
+  if (!keys_usable) return fail(keys_must_be_rebuilt());
   return (key >= 0 && key < static_cast<int>(decl.keys.size())) ||
-         fail(error::kRecordNotAvailable);
+         fail(named(error::kRecordNotAvailable, "has no key " + std::to_string(key)));
 }
 
 bool KeyedFile::Impl::start_ordered() {
   if (!start()) return false;
-  if (!keys_usable) return fail(error::kKeyFileMustBeRebuilt);
-  return order >= 0 || fail(error::kRecordNotAvailable);
+  if (!keys_usable) return fail(keys_must_be_rebuilt());
+  return order >= 0 || fail(Status(error::kRecordNotAvailable));
 }
 
 // A slot that an earlier change left in doubt goes back first: a change made over it would
 // be written to a file that does not hold what the keys say.
 bool KeyedFile::Impl::start_change() {
   if (!start()) return false;
-  if (data.read_only()) return fail(error::kAccessDenied);
-  if (!keys_usable) return fail(error::kKeyFileMustBeRebuilt);
-  if (ErrorCode e = restore_slot()) return fail(e);
+  if (data.read_only()) return fail(named(error::kAccessDenied, "may only be read"));
+  if (!keys_usable) return fail(keys_must_be_rebuilt());
+  if (Status s = restore_slot()) return fail(std::move(s));
   return true;
 }
 
@@ -130,25 +138,24 @@ void KeyedFile::Impl::reset_position() {
   current = 0;
 }
 
-// One NEXT (forward) or PREVIOUS; with read_record false, the move of SKIP. Returns a layer
-// code; kRecordNotAvailable at the end, where the position passes beyond the last (first) entry.
-ErrorCode KeyedFile::Impl::step(bool forward, bool read_record) {
+// One NEXT (forward) or PREVIOUS; with read_record false, the move of SKIP.
+// kRecordNotAvailable at the end, where the position passes beyond the last (first) entry.
+Status KeyedFile::Impl::step(bool forward, bool read_record) {
   KeyTree& tree = *keys[order].tree;
   KeyTree::Spot moved = spot;
-  bool found = false;
-  ErrorCode e = forward ? tree.find_next(lo.data(), moved, scratch.data(), found)
-                        : tree.find_prev(hi.data(), moved, scratch.data(), found);
-  if (e != error::kNone) return e;
+  Result<bool> found = forward ? tree.find_next(lo.data(), moved, scratch.data())
+                               : tree.find_prev(hi.data(), moved, scratch.data());
+  if (!found.ok()) return found.status;
   // A failed read leaves the position where it was: the next read in the other direction
   // continues from the record read last.
-  if (!found) return error::kRecordNotAvailable;
+  if (!found.value) return Status(error::kRecordNotAvailable);
   if (read_record) {
     // The entry carries the record: no read of the data file.
     std::memcpy(buffer.data(), scratch.data() + key_size(order), buffer.size());
     current = static_cast<std::int32_t>(load_be32(scratch.data() + key_length(decl, order)));
   }
   place_on_entry(scratch.data(), moved);
-  return error::kNone;
+  return {};
 }
 
 // ---- the public interface ----
@@ -203,54 +210,55 @@ void KeyedFile::clear_field(int field_index, int direction) {
   std::fill(field.begin(), field.end(), clearing_byte(direction));
 }
 
-void KeyedFile::set(int key) {
-  if (!impl_->start_keys(key)) return;
+Status KeyedFile::set(int key) {
+  if (!impl_->start_keys(key)) return impl_->last_error.status();
   impl_->choose_order(key);
+  return {};
 }
 
-void KeyedFile::set_at_value(int key) {
-  if (!impl_->start_keys(key)) return;
+Status KeyedFile::set_at_value(int key) {
+  if (!impl_->start_keys(key)) return impl_->last_error.status();
   impl_->choose_order(key);
   int length = key_length(impl_->decl, key);
   fold_key_value(impl_->decl, key, impl_->buffer.data(), impl_->lo.data());
   std::memcpy(impl_->hi.data(), impl_->lo.data(), length);
   store_be32(impl_->lo.data() + length, 0);
   store_be32(impl_->hi.data() + length, 0xFFFFFFFFu);
+  return {};
 }
 
-void KeyedFile::set_at_value(int key, std::int32_t record_number) {
-  if (!impl_->start_keys(key)) return;
+Status KeyedFile::set_at_value(int key, std::int32_t record_number) {
+  if (!impl_->start_keys(key)) return impl_->last_error.status();
   impl_->choose_order(key);
   impl_->make_key(key, impl_->buffer.data(), record_number, impl_->lo.data());
   impl_->hi = impl_->lo;
+  return {};
 }
 
-void KeyedFile::next() {
-  if (!impl_->start_ordered()) return;
-  if (ErrorCode e = impl_->step(true, true)) impl_->fail(e);
+Status KeyedFile::next() {
+  if (!impl_->start_ordered()) return impl_->last_error.status();
+  return impl_->finish(impl_->step(true, true));
 }
 
-void KeyedFile::previous() {
-  if (!impl_->start_ordered()) return;
-  if (ErrorCode e = impl_->step(false, true)) impl_->fail(e);
+Status KeyedFile::previous() {
+  if (!impl_->start_ordered()) return impl_->last_error.status();
+  return impl_->finish(impl_->step(false, true));
 }
 
 // Stops quietly at either end: EOF and BOF tell where it stopped.
-void KeyedFile::skip(int count) {
-  if (!impl_->start_ordered()) return;
+Status KeyedFile::skip(int count) {
+  if (!impl_->start_ordered()) return impl_->last_error.status();
   for (int i = 0; i < std::abs(count); ++i) {
-    ErrorCode e = impl_->step(count > 0, false);
-    if (e == error::kRecordNotAvailable) {
+    Status e = impl_->step(count > 0, false);
+    if (e.code() == error::kRecordNotAvailable) {
       // SKIP moves past the end it meets, unlike a failed read: SKIP -1 after a NEXT that read
       // the first record leaves NEXT to read that record again.
       count > 0 ? impl_->place_after_last() : impl_->place_before_first();
-      return;
+      return {};
     }
-    if (e != error::kNone) {
-      impl_->fail(e);
-      return;
-    }
+    if (e) return impl_->finish(std::move(e));
   }
+  return {};
 }
 
 // EOF and BOF leave the last error alone: callers test the error of the NEXT before them.
@@ -259,142 +267,130 @@ bool KeyedFile::eof() const {
   Impl& m = *impl_;
   if (!m.open || !m.keys_usable || m.order < 0) return true;
   KeyTree::Spot probe = m.spot;
-  bool found = false;
-  ErrorCode e = m.keys[m.order].tree->find_next(m.lo.data(), probe, m.scratch.data(), found);
-  return e != error::kNone || !found;
+  Result<bool> found = m.keys[m.order].tree->find_next(m.lo.data(), probe, m.scratch.data());
+  return !found.ok() || !found.value;
 }
 
 bool KeyedFile::bof() const {
   Impl& m = *impl_;
   if (!m.open || !m.keys_usable || m.order < 0) return true;
   KeyTree::Spot probe = m.spot;
-  bool found = false;
-  ErrorCode e = m.keys[m.order].tree->find_prev(m.hi.data(), probe, m.scratch.data(), found);
-  return e != error::kNone || !found;
+  Result<bool> found = m.keys[m.order].tree->find_prev(m.hi.data(), probe, m.scratch.data());
+  return !found.ok() || !found.value;
 }
 
 std::int32_t KeyedFile::pointer() const { return impl_->current; }
 
-void KeyedFile::get(std::int32_t record_number) {
+Status KeyedFile::get(std::int32_t record_number) {
   Impl& m = *impl_;
   const bool ready = m.start();
   m.current = 0;  // until the record is read
-  if (!ready) return;
+  if (!ready) return m.last_error.status();
   if (m.in_doubt && m.in_doubt->number == record_number) {
     // The slot may hold anything until it is put back; the record is what the keys show.
     if (m.in_doubt->was != Impl::SlotInDoubt::Was::kLive) {
-      m.fail(error::kRecordNotFound);
-      return;
+      return m.finish(Status(error::kRecordNotFound));
     }
     std::memcpy(m.buffer.data(), m.in_doubt->record.data(), m.buffer.size());
     m.current = record_number;
     if (m.keys_usable) m.place_on_record(m.buffer.data(), record_number);
-    return;
+    return {};
   }
   if (record_number < 1 || record_number > m.data.slot_count()) {
-    m.fail(error::kRecordNotFound);
-    return;
+    return m.finish(Status(error::kRecordNotFound));
   }
   char* record = m.record_scratch.data();
   SlotState state;
-  if (SysError e = m.data.read_slot(record_number, state, record)) {
-    m.fail(error_from_errno(e));
-    return;
+  if (Status e = m.data.read_slot(record_number, state, record)) return m.finish(std::move(e));
+  if (state == SlotState::kDamaged) {
+    return m.finish(Status(error::kInvalidDataFile, std::string(m.decl.name) + ": record " +
+                                                        std::to_string(record_number) +
+                                                        " is damaged"));
   }
-  if (state != SlotState::kLive) {
-    m.fail(state == SlotState::kDamaged ? error::kInvalidDataFile : error::kRecordNotFound);
-    return;
-  }
+  if (state != SlotState::kLive) return m.finish(Status(error::kRecordNotFound));
   std::memcpy(m.buffer.data(), record, m.buffer.size());
   m.current = record_number;
   if (m.keys_usable) m.place_on_record(record, record_number);
+  return {};
 }
 
-void KeyedFile::get_by_key(int key) {
+Status KeyedFile::get_by_key(int key) {
   Impl& m = *impl_;
   const bool ready = m.start_keys(key);
   m.current = 0;  // until the record is read
-  if (!ready) return;
+  if (!ready) return m.last_error.status();
   int length = key_length(m.decl, key);
   std::vector<std::uint8_t> bound(m.key_size(key), 0), found_entry(m.entry_size(key));
   fold_key_value(m.decl, key, m.buffer.data(), bound.data());
   KeyTree::Spot probe;
-  bool found = false;
-  if (ErrorCode e = m.keys[key].tree->find_next(bound.data(), probe, found_entry.data(), found)) {
-    m.fail(e);
-    return;
-  }
-  if (!found || std::memcmp(bound.data(), found_entry.data(), length) != 0) {
-    m.fail(error::kRecordNotFound);
-    return;
+  Result<bool> found = m.keys[key].tree->find_next(bound.data(), probe, found_entry.data());
+  if (!found.ok()) return m.finish(found.status);
+  if (!found.value || std::memcmp(bound.data(), found_entry.data(), length) != 0) {
+    return m.finish(Status(error::kRecordNotFound));
   }
   const char* record = reinterpret_cast<const char*>(found_entry.data() + m.key_size(key));
   std::memcpy(m.buffer.data(), record, m.buffer.size());
   m.current = static_cast<std::int32_t>(load_be32(found_entry.data() + length));
   if (m.order == key) m.place_on_entry(found_entry.data(), probe);
   else m.place_on_record(record, m.current);
+  return {};
 }
 
-void KeyedFile::cache(int key, double fraction) {
+Status KeyedFile::cache(int key, double fraction) {
   Impl& m = *impl_;
-  if (!m.start_keys(key)) return;
+  if (!m.start_keys(key)) return m.last_error.status();
   KeyTree& tree = *m.keys[key].tree;
   double wanted = std::ceil(std::clamp(fraction, 0.0, 1.0) * tree.meta().page_count);
   int pages = static_cast<int>(std::min<double>(wanted, kMaxCachePages));
   tree.cache().set_capacity(std::max(m.options.cache_pages, pages));
+  return {};
 }
 
-void KeyedFile::release_cache(int key) {
+Status KeyedFile::release_cache(int key) {
   Impl& m = *impl_;
-  if (!m.start_keys(key)) return;
+  if (!m.start_keys(key)) return m.last_error.status();
   m.keys[key].tree->cache().set_capacity(m.options.cache_pages);
+  return {};
 }
 
 std::int32_t KeyedFile::highest_record_number() const {
   return impl_->open ? impl_->data.slot_count() : 0;
 }
 
-void KeyedFile::open() { impl_->open_for(SetAccess::kWrite); }
+Status KeyedFile::open() { return impl_->open_for(SetAccess::kWrite); }
 
-void KeyedFile::open_for_reading() { impl_->open_for(SetAccess::kRead); }
+Status KeyedFile::open_for_reading() { return impl_->open_for(SetAccess::kRead); }
 
-void KeyedFile::Impl::open_for(SetAccess access) {
-  clear_error();
-  if (open) {
-    fail(error::kFileAlreadyOpen);
-    return;
-  }
-  if (ErrorCode e = open_files(access)) fail(e);
+Status KeyedFile::Impl::open_for(SetAccess access) {
+  last_error.clear();
+  if (open) return finish(named(error::kFileAlreadyOpen, "is open already"));
+  return finish(open_files(access));
 }
 
-void KeyedFile::create() {
+Status KeyedFile::create() {
   Impl& m = *impl_;
-  m.clear_error();
+  m.last_error.clear();
   if (!m.decl.create_permitted) {
-    m.fail(error::kNoCreateAttribute);
-    return;
+    return m.finish(Status(error::kNoCreateAttribute));  // the code says it all
   }
-  if (m.open) {
-    m.fail(error::kFileAlreadyOpen);
-    return;
-  }
-  if (ErrorCode e = m.create_files()) m.fail(e);
+  if (m.open) return m.finish(m.named(error::kFileAlreadyOpen, "is open already"));
+  return m.finish(m.create_files());
 }
 
-void KeyedFile::build() {
-  impl_->clear_error();
-  if (ErrorCode e = impl_->build_keys()) impl_->fail(e);
+Status KeyedFile::build() {
+  impl_->last_error.clear();
+  return impl_->finish(impl_->build_keys());
 }
 
-void KeyedFile::restore() {
-  impl_->clear_error();
-  if (ErrorCode e = impl_->restore_slot()) impl_->fail(e);
+Status KeyedFile::restore() {
+  impl_->last_error.clear();
+  return impl_->finish(impl_->restore_slot());
 }
 
-void KeyedFile::close() {
-  impl_->clear_error();
-  if (!impl_->open) return;
-  if (ErrorCode e = impl_->close_files()) impl_->fail(e);
+Status KeyedFile::close() {
+  impl_->last_error.clear();
+  if (!impl_->open) return {};
+  return impl_->finish(impl_->close_files());
 }
 
 CheckReport KeyedFile::check() {
@@ -403,19 +399,19 @@ CheckReport KeyedFile::check() {
   return report;
 }
 
-void KeyedFile::add() {
-  if (!impl_->start_change()) return;
-  if (ErrorCode e = impl_->add()) impl_->fail(e);
+Status KeyedFile::add() {
+  if (!impl_->start_change()) return impl_->last_error.status();
+  return impl_->finish(impl_->add());
 }
 
-void KeyedFile::put() {
-  if (!impl_->start_change()) return;
-  if (ErrorCode e = impl_->put()) impl_->fail(e);
+Status KeyedFile::put() {
+  if (!impl_->start_change()) return impl_->last_error.status();
+  return impl_->finish(impl_->put());
 }
 
-void KeyedFile::delete_record() {
-  if (!impl_->start_change()) return;
-  if (ErrorCode e = impl_->remove_current()) impl_->fail(e);
+Status KeyedFile::delete_record() {
+  if (!impl_->start_change()) return impl_->last_error.status();
+  return impl_->finish(impl_->remove_current());
 }
 
 std::string key_value(const FileDecl& decl, int key, std::span<const char> record) {

@@ -2,8 +2,10 @@
 // A keyed record file: a data file of fixed-length records plus one B+tree key file per key of
 // its declaration. This is the whole interface the program and the tools use.
 //
-// Every operation first clears the shared LastError and sets it when it fails; nothing throws,
-// except OPEN of a file whose layout differs from the declaration (LayoutMismatch).
+// Every operation returns its Status and leaves it in the shared LastError too (cleared first,
+// so a success leaves no failure there): the program's procedures ask the last error, the
+// tools the Status. Nothing throws, except OPEN of a file whose layout differs from the
+// declaration (LayoutMismatch).
 //
 // Sequential position. SET chooses a key; NEXT and PREVIOUS then follow that key's order of
 // entries (key value, record number): key values compare as unsigned bytes after folding a-z to
@@ -47,7 +49,10 @@ struct Options {
 };
 
 struct CheckReport {
-  std::vector<std::string> problems;  // empty when everything is consistent
+  std::vector<std::string> problems;  // empty, with keys_unusable, when everything is consistent
+  // Why the key files could not be compared with the records (what OPEN found of them, such
+  // as "TALVERON.CITYKEY is missing"); empty when they were compared.
+  std::string keys_unusable;
   // Things found that leave the set consistent: temporaries that a run which did not end left
   // behind (the next writer removes them).
   std::vector<std::string> notes;
@@ -75,22 +80,22 @@ class KeyedFile {
   // (set_lock.h); kFileAlreadyOpen; kPathNotFound, kTooManyOpenFiles, kAccessDenied and the
   // rest from the operating system. Holds the set's lock for writing until close. Throws
   // LayoutMismatch for a foreign layout.
-  void open();
+  Status open();
   // OPEN for reading only, for the tools: the set's shared lock, nothing is ever written, and
   // no kFileOpenedReadOnly. ADD, PUT, DELETE and BUILD then fail with kAccessDenied.
-  void open_for_reading();
+  Status open_for_reading();
   // CREATE: the data file empty with empty key files, left open. kNoCreateAttribute when the
   // declaration does not permit creation.
-  void create();
+  Status create();
   // BUILD: every key file rebuilt from the records (opening the file first when needed), written
   // beside the old ones and put in place in one step. kCreatesDuplicateKey when a unique key
   // would get two equal values; kInvalidDataFile, before anything is changed, when a slot is
   // damaged (BUILD would drop its record: the error's detail names the records, and
   // repair_file_set restores them).
-  void build();
+  Status build();
   // Writes back the key files and marks them current, and releases the lock. The destructor
   // does it too.
-  void close();
+  Status close();
 
   // The record buffer: record_length bytes, all blank at first.
   std::span<char> record();
@@ -106,14 +111,14 @@ class KeyedFile {
   // Clears one field of the buffer the same way.
   void clear_field(int field_index, int direction = 0);
 
-  void set(int key);
+  Status set(int key);
   // SET with the key value taken from the buffer's component fields.
-  void set_at_value(int key);
+  Status set_at_value(int key);
   // SET with the key value from the buffer and a record number.
-  void set_at_value(int key, std::int32_t record_number);
-  void next();
-  void previous();
-  void skip(int count);
+  Status set_at_value(int key, std::int32_t record_number);
+  Status next();
+  Status previous();
+  Status skip(int count);
   bool eof() const;
   bool bof() const;
   std::int32_t pointer() const;  // the current record's number, 0 when there is none
@@ -121,9 +126,9 @@ class KeyedFile {
   // GET reads a record into the buffer and makes it current. One that fails leaves the buffer
   // as it was and no current record (POINTER 0), so that nothing goes on from a record read
   // before it.
-  void get(std::int32_t record_number);  // kRecordNotFound for a number that names no record
+  Status get(std::int32_t record_number);  // kRecordNotFound for a number that names no record
   // The first record whose key value equals the buffer's; kRecordNotFound when there is none.
-  void get_by_key(int key);
+  Status get_by_key(int key);
 
   // A change (ADD, PUT, DELETE) whose write fails leaves the keys as they were and puts the
   // record's slot back as it was. When the disk refuses even that, the slot stays in doubt:
@@ -131,15 +136,15 @@ class KeyedFile {
   // of that record gives it as the keys show it. restore() puts the slot back, and every
   // change, BUILD and close do so first, failing with the disk's error while it cannot. So a
   // failed change never lands half, and writing works again as soon as the disk allows.
-  void add();  // appends the buffer as a new record; it becomes current
+  Status add();  // appends the buffer as a new record; it becomes current
   // Writes the buffer over the current record; kRecordNotAvailable when there is none.
-  void put();
-  void delete_record();  // deletes the current record; kRecordNotAvailable when there is none
+  Status put();
+  Status delete_record();  // deletes the current record; kRecordNotAvailable when there is none
   // Puts back a slot that a failed change left in doubt; does nothing when there is none.
-  void restore();
+  Status restore();
 
-  void cache(int key, double fraction);  // keep that fraction of the key's pages in memory
-  void release_cache(int key);
+  Status cache(int key, double fraction);  // keep that fraction of the key's pages in memory
+  Status release_cache(int key);
 
   // For the tools.
   std::int32_t highest_record_number() const;  // numbers 1 to this may name records
@@ -153,8 +158,7 @@ class KeyedFile {
 // Writes a complete new data file with its key files under temporary names, for import, and
 // puts them in place only on commit(); until then the directory is as it was. It holds the
 // set's lock for writing from begin() (kFileInUse when another process holds it) to the end.
-// Each call returns a code of the error table (kNone on success); after a failure every later
-// call returns the same code.
+// After a failure every later call returns the same failure.
 class FileSetWriter {
  public:
   FileSetWriter(const FileDecl& decl, FileSystem& fs, Options options = {});
@@ -162,15 +166,12 @@ class FileSetWriter {
   FileSetWriter(const FileSetWriter&) = delete;
   FileSetWriter& operator=(const FileSetWriter&) = delete;
 
-  ErrorCode begin();
+  Status begin();
   // Takes record_length bytes; record numbers follow the calls' order.
-  ErrorCode append(std::string_view record);
+  Status append(std::string_view record);
   // Builds the keys (kCreatesDuplicateKey on a unique key with equal values), syncs, and puts
   // the new files in place of any old ones in one step.
-  ErrorCode commit();
-  // What the first failure from the file system concerns ("writing TALVERON.DAT.<tag>.tmp: No
-  // space left on device"), blank when there was none.
-  std::string detail() const;
+  Status commit();
 
  private:
   struct Impl;

@@ -25,7 +25,6 @@
 #include "data/key_file.h"
 #include "data/key_tree.h"
 #include "data/keyed_file.h"
-#include "data/noting_file_system.h"
 #include "data/set_lock.h"
 
 namespace talveron::data {
@@ -52,18 +51,18 @@ struct KeyedFile::Impl {
   };
 
   const FileDecl& decl;
-  NotingFileSystem fs;  // every file call, so that a failure can name its file
+  FileSystem& fs;
   LastError& last_error;
   Options options;
   std::vector<char> buffer;
   std::vector<char> record_scratch;  // a record read before it may go to the buffer
 
   SetLock lock;         // held from OPEN (or CREATE, BUILD) to close
-  std::string detail;   // what a failure concerns, when the file system's note does not say
   DataFile data;
   std::vector<Key> keys;
   bool open = false;
   bool keys_usable = false;   // false after kKeyFileMustBeRebuilt or kInvalidKeyFile until BUILD
+  Status keys_unusable;       // why, when they are not
   bool session_dirty = false; // this session marked the data file dirty
   bool lost_write = false;    // a write failed: close must not mark the files current
   std::optional<std::set<std::int32_t>> deleted;  // reusable numbers, read at the first ADD
@@ -78,13 +77,17 @@ struct KeyedFile::Impl {
   std::vector<std::uint8_t> scratch;  // one entry, for reads that must not allocate
 
   // Each operation starts with one of these; they clear the last error, check the state and
-  // set the error themselves when the operation cannot go on.
+  // set the error themselves when the operation cannot go on (last_error.status() then says
+  // why).
   bool start();            // open
   bool start_keys(int key);  // open, keys usable, key in range
   bool start_ordered();    // open, keys usable, an order chosen
   bool start_change();     // open, writable, keys usable, no slot left in doubt
-  bool fail(ErrorCode code);  // sets the error with its detail; returns false
-  void clear_error();      // clears the last error and the details of the one before
+  bool fail(Status status);  // sets the last error; returns false
+  // Ends an operation: its outcome into the last error, and back to the caller.
+  Status finish(Status status);
+  Status keys_must_be_rebuilt() const;
+  Status named(ErrorCode code, std::string_view what) const;  // "TALVERON.DAT <what>"
 
   // A key is the key value and the record number; an entry is the key and the record.
   int key_size(int key) const { return key_length(decl, key) + 4; }
@@ -96,28 +99,28 @@ struct KeyedFile::Impl {
   void place_on_record(const char* record, std::int32_t number);
   void place_after_last();    // where a SKIP forward stops at the end
   void place_before_first();  // where a SKIP back stops at the beginning
-  ErrorCode step(bool forward, bool read_record);
+  Status step(bool forward, bool read_record);
 
-  void open_for(SetAccess access);  // OPEN, for writing or for reading only
-  ErrorCode open_files(SetAccess access);
-  ErrorCode open_keys(bool stale);
+  Status open_for(SetAccess access);  // OPEN, for writing or for reading only
+  Status open_files(SetAccess access);
+  Status open_keys(bool stale);
   void drop_keys();
   void reset_position();
-  ErrorCode begin_change();
-  ErrorCode create_files();
-  ErrorCode build_keys();
-  ErrorCode refuse_damage(const std::vector<std::int32_t>& damaged);
-  ErrorCode close_files();
+  Status begin_change();
+  Status create_files();
+  Status build_keys();
+  Status refuse_damage(const std::vector<std::int32_t>& damaged);
+  Status close_files();
   void check(CheckReport& report);
-  ErrorCode check_unique(const char* record, std::int32_t own_number);
-  ErrorCode read_current(std::vector<char>& record);
-  ErrorCode write_and_commit(std::int32_t number, const char* record,
-                             std::vector<KeyTree::Update>& updates, SlotInDoubt before);
-  ErrorCode restore_slot();  // puts a slot in doubt back; kNone when there is none
-  ErrorCode add();
-  ErrorCode put();
-  ErrorCode remove_current();
-  ErrorCode load_deleted_numbers();
+  Status check_unique(const char* record, std::int32_t own_number);
+  Status read_current(std::vector<char>& record);
+  Status write_and_commit(std::int32_t number, const char* record,
+                          std::vector<KeyTree::Update>& updates, SlotInDoubt before);
+  Status restore_slot();  // puts a slot in doubt back; success when there is none
+  Status add();
+  Status put();
+  Status remove_current();
+  Status load_deleted_numbers();
 };
 
 }  // namespace talveron::data

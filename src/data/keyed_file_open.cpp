@@ -1,6 +1,7 @@
 // KeyedFile: OPEN, CREATE, BUILD, close and check.
 
 #include <cerrno>
+#include <string>
 
 #include "data/file_set.h"
 #include "data/key_build.h"
@@ -11,46 +12,46 @@ namespace talveron::data {
 
 namespace {
 
-bool is_refusal(SysError error) {
-  return error == EACCES || error == EPERM || error == EROFS;
-}
-
 // check names this many damaged records one by one, then counts the rest.
 constexpr std::size_t kDamageLines = 20;
+
+// A failure as a problem that check reports: what it concerns, or else its text.
+std::string what_failed(const Status& status) {
+  return status.detail().empty() ? std::string(status.text()) : status.detail();
+}
 
 }  // namespace
 
 // Takes the set's lock, opens the data file, then every key file. kKeyFileMustBeRebuilt and
 // kInvalidKeyFile leave the file open with its keys unusable until BUILD; any other failure
-// leaves it closed and the lock released.
-ErrorCode KeyedFile::Impl::open_files(SetAccess access) {
-  if (ErrorCode e = lock.acquire(fs, decl, access)) {
-    if (e == error::kInvalidDataFile) detail = damaged_journal_text(decl);
-    return e;
-  }
+// leaves it closed and the lock released. kFileOpenedReadOnly leaves it open for reading.
+Status KeyedFile::Impl::open_files(SetAccess access) {
+  if (Status e = lock.acquire(fs, decl, access)) return e;
   const bool for_reading = access == SetAccess::kRead || !lock.writable();
-  ErrorCode code = error::kNone;
+  Status opened;
   try {
-    code = data.open(fs, std::string(decl.name), for_reading);
+    opened = data.open(fs, std::string(decl.name), for_reading);
   } catch (const LayoutMismatch&) {
     lock.release();  // the program ends, but a tool may go on to the other set
     throw;
   }
-  if (code == error::kNone && for_reading && access == SetAccess::kWrite) {
-    code = error::kFileOpenedReadOnly;
+  if (opened.ok() && for_reading && access == SetAccess::kWrite) {
+    opened = named(error::kFileOpenedReadOnly, "may only be read: its directory may not be written");
   }
-  if (code != error::kNone && code != error::kFileOpenedReadOnly) {
+  if (opened.failed() && opened.code() != error::kFileOpenedReadOnly) {
     data.close();
     lock.release();
-    return code;
+    return opened;
   }
   // Slots are never given up, so a file that holds fewer than its header says was cut short.
   const DataState& state = data.state();
   if (state.slots > data.slot_count()) {
-    detail = cut_short_text(data.slot_count(), "its header says", state.slots);
+    Status cut(error::kInvalidDataFile,
+               std::string(decl.name) + ": " +
+                   cut_short_text(data.slot_count(), "its header says", state.slots));
     data.close();
     lock.release();
-    return error::kInvalidDataFile;
+    return cut;
   }
   open = true;
   reset_position();
@@ -60,144 +61,167 @@ ErrorCode KeyedFile::Impl::open_files(SetAccess access) {
   lost_write = false;
   // Records beyond the count of a clean header came after its keys were made current.
   bool grown = !state.dirty && state.slots >= 0 && state.slots < data.slot_count();
-  ErrorCode key_code = open_keys(grown);
-  if (key_code == error::kNone) return code;
-  if (key_code != error::kKeyFileMustBeRebuilt && key_code != error::kInvalidKeyFile) {
+  Status keys_opened = open_keys(grown);
+  if (keys_opened.ok()) return opened;
+  if (keys_opened.code() != error::kKeyFileMustBeRebuilt &&
+      keys_opened.code() != error::kInvalidKeyFile) {
     drop_keys();
     data.close();
     open = false;
     lock.release();
   }
-  return key_code;
+  return keys_opened;
 }
 
-// kNone when every key file is present, sound and current; else kInvalidKeyFile (one is unusable)
-// before kKeyFileMustBeRebuilt (one is missing or stale). After a crash (the data file marked
-// dirty) the key files are not even looked at: they may hold anything, and BUILD replaces them.
-ErrorCode KeyedFile::Impl::open_keys(bool stale) {
+// Success when every key file is present, sound and current; else kInvalidKeyFile (one is
+// unusable) before kKeyFileMustBeRebuilt (one is missing or stale), naming the first such file.
+// After a crash (the data file marked dirty) the key files are not even looked at: they may
+// hold anything, and BUILD replaces them.
+Status KeyedFile::Impl::open_keys(bool stale) {
   drop_keys();
   keys.resize(decl.keys.size());
-  stale = stale || data.state().dirty;
-  bool unusable = false;
+  const std::string data_name(decl.name);
+  Status unusable;
+  Status out_of_date;
+  if (data.state().dirty) {
+    out_of_date = Status(error::kKeyFileMustBeRebuilt,
+                         data_name + " was not closed after its last change: its key files "
+                                     "must be rebuilt from the records");
+  } else if (stale) {
+    out_of_date = Status(error::kKeyFileMustBeRebuilt,
+                         data_name + " holds records that its key files lack");
+  }
   for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
     Key& key = keys[k];
     std::string name = key_file_name(decl, k);
     auto opened = fs.open(name, data.read_only() ? OpenMode::kReadOnly : OpenMode::kReadWrite);
-    if (is_refusal(opened.error)) return error::kAccessDenied;
-    if (opened.error == ENOENT) {
-      stale = true;
+    if (opened.status.code() == error::kAccessDenied) return opened.status;
+    if (opened.status.system_error() == ENOENT) {
+      if (!out_of_date) out_of_date = Status(error::kKeyFileMustBeRebuilt, name + " is missing");
       continue;
     }
-    if (!opened.ok()) return error_from_errno(opened.error);
+    if (!opened.ok()) return opened.status;
     key.file = std::move(opened.value);
     if (data.state().dirty) continue;
 
     std::uint8_t head[kKeyHeaderSize];
     auto got = key.file->read_at(0, head);
-    if (!got.ok()) return error_from_errno(got.error);
+    if (!got.ok()) return got.status;
     auto size = key.file->size();
-    if (!size.ok()) return error_from_errno(size.error);
+    if (!size.ok()) return size.status;
     KeyFileHeader& h = key.header;
-    bool sound = decode_key_header(head, got.value, h) &&
-                 h.signature == key_signature(decl, k) && h.key_length == key_length(decl, k) &&
-                 h.record_length == decl.record_length && h.unique == decl.keys[k].unique &&
-                 size.value >= key_pages_offset(h.page_size) +
-                                   std::uint64_t(h.meta.page_count) * h.page_size;
-    if (!sound) {
-      unusable = true;
+    const char* why = nullptr;
+    if (!decode_key_header(head, got.value, h)) {
+      why = "its header is damaged, or it is not a key file";
+    } else if (h.signature != key_signature(decl, k) || h.key_length != key_length(decl, k) ||
+               h.record_length != decl.record_length || h.unique != decl.keys[k].unique) {
+      why = "it is a key file of another layout";
+    } else if (size.value <
+               key_pages_offset(h.page_size) + std::uint64_t(h.meta.page_count) * h.page_size) {
+      why = "it is shorter than its header says";
+    }
+    if (why != nullptr) {
+      if (!unusable) unusable = Status(error::kInvalidKeyFile, name + ": " + why);
       continue;
     }
     if (h.stamp != data.state().stamp) {
-      stale = true;
+      if (!out_of_date) {
+        out_of_date =
+            Status(error::kKeyFileMustBeRebuilt, name + " does not belong to this " + data_name);
+      }
       continue;
     }
     PageFormat format = page_format(h.page_size, key_size(k), entry_size(k));
-    key.tree = std::make_unique<KeyTree>(*key.file, format, h.meta, options.cache_pages);
+    key.tree = std::make_unique<KeyTree>(*key.file, name, format, h.meta, options.cache_pages);
   }
-  if (unusable || stale) {
+  if (unusable || out_of_date) {
     drop_keys();
-    return unusable ? error::kInvalidKeyFile : error::kKeyFileMustBeRebuilt;
+    keys_unusable = unusable ? unusable : out_of_date;
+    return keys_unusable;
   }
   keys_usable = true;
-  return error::kNone;
+  keys_unusable = {};
+  return {};
 }
 
 void KeyedFile::Impl::drop_keys() {
   keys.clear();
   keys_usable = false;
+  keys_unusable = keys_must_be_rebuilt();
   spot = {};
 }
 
 // Marks the data file dirty, once per session, before its first change.
-ErrorCode KeyedFile::Impl::begin_change() {
-  if (session_dirty) return error::kNone;
-  if (SysError e = data.write_state(new_stamp(), true)) {
+Status KeyedFile::Impl::begin_change() {
+  if (session_dirty) return {};
+  if (Status e = data.write_state(new_stamp(), true)) {
     lost_write = true;
-    return error_from_errno(e);
+    return e;
   }
   session_dirty = true;
-  return error::kNone;
+  return {};
 }
 
 // The data file and its key files, all empty, put in place in one step under the set's lock.
-ErrorCode KeyedFile::Impl::create_files() {
-  if (ErrorCode e = lock.acquire(fs, decl, SetAccess::kWrite)) return e;
+Status KeyedFile::Impl::create_files() {
+  if (Status e = lock.acquire(fs, decl, SetAccess::kWrite)) return e;
   if (!lock.writable()) {
     lock.release();
-    return error::kAccessDenied;
+    return named(error::kAccessDenied, "cannot be created: its directory may not be written");
   }
-  ErrorCode code = [&] {
+  Status created = [&]() -> Status {
     std::uint64_t stamp = new_stamp();
     Temporaries temporaries(fs, decl);
     KeySetBuilder none(fs, decl, 0, unique_scratch_suffix());
-    if (ErrorCode e = write_key_temporaries(decl, none, options.page_size, stamp, temporaries)) {
+    if (Status e = write_key_temporaries(decl, none, options.page_size, stamp, temporaries)) {
       return e;
     }
     std::unique_ptr<File> file;
-    if (ErrorCode e = temporaries.create(std::string(decl.name), file)) return e;
+    if (Status e = temporaries.create(std::string(decl.name), file)) return e;
     std::vector<std::uint8_t> header = encode_data_header(decl, {stamp, false, 0});
-    IoStatus s = file->write_at(0, header);
+    Status s = file->write_at(0, header);
     if (s.ok()) s = file->sync();
-    if (!s.ok()) return error_from_errno(s.error);
+    if (!s.ok()) return s;
     file.reset();
     return temporaries.commit();
   }();
-  if (code != error::kNone) {
+  if (created) {
     lock.release();
-    return code;
+    return created;
   }
   return open_files(SetAccess::kWrite);
 }
 
 // kInvalidDataFile for damaged slots, naming them: BUILD would leave their records out of every
 // key.
-ErrorCode KeyedFile::Impl::refuse_damage(const std::vector<std::int32_t>& damaged) {
-  detail = describe_numbers(damaged) + (damaged.size() == 1 ? " is damaged" : " are damaged");
-  return error::kInvalidDataFile;
+Status KeyedFile::Impl::refuse_damage(const std::vector<std::int32_t>& damaged) {
+  return Status(error::kInvalidDataFile,
+                std::string(decl.name) + ": " + describe_numbers(damaged) +
+                    (damaged.size() == 1 ? " is damaged" : " are damaged"));
 }
 
 // BUILD: reads every slot, writes every key file beside the old one and puts them all in place
 // in one step (file_set.h); the data file itself is not changed, but for its state, which
 // becomes clean with the keys' stamp. Every record must be readable: a damaged slot stops BUILD
 // before anything is written. A failure leaves the old key files as they were.
-ErrorCode KeyedFile::Impl::build_keys() {
+Status KeyedFile::Impl::build_keys() {
   if (!open) {
-    ErrorCode code = open_files(SetAccess::kWrite);
-    if (code != error::kNone && code != error::kKeyFileMustBeRebuilt &&
-        code != error::kInvalidKeyFile && code != error::kFileOpenedReadOnly) {
-      return code;
+    Status opened = open_files(SetAccess::kWrite);
+    if (opened.failed() && opened.code() != error::kKeyFileMustBeRebuilt &&
+        opened.code() != error::kInvalidKeyFile && opened.code() != error::kFileOpenedReadOnly) {
+      return opened;
     }
   }
-  if (data.read_only()) return error::kAccessDenied;
-  if (ErrorCode e = restore_slot()) return e;  // the records are read from the slots
+  if (data.read_only()) return named(error::kAccessDenied, "may only be read");
+  if (Status e = restore_slot()) return e;  // the records are read from the slots
   KeySetBuilder new_keys(fs, decl, options.sort_memory, unique_scratch_suffix());
   std::vector<std::int32_t> deleted_numbers, damaged;  // deleted: only where ADD reuses them
-  if (ErrorCode e = data.scan([&](std::int32_t number, SlotState state, const char* record) {
+  if (Status e = data.scan([&](std::int32_t number, SlotState state, const char* record) {
         if (state == SlotState::kLive)
-          return damaged.empty() ? new_keys.add(record, number) : error::kNone;
+          return damaged.empty() ? new_keys.add(record, number) : Status();
         if (state == SlotState::kDamaged) damaged.push_back(number);
         if (state == SlotState::kDeleted && decl.reuse_deleted) deleted_numbers.push_back(number);
-        return error::kNone;
+        return Status();
       })) {
     return e;
   }
@@ -210,56 +234,49 @@ ErrorCode KeyedFile::Impl::build_keys() {
   drop_keys();
   {
     Temporaries temporaries(fs, decl);
-    if (ErrorCode e =
-            write_key_temporaries(decl, new_keys, options.page_size, stamp, temporaries)) {
+    if (Status e = write_key_temporaries(decl, new_keys, options.page_size, stamp, temporaries)) {
       return e;
     }
-    if (ErrorCode e = temporaries.commit()) {
-      if (temporaries.committed())
-        detail = committed_but_not_in_place(fs.note());
-      return e;
-    }
+    if (Status e = temporaries.commit()) return e;
   }
   if (dirty || data.state().slots != data.slot_count()) {
-    if (SysError e = data.write_state(stamp, false)) {
+    if (Status e = data.write_state(stamp, false)) {
       lost_write = true;
-      return error_from_errno(e);
+      return e;
     }
   }
   session_dirty = false;
   lost_write = false;
-  if (ErrorCode e = open_keys(false)) return e;
+  if (Status e = open_keys(false)) return e;
   if (decl.reuse_deleted) deleted.emplace(deleted_numbers.begin(), deleted_numbers.end());
-  return error::kNone;
+  return {};
 }
 
 // Writes the key files back and marks everything current, unless a write of this session
 // failed: then the data file stays dirty and the next OPEN asks for BUILD. Releases the lock.
-ErrorCode KeyedFile::Impl::close_files() {
-  ErrorCode code = restore_slot();  // when it cannot, the write stays lost
+Status KeyedFile::Impl::close_files() {
+  Status closed = restore_slot();  // when it cannot, the write stays lost
   for (Key& key : keys) {
-    if (key.tree && key.tree->cache().write_error() != 0) lost_write = true;
+    if (key.tree && key.tree->cache().write_error().failed()) lost_write = true;
   }
   if (session_dirty && keys_usable && !lost_write) {
     std::uint64_t stamp = data.state().stamp;
     for (Key& key : keys) {
-      if (SysError e = key.tree->flush()) {
-        code = error_from_errno(e);
+      if (Status e = key.tree->flush()) {
+        closed = e;
         break;
       }
       key.header.stamp = stamp;
       key.header.meta = key.tree->meta();
       std::vector<std::uint8_t> head = encode_key_header(key.header);
-      IoStatus s = key.file->write_at(0, head);
+      Status s = key.file->write_at(0, head);
       if (s.ok()) s = key.file->sync();
       if (!s.ok()) {
-        code = error_from_errno(s.error);
+        closed = s;
         break;
       }
     }
-    if (code == error::kNone) {
-      if (SysError e = data.write_state(stamp, false)) code = error_from_errno(e);
-    }
+    if (closed.ok()) closed = data.write_state(stamp, false);
   }
   drop_keys();
   data.close();
@@ -270,7 +287,7 @@ ErrorCode KeyedFile::Impl::close_files() {
   in_doubt.reset();
   session_dirty = false;
   lost_write = false;
-  return code;
+  return closed;
 }
 
 void KeyedFile::Impl::check(CheckReport& report) {
@@ -287,14 +304,14 @@ void KeyedFile::Impl::check(CheckReport& report) {
   }
   KeySetBuilder expected(fs, decl, options.sort_memory, unique_scratch_suffix(true));
   std::int64_t live = 0;
-  if (ErrorCode e = data.scan([&](std::int32_t number, SlotState state, const char* record) {
+  if (Status e = data.scan([&](std::int32_t number, SlotState state, const char* record) {
         if (state == SlotState::kDamaged) report.damaged.push_back(number);
-        if (state != SlotState::kLive) return error::kNone;
+        if (state != SlotState::kLive) return Status();
         ++live;
         // Without usable keys there is nothing to compare the entries with.
-        return keys_usable ? expected.add(record, number) : error::kNone;
+        return keys_usable ? expected.add(record, number) : Status();
       })) {
-    problems.push_back(std::string(error_text(e)));
+    problems.push_back(what_failed(e));
     return;
   }
   for (std::size_t i = 0; i < report.damaged.size(); ++i) {
@@ -307,7 +324,8 @@ void KeyedFile::Impl::check(CheckReport& report) {
   }
   report.live_records = live;
   if (!keys_usable) {
-    problems.push_back("the key files must be rebuilt");
+    report.keys_unusable = keys_unusable.detail().empty() ? "the key files must be rebuilt"
+                                                          : keys_unusable.detail();
     return;
   }
   std::int32_t highest_in_keys = 0;
@@ -315,7 +333,7 @@ void KeyedFile::Impl::check(CheckReport& report) {
     std::string name = key_file_name(decl, k);
     std::vector<std::string> tree_problems;
     KeyComparison found;
-    ErrorCode e = expected.compare_key(k, *keys[k].tree, tree_problems, found);
+    Status e = expected.compare_key(k, *keys[k].tree, tree_problems, found);
     highest_in_keys = std::max(highest_in_keys, found.highest_number);
     if (found.equal_key_values) {
       problems.push_back(name + ": two records share a value of this unique key");
@@ -325,8 +343,8 @@ void KeyedFile::Impl::check(CheckReport& report) {
                          " does not match the records");
     }
     for (const std::string& p : tree_problems) problems.push_back(name + ": " + p);
-    if (e != error::kNone) {
-      problems.push_back(name + ": " + std::string(error_text(e)));
+    if (e) {
+      problems.push_back(name + ": " + what_failed(e));
     } else if (found.first_difference == 0 && found.tree_entries != found.record_entries) {
       problems.push_back(name + ": holds " + std::to_string(found.tree_entries) +
                          " entries, the records make " + std::to_string(found.record_entries));

@@ -14,92 +14,98 @@
 namespace talveron::data {
 
 // Reads the current record, which must be live, for PUT and DELETE.
-ErrorCode KeyedFile::Impl::read_current(std::vector<char>& record) {
-  if (current == 0) return error::kRecordNotAvailable;
+Status KeyedFile::Impl::read_current(std::vector<char>& record) {
+  if (current == 0) return named(error::kRecordNotAvailable, "has no current record");
   record.resize(decl.record_length);
   SlotState state;
-  if (SysError e = data.read_slot(current, state, record.data())) return error_from_errno(e);
-  if (state == SlotState::kDamaged) return error::kInvalidDataFile;
-  if (state != SlotState::kLive) return error::kRecordNotAvailable;
-  return error::kNone;
+  if (Status e = data.read_slot(current, state, record.data())) return e;
+  if (state == SlotState::kDamaged) {
+    return Status(error::kInvalidDataFile,
+                  std::string(decl.name) + ": record " + std::to_string(current) + " is damaged");
+  }
+  if (state != SlotState::kLive) {
+    return Status(error::kRecordNotAvailable,
+                  std::string(decl.name) + ": record " + std::to_string(current) + " is deleted");
+  }
+  return {};
 }
 
 // Writes and syncs slot `number` (deleted when record is null), then commits the prepared key
 // updates. When the write fails the keys stay as they were, and the slot is put back to
 // `before`; nobody knows what a failed write left in it, so until that succeeds the slot stays
 // in doubt, and the next change, BUILD or close puts it back first.
-ErrorCode KeyedFile::Impl::write_and_commit(std::int32_t number, const char* record,
+Status KeyedFile::Impl::write_and_commit(std::int32_t number, const char* record,
                                             std::vector<KeyTree::Update>& updates,
                                             SlotInDoubt before) {
-  if (ErrorCode e = begin_change()) return e;
-  if (SysError e = data.write_slot(number, record != nullptr, record)) {
+  if (Status e = begin_change()) return e;
+  if (Status e = data.write_slot(number, record != nullptr, record)) {
     lost_write = true;
     in_doubt = std::move(before);
     restore_slot();  // else later
-    return error_from_errno(e);
+    return e;
   }
   for (std::size_t k = 0; k < updates.size(); ++k) keys[k].tree->commit(updates[k]);
-  return error::kNone;
+  return {};
 }
 
-ErrorCode KeyedFile::Impl::restore_slot() {
-  if (!in_doubt) return error::kNone;
+Status KeyedFile::Impl::restore_slot() {
+  if (!in_doubt) return {};
   const SlotInDoubt& slot = *in_doubt;
   using Was = SlotInDoubt::Was;
-  SysError e = slot.was == Was::kNothing
+  Status e = slot.was == Was::kNothing
                    ? data.take_back_append(slot.number)
                    : data.write_slot(slot.number, slot.was == Was::kLive, slot.record.data());
-  if (e) return error_from_errno(e);
+  if (e) return e;
   in_doubt.reset();
-  return error::kNone;
+  return {};
 }
 
-ErrorCode KeyedFile::Impl::load_deleted_numbers() {
-  if (deleted) return error::kNone;
+Status KeyedFile::Impl::load_deleted_numbers() {
+  if (deleted) return {};
   std::set<std::int32_t> numbers;
-  if (ErrorCode e = data.scan([&](std::int32_t number, SlotState state, const char*) {
+  if (Status e = data.scan([&](std::int32_t number, SlotState state, const char*) {
         if (state == SlotState::kDeleted) numbers.insert(numbers.end(), number);
-        return error::kNone;
+        return Status();
       })) {
     return e;
   }
   deleted = std::move(numbers);
-  return error::kNone;
+  return {};
 }
 
 // Whether a unique key already holds the record's value under another number:
 // kCreatesDuplicateKey.
-ErrorCode KeyedFile::Impl::check_unique(const char* record, std::int32_t own_number) {
+Status KeyedFile::Impl::check_unique(const char* record, std::int32_t own_number) {
   for (int k = 0; k < static_cast<int>(decl.keys.size()); ++k) {
     if (!decl.keys[k].unique) continue;
     int length = key_length(decl, k);
     std::vector<std::uint8_t> bound(key_size(k), 0), found_entry(entry_size(k));
     fold_key_value(decl, k, record, bound.data());
     KeyTree::Spot probe;
-    bool found = false;
-    if (ErrorCode e = keys[k].tree->find_next(bound.data(), probe, found_entry.data(), found)) {
-      return e;
-    }
-    if (found && std::memcmp(bound.data(), found_entry.data(), length) == 0 &&
+    Result<bool> found = keys[k].tree->find_next(bound.data(), probe, found_entry.data());
+    if (!found.ok()) return found.status;
+    if (found.value && std::memcmp(bound.data(), found_entry.data(), length) == 0 &&
         static_cast<std::int32_t>(load_be32(found_entry.data() + length)) != own_number) {
-      return error::kCreatesDuplicateKey;
+      return Status(error::kCreatesDuplicateKey,
+                    key_file_name(decl, k) + " holds that value under record " +
+                        std::to_string(load_be32(found_entry.data() + length)));
     }
   }
-  return error::kNone;
+  return {};
 }
 
-ErrorCode KeyedFile::Impl::add() {
-  if (ErrorCode e = check_unique(buffer.data(), 0)) return e;
+Status KeyedFile::Impl::add() {
+  if (Status e = check_unique(buffer.data(), 0)) return e;
   std::int32_t number = data.slot_count() + 1;
   bool reused = false;
   if (decl.reuse_deleted) {
-    if (ErrorCode e = load_deleted_numbers()) return e;
+    if (Status e = load_deleted_numbers()) return e;
     if (!deleted->empty()) {
       number = *deleted->begin();
       reused = true;
     }
   }
-  if (number <= 0) return error::kDiskFull;  // all 2^31 - 1 numbers are taken
+  if (number <= 0) return named(error::kDiskFull, "has no record number left");
 
   std::vector<KeyTree::Update> updates;
   for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
@@ -107,22 +113,22 @@ ErrorCode KeyedFile::Impl::add() {
     std::vector<std::uint8_t> entry(entry_size(k));
     make_entry(k, buffer.data(), number, entry.data());
     updates.push_back(tree.begin_update());
-    if (ErrorCode e = tree.insert(updates.back(), entry.data())) return e;
+    if (Status e = tree.insert(updates.back(), entry.data())) return e;
   }
   const auto was = reused ? SlotInDoubt::Was::kDeleted : SlotInDoubt::Was::kNothing;
-  if (ErrorCode e = write_and_commit(number, buffer.data(), updates, {number, was, {}})) {
+  if (Status e = write_and_commit(number, buffer.data(), updates, {number, was, {}})) {
     return e;
   }
   if (reused) deleted->erase(number);
   current = number;
   place_on_record(buffer.data(), number);
-  return error::kNone;
+  return {};
 }
 
-ErrorCode KeyedFile::Impl::put() {
+Status KeyedFile::Impl::put() {
   std::vector<char> old_record;
-  if (ErrorCode e = read_current(old_record)) return e;
-  if (ErrorCode e = check_unique(buffer.data(), current)) return e;
+  if (Status e = read_current(old_record)) return e;
+  if (Status e = check_unique(buffer.data(), current)) return e;
 
   std::vector<KeyTree::Update> updates;
   for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
@@ -132,22 +138,22 @@ ErrorCode KeyedFile::Impl::put() {
     make_entry(k, buffer.data(), current, new_entry.data());
     updates.push_back(tree.begin_update());
     if (old_entry == new_entry) continue;  // the same key and the same record
-    if (ErrorCode e = tree.remove(updates.back(), old_entry.data())) return e;
-    if (ErrorCode e = tree.insert(updates.back(), new_entry.data())) return e;
+    if (Status e = tree.remove(updates.back(), old_entry.data())) return e;
+    if (Status e = tree.insert(updates.back(), new_entry.data())) return e;
   }
-  if (ErrorCode e = write_and_commit(current, buffer.data(), updates,
+  if (Status e = write_and_commit(current, buffer.data(), updates,
                                      {current, SlotInDoubt::Was::kLive, std::move(old_record)})) {
     return e;
   }
   place_on_record(buffer.data(), current);
-  return error::kNone;
+  return {};
 }
 
-ErrorCode KeyedFile::Impl::remove_current() {
+Status KeyedFile::Impl::remove_current() {
   std::vector<char> old_record;
-  if (ErrorCode e = read_current(old_record)) return e;
+  if (Status e = read_current(old_record)) return e;
   if (decl.reuse_deleted) {
-    if (ErrorCode e = load_deleted_numbers()) return e;
+    if (Status e = load_deleted_numbers()) return e;
   }
 
   std::vector<KeyTree::Update> updates;
@@ -156,9 +162,9 @@ ErrorCode KeyedFile::Impl::remove_current() {
     std::vector<std::uint8_t> old_key(key_size(k));
     make_key(k, old_record.data(), current, old_key.data());
     updates.push_back(tree.begin_update());
-    if (ErrorCode e = tree.remove(updates.back(), old_key.data())) return e;
+    if (Status e = tree.remove(updates.back(), old_key.data())) return e;
   }
-  if (ErrorCode e = write_and_commit(current, nullptr, updates,
+  if (Status e = write_and_commit(current, nullptr, updates,
                                      {current, SlotInDoubt::Was::kLive, std::move(old_record)})) {
     return e;
   }
@@ -172,7 +178,7 @@ ErrorCode KeyedFile::Impl::remove_current() {
     spot = {};
   }
   current = 0;
-  return error::kNone;
+  return {};
 }
 
 }  // namespace talveron::data

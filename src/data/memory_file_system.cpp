@@ -10,10 +10,10 @@ namespace {
 
 class MemoryFile : public File {
  public:
-  MemoryFile(std::shared_ptr<MemoryFileSystem::Node> node, bool writable)
-      : node_(std::move(node)), writable_(writable) {}
+  MemoryFile(std::shared_ptr<MemoryFileSystem::Node> node, bool writable, std::string name)
+      : node_(std::move(node)), writable_(writable), name_(std::move(name)) {}
 
-  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+  Result<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
     const auto& data = node_->data;
     if (offset >= data.size()) return {0, {}};
     std::size_t n = std::min<std::uint64_t>(out.size(), data.size() - offset);
@@ -21,23 +21,23 @@ class MemoryFile : public File {
     return {n, {}};
   }
 
-  IoStatus write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    if (!writable_) return {EBADF};
+  Status write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    if (!writable_) return Status::from_errno(EBADF, "writing", name_);
     auto& data = node_->data;
     if (offset + bytes.size() > data.size()) data.resize(offset + bytes.size());
     std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(offset));
     return {};
   }
 
-  IoResult<std::uint64_t> size() override { return {node_->data.size(), {}}; }
+  Result<std::uint64_t> size() override { return {node_->data.size(), {}}; }
 
-  IoStatus truncate(std::uint64_t new_size) override {
-    if (!writable_) return {EBADF};
+  Status truncate(std::uint64_t new_size) override {
+    if (!writable_) return Status::from_errno(EBADF, "truncating", name_);
     node_->data.resize(new_size);
     return {};
   }
 
-  IoStatus sync() override {
+  Status sync() override {
     node_->synced = node_->data;
     return {};
   }
@@ -45,6 +45,7 @@ class MemoryFile : public File {
  private:
   std::shared_ptr<MemoryFileSystem::Node> node_;
   bool writable_;
+  std::string name_;
 };
 
 class MemoryLock : public FileLock {
@@ -66,55 +67,58 @@ class MemoryLock : public FileLock {
 
 }  // namespace
 
-IoResult<std::unique_ptr<File>> MemoryFileSystem::open(const std::string& name, OpenMode mode) {
+Result<std::unique_ptr<File>> MemoryFileSystem::open(const std::string& name, OpenMode mode) {
   auto it = files_.find(name);
+  const auto refused = [&](int errno_value, const char* operation) {
+    return Result<std::unique_ptr<File>>{nullptr, Status::from_errno(errno_value, operation, name)};
+  };
   if (mode == OpenMode::kCreateExclusive) {
-    if (it != files_.end()) return {nullptr, SysError{EEXIST}};
-    if (directory_read_only_) return {nullptr, SysError{EACCES}};
+    if (it != files_.end()) return refused(EEXIST, "creating");
+    if (directory_read_only_) return refused(EACCES, "creating");
     it = files_.emplace(name, std::make_shared<Node>()).first;
-    return {std::make_unique<MemoryFile>(it->second, true), {}};
+    return {std::make_unique<MemoryFile>(it->second, true, name), {}};
   }
   if (mode == OpenMode::kCreateTruncate) {
     if (it == files_.end()) {
-      if (directory_read_only_) return {nullptr, SysError{EACCES}};
+      if (directory_read_only_) return refused(EACCES, "creating");
       it = files_.emplace(name, std::make_shared<Node>()).first;
     } else if (it->second->read_only) {
-      return {nullptr, SysError{EACCES}};
+      return refused(EACCES, "creating");
     }
     it->second->data.clear();
     it->second->synced.clear();
-    return {std::make_unique<MemoryFile>(it->second, true), {}};
+    return {std::make_unique<MemoryFile>(it->second, true, name), {}};
   }
-  if (it == files_.end()) return {nullptr, SysError{ENOENT}};
+  if (it == files_.end()) return refused(ENOENT, "opening");
   bool writable = mode == OpenMode::kReadWrite;
-  if (writable && it->second->read_only) return {nullptr, SysError{EACCES}};
-  return {std::make_unique<MemoryFile>(it->second, writable), {}};
+  if (writable && it->second->read_only) return refused(EACCES, "opening");
+  return {std::make_unique<MemoryFile>(it->second, writable, name), {}};
 }
 
-IoStatus MemoryFileSystem::rename(const std::string& from, const std::string& to) {
+Status MemoryFileSystem::rename(const std::string& from, const std::string& to) {
   auto it = files_.find(from);
-  if (it == files_.end()) return {ENOENT};
+  if (it == files_.end()) return Status::from_errno(ENOENT, "renaming " + from + " to", to);
   std::shared_ptr<Node> node = it->second;
   files_.erase(it);
   files_[to] = std::move(node);
   return {};
 }
 
-IoStatus MemoryFileSystem::remove(const std::string& name) {
-  if (files_.erase(name) == 0) return {ENOENT};
+Status MemoryFileSystem::remove(const std::string& name) {
+  if (files_.erase(name) == 0) return Status::from_errno(ENOENT, "removing", name);
   return {};
 }
 
-IoResult<std::unique_ptr<FileLock>> MemoryFileSystem::lock(const std::string& name,
-                                                           LockKind kind) {
+Result<std::unique_ptr<FileLock>> MemoryFileSystem::lock(const std::string& name,
+                                                         LockKind kind) {
   if (files_.count(name) == 0) {
-    if (directory_read_only_) return {nullptr, SysError{EACCES}};
+    if (directory_read_only_) return {nullptr, Status::from_errno(EACCES, "opening", name)};
     files_.emplace(name, std::make_shared<Node>());
   }
   std::shared_ptr<LockState>& state = locks_[name];
   if (!state) state = std::make_shared<LockState>();
   if (state->exclusive || (kind == LockKind::kExclusive && state->shared > 0)) {
-    return {nullptr, SysError{EWOULDBLOCK}};
+    return {nullptr, Status::from_errno(EWOULDBLOCK, "locking", name)};
   }
   if (kind == LockKind::kShared) {
     ++state->shared;
@@ -124,7 +128,7 @@ IoResult<std::unique_ptr<FileLock>> MemoryFileSystem::lock(const std::string& na
   return {std::make_unique<MemoryLock>(state, kind), {}};
 }
 
-IoResult<std::vector<std::string>> MemoryFileSystem::list_names() { return {list(), {}}; }
+Result<std::vector<std::string>> MemoryFileSystem::list_names() { return {list(), {}}; }
 
 void MemoryFileSystem::crash() {
   for (auto& [name, node] : files_) node->data = node->synced;

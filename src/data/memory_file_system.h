@@ -16,11 +16,11 @@ namespace talveron::data {
 
 class MemoryFileSystem : public FileSystem {
  public:
-  IoResult<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override;
-  IoStatus rename(const std::string& from, const std::string& to) override;
-  IoStatus remove(const std::string& name) override;
-  IoResult<std::unique_ptr<FileLock>> lock(const std::string& name, LockKind kind) override;
-  IoResult<std::vector<std::string>> list_names() override;
+  Result<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override;
+  Status rename(const std::string& from, const std::string& to) override;
+  Status remove(const std::string& name) override;
+  Result<std::unique_ptr<FileLock>> lock(const std::string& name, LockKind kind) override;
+  Result<std::vector<std::string>> list_names() override;
 
   // Every file loses what was written since its last sync.
   void crash();

@@ -31,19 +31,23 @@ void PageRef::release() {
 
 const std::uint8_t* PageRef::data() const { return cache_->frames_[frame_].bytes.get(); }
 
-PageCache::PageCache(File& file, const PageFormat& format, std::uint64_t pages_offset,
-                     int capacity)
-    : file_(file), format_(format), pages_offset_(pages_offset), capacity_(std::max(1, capacity)) {}
+PageCache::PageCache(File& file, std::string name, const PageFormat& format,
+                     std::uint64_t pages_offset, int capacity)
+    : file_(file),
+      name_(std::move(name)),
+      format_(format),
+      pages_offset_(pages_offset),
+      capacity_(std::max(1, capacity)) {}
 
-SysError PageCache::write_frame(int frame) {
+Status PageCache::write_frame(int frame) {
   Frame& f = frames_[frame];
   std::uint32_t page_no = static_cast<std::uint32_t>(index_.id_of(frame));
   seal_page(f.bytes.get(), format_.page_size);
-  IoStatus s = file_.write_at(pages_offset_ + std::uint64_t(page_no - 1) * format_.page_size,
-                              {f.bytes.get(), std::size_t(format_.page_size)});
-  if (!s.ok()) {
-    if (!write_error_) write_error_ = s.error;
-    return s.error;
+  Status s = file_.write_at(pages_offset_ + std::uint64_t(page_no - 1) * format_.page_size,
+                            {f.bytes.get(), std::size_t(format_.page_size)});
+  if (s.failed()) {
+    if (!write_error_.failed()) write_error_ = s;
+    return s;
   }
   f.dirty = false;
   return {};
@@ -53,7 +57,7 @@ bool PageCache::evict_one() {
   for (int frame = index_.least_recent(); frame != LruIndex::kNone; frame = index_.newer(frame)) {
     Frame& f = frames_[frame];
     if (f.pins > 0) continue;
-    if (f.dirty && write_frame(frame) != 0) continue;
+    if (f.dirty && write_frame(frame).failed()) continue;
     index_.erase(frame);
     free_frames_.push_back(frame);
     return true;
@@ -76,28 +80,30 @@ int PageCache::claim_frame() {
   return frame;
 }
 
-ErrorCode PageCache::fetch(std::uint32_t page_no, PageRef& out) {
+Status PageCache::fetch(std::uint32_t page_no, PageRef& out) {
   int frame = index_.find(page_no);
   if (frame != LruIndex::kNone) {
     index_.touch(frame);
     out = PageRef(this, frame);
-    return error::kNone;
+    return {};
   }
   frame = claim_frame();
   Frame& f = frames_[frame];
   auto got = file_.read_at(pages_offset_ + std::uint64_t(page_no - 1) * format_.page_size,
                            {f.bytes.get(), std::size_t(format_.page_size)});
-  ErrorCode code = error::kNone;
-  if (!got.ok()) code = error_from_errno(got.error);
-  else if (got.value != std::size_t(format_.page_size) || !page_is_sound(f.bytes.get(), format_))
-    code = error::kInvalidKeyFile;
-  if (code != error::kNone) {
+  Status status = got.status;
+  if (got.ok() &&
+      (got.value != std::size_t(format_.page_size) || !page_is_sound(f.bytes.get(), format_))) {
+    status = Status(error::kInvalidKeyFile,
+                    name_ + ": page " + std::to_string(page_no) + " is damaged");
+  }
+  if (status.failed()) {
     free_frames_.push_back(frame);
-    return code;
+    return status;
   }
   index_.insert(page_no, frame);
   out = PageRef(this, frame);
-  return error::kNone;
+  return {};
 }
 
 void PageCache::install(std::uint32_t page_no, const std::uint8_t* bytes) {
@@ -113,12 +119,12 @@ void PageCache::install(std::uint32_t page_no, const std::uint8_t* bytes) {
   f.dirty = true;
 }
 
-SysError PageCache::flush() {
-  SysError first_error;
+Status PageCache::flush() {
+  Status first_error;
   for (int frame = index_.least_recent(); frame != LruIndex::kNone; frame = index_.newer(frame)) {
     if (!frames_[frame].dirty) continue;
-    SysError e = write_frame(frame);
-    if (e && !first_error) first_error = e;
+    Status s = write_frame(frame);
+    if (s.failed() && !first_error.failed()) first_error = s;
   }
   return first_error;
 }

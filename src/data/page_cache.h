@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "data/errors.h"
@@ -40,21 +41,22 @@ class PageRef {
 
 class PageCache {
  public:
-  // Page n (n >= 1) lies at pages_offset + (n - 1) * page_size.
-  PageCache(File& file, const PageFormat& format, std::uint64_t pages_offset, int capacity);
+  // Page n (n >= 1) lies at pages_offset + (n - 1) * page_size; name is the file's, for the
+  // detail of a damaged page.
+  PageCache(File& file, std::string name, const PageFormat& format, std::uint64_t pages_offset,
+            int capacity);
 
-  // The page, read on a miss. Returns a layer code: kInvalidKeyFile for a page that is not sound,
-  // or the code of the read failure.
-  ErrorCode fetch(std::uint32_t page_no, PageRef& out);
+  // The page, read on a miss. kInvalidKeyFile for a page that is not sound, or the read's failure.
+  Status fetch(std::uint32_t page_no, PageRef& out);
   // Puts new contents for a page in the cache, dirty. Never fails.
   void install(std::uint32_t page_no, const std::uint8_t* bytes);
-  // Writes every dirty page. Returns an errno value (the first failure).
-  SysError flush();
+  // Writes every dirty page; the first failure.
+  Status flush();
 
   void set_capacity(int pages);
   int capacity() const { return capacity_; }
   int resident() const { return index_.size(); }
-  SysError write_error() const { return write_error_; }
+  const Status& write_error() const { return write_error_; }
 
  private:
   friend class PageRef;
@@ -65,17 +67,18 @@ class PageCache {
   };
   int claim_frame();  // a free frame, evicting if the cache is full
   bool evict_one();   // writes back and frees the least recent unpinned page
-  SysError write_frame(int frame);
+  Status write_frame(int frame);
   void shrink_to_capacity();
 
   File& file_;
+  std::string name_;
   PageFormat format_;
   std::uint64_t pages_offset_;
   int capacity_;
   std::vector<Frame> frames_;
   std::vector<int> free_frames_;
   LruIndex index_;
-  SysError write_error_;
+  Status write_error_;
 };
 
 }  // namespace talveron::data

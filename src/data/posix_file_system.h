@@ -5,6 +5,7 @@
 // open file, so they conflict between two holders in one process as between two processes.
 
 #include <string>
+#include <string_view>
 
 #include "data/file_system.h"
 
@@ -14,18 +15,18 @@ class PosixFileSystem : public FileSystem {
  public:
   explicit PosixFileSystem(std::string directory);
 
-  IoResult<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override;
-  IoStatus rename(const std::string& from, const std::string& to) override;
-  IoStatus remove(const std::string& name) override;
-  IoResult<std::unique_ptr<FileLock>> lock(const std::string& name, LockKind kind) override;
-  IoResult<std::vector<std::string>> list_names() override;
+  Result<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override;
+  Status rename(const std::string& from, const std::string& to) override;
+  Status remove(const std::string& name) override;
+  Result<std::unique_ptr<FileLock>> lock(const std::string& name, LockKind kind) override;
+  Result<std::vector<std::string>> list_names() override;
 
  private:
   std::string path_of(const std::string& name) const;
-  // ENOENT becomes ENOTDIR when the directory itself is missing, so that it reads "PATH NOT
-  // FOUND" rather than "FILE NOT FOUND".
-  SysError explain_missing(int errno_value) const;
-  SysError sync_directory() const;
+  // The failure of `operation` on `name`; ENOENT becomes ENOTDIR when the directory itself is
+  // missing, so that it reads "PATH NOT FOUND" rather than "FILE NOT FOUND".
+  Status failure(int errno_value, std::string_view operation, const std::string& name) const;
+  Status sync_directory() const;
 
   std::string directory_;
 };

@@ -14,7 +14,6 @@
 #include "data/key_file.h"
 #include "data/key_page.h"
 #include "data/layout_signature.h"
-#include "data/noting_file_system.h"
 #include "data/set_lock.h"
 
 namespace talveron::data {
@@ -42,7 +41,7 @@ class Copies {
                 kKeySize, memory),
         entry_(kHead + decl.record_length) {}
 
-  SysError add(std::int32_t number, int key, bool current, const char* record) {
+  Status add(std::int32_t number, int key, bool current, const char* record) {
     store_be32(entry_.data(), static_cast<std::uint32_t>(number));
     entry_[4] = static_cast<std::uint8_t>(key);
     store_be32(entry_.data() + 5, sequence_++);
@@ -53,18 +52,18 @@ class Copies {
   }
   bool empty() const { return sorter_.size() == 0; }
   std::int32_t highest() const { return highest_; }
-  SysError finish() {
-    if (SysError e = sorter_.finish()) return e;
+  Status finish() {
+    if (Status e = sorter_.finish()) return e;
     return sorter_.next(next_);
   }
 
   // The versions of record n, one per distinct record with the key files that hold it; calls
   // come with increasing n.
-  SysError versions_of(std::int32_t n, std::vector<Copy>& out) {
+  Status versions_of(std::int32_t n, std::vector<Copy>& out) {
     out.clear();
     while (next_ != nullptr && static_cast<std::int32_t>(load_be32(next_)) <= n) {
       if (static_cast<std::int32_t>(load_be32(next_)) == n) take(out);
-      if (SysError e = sorter_.next(next_)) return e;
+      if (Status e = sorter_.next(next_)) return e;
     }
     return {};
   }
@@ -108,13 +107,15 @@ struct DataView {
 // Reads every sound leaf page of key file k, whatever its tree looks like, and keeps the
 // entries of the records the data file cannot give (wanted): those whose record and key value
 // agree, for the entry itself may have been written by a crashed session.
-ErrorCode collect_key_copies(FileSystem& fs, const FileDecl& decl, int k, const DataView& data,
-                             Copies& copies, std::vector<std::string>& notes) {
+Status collect_key_copies(FileSystem& fs, const FileDecl& decl, int k, const DataView& data,
+                          Copies& copies, std::vector<std::string>& notes) {
   const std::string name = key_file_name(decl, k);
   auto opened = fs.open(name, OpenMode::kReadOnly);
   if (!opened.ok()) {
-    if (opened.error != ENOENT) notes.push_back(name + ": cannot be read, not used as a copy");
-    return error::kNone;
+    if (opened.status.system_error() != ENOENT) {
+      notes.push_back(name + ": cannot be read, not used as a copy");
+    }
+    return {};
   }
   File& file = *opened.value;
   std::uint8_t head[kKeyHeaderSize];
@@ -124,12 +125,12 @@ ErrorCode collect_key_copies(FileSystem& fs, const FileDecl& decl, int k, const 
   if (!got.ok() || !decode_key_header(head, got.value, h) || h.key_length != length ||
       h.record_length != decl.record_length || h.signature != key_signature(decl, k)) {
     notes.push_back(name + ": its header is damaged, its entries are not used");
-    return error::kNone;
+    return {};
   }
   const bool current = data.present && !data.state.dirty && h.stamp == data.state.stamp;
   const PageFormat f = page_format(h.page_size, length + 4, length + 4 + decl.record_length);
   auto size = file.size();
-  if (!size.ok()) return error_from_errno(size.error);
+  if (!size.ok()) return size.status;
   const std::uint64_t first = key_pages_offset(f.page_size);
   const std::size_t per_chunk = std::max<std::size_t>(1, kReadChunk / f.page_size);
   std::vector<std::uint8_t> chunk(per_chunk * f.page_size);
@@ -157,7 +158,7 @@ ErrorCode collect_key_copies(FileSystem& fs, const FileDecl& decl, int k, const 
         const char* record = reinterpret_cast<const char*>(entry + f.key_size);
         fold_key_value(decl, k, record, folded.data());
         if (std::memcmp(folded.data(), entry, length) != 0) continue;
-        if (SysError e = copies.add(number, k, current, record)) return error_from_errno(e);
+        if (Status e = copies.add(number, k, current, record)) return e;
       }
     }
     at += pages * f.page_size;
@@ -166,7 +167,7 @@ ErrorCode collect_key_copies(FileSystem& fs, const FileDecl& decl, int k, const 
     notes.push_back(name + ": " + std::to_string(damaged_pages) +
                     (damaged_pages == 1 ? " page is" : " pages are") + " damaged");
   }
-  return error::kNone;
+  return {};
 }
 
 // The copy to restore: one current with the data file before others, then the one that most
@@ -186,29 +187,36 @@ std::string sources_text(const Copy& copy) {
   return text;
 }
 
-ErrorCode read_data(FileSystem& fs, const FileDecl& decl, DataView& view,
-                    std::vector<std::string>& notes) {
-  ErrorCode code = view.file.open(fs, std::string(decl.name));
-  if (code == error::kFileOpenedReadOnly) return error::kAccessDenied;
-  if (code == error::kFileNotFound) {
-    notes.push_back("missing; its records come from the key files");
-    return error::kNone;
+Status read_data(FileSystem& fs, const FileDecl& decl, DataView& view,
+                 std::vector<std::string>& notes) {
+  const std::string name(decl.name);
+  Status opened = view.file.open(fs, name);
+  if (opened.code() == error::kFileOpenedReadOnly) {
+    return Status(error::kAccessDenied, opened.detail());
   }
-  if (code == error::kInvalidDataFile) {
+  if (opened.code() == error::kFileNotFound) {
+    notes.push_back("missing; its records come from the key files");
+    return {};
+  }
+  if (opened.code() == error::kInvalidDataFile) {
     // A damaged header: the slots are read as this declaration's, each checked by its own CRC,
     // and the key files give the rest. A file that is not ours at all is left alone.
-    if ((code = view.file.open_slots_only(fs, std::string(decl.name))) != error::kNone) {
-      return code;
+    if (Status s = view.file.open_slots_only(fs, name)) {
+      if (s.code() != error::kInvalidDataFile) return s;
+      return Status(error::kInvalidDataFile,
+                    name + ": not a data file of this program, so repair leaves it alone (move "
+                           "it away to make it anew from the key files)");
     }
     notes.push_back("its header is damaged; its records were read without it");
+  } else if (opened) {
+    return opened;
   }
-  if (code != error::kNone) return code;
   view.present = true;
   view.state = view.file.state();
   view.slot_count = view.file.slot_count();
   return view.file.scan([&](std::int32_t number, SlotState state, const char*) {
     if (state == SlotState::kDamaged) view.damaged.push_back(number);
-    return error::kNone;
+    return Status();
   });
 }
 
@@ -219,34 +227,32 @@ class RepairedSet {
   RepairedSet(const FileDecl& decl, File& file, KeySetBuilder& keys)
       : decl_(decl), file_(file), keys_(keys), slot_(slot_size_for(decl.record_length)) {}
 
-  ErrorCode header(const DataState& state) { return put(encode_data_header(decl_, state)); }
-  ErrorCode slot(std::int32_t number, const char* record) {
+  Status header(const DataState& state) { return put(encode_data_header(decl_, state)); }
+  Status slot(std::int32_t number, const char* record) {
     std::vector<std::uint8_t> bytes(slot_);
     encode_slot(decl_, record != nullptr, record, bytes.data());
     if (record != nullptr) {
-      if (ErrorCode e = keys_.add(record, number)) return e;
+      if (Status e = keys_.add(record, number)) return e;
       ++live_;
     }
     return put(bytes);
   }
-  ErrorCode finish() {
-    if (ErrorCode e = flush()) return e;
-    IoStatus s = file_.sync();
-    return error_from_errno(s.error);
+  Status finish() {
+    if (Status e = flush()) return e;
+    return file_.sync();
   }
   std::int64_t live() const { return live_; }
 
  private:
-  ErrorCode put(const std::vector<std::uint8_t>& bytes) {
+  Status put(const std::vector<std::uint8_t>& bytes) {
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-    return pending_.size() >= kReadChunk ? flush() : error::kNone;
+    return pending_.size() >= kReadChunk ? flush() : Status();
   }
-  ErrorCode flush() {
-    IoStatus s = file_.write_at(offset_, pending_);
-    if (!s.ok()) return error_from_errno(s.error);
+  Status flush() {
+    if (Status s = file_.write_at(offset_, pending_)) return s;
     offset_ += pending_.size();
     pending_.clear();
-    return error::kNone;
+    return {};
   }
 
   const FileDecl& decl_;
@@ -261,17 +267,20 @@ class RepairedSet {
 // Takes the set's lock for writing. A damaged journal does not stop a repair: the commit it
 // recorded is given up, and its temporaries go as leftovers; whatever it had renamed already
 // is read like any other file.
-ErrorCode lock_for_repair(NotingFileSystem& fs, const FileDecl& decl, SetLock& lock,
-                          RepairReport& report) {
-  ErrorCode code = lock.acquire(fs, decl, SetAccess::kWrite);
-  if (code == error::kInvalidDataFile) {
+Status lock_for_repair(FileSystem& fs, const FileDecl& decl, SetLock& lock,
+                       RepairReport& report) {
+  Status locked = lock.acquire(fs, decl, SetAccess::kWrite);
+  if (locked.code() == error::kInvalidDataFile) {
     fs.remove(journal_file_name(decl));
     report.notes.push_back(journal_file_name(decl) +
                            ": damaged; the commit it recorded was given up");
-    code = lock.acquire(fs, decl, SetAccess::kWrite);
+    locked = lock.acquire(fs, decl, SetAccess::kWrite);
   }
-  if (code == error::kNone && !lock.writable()) code = error::kAccessDenied;
-  return code;
+  if (locked.ok() && !lock.writable()) {
+    return Status(error::kAccessDenied,
+                  "the directory of " + std::string(decl.name) + " may only be read");
+  }
+  return locked;
 }
 
 // Chooses, for each slot the data file cannot give, the copy to restore, and reports it.
@@ -282,7 +291,7 @@ class Restorer {
 
   // The record for slot n, or null when no copy holds it; failure() tells of a read that failed.
   const char* record(std::int32_t n) {
-    if (SysError e = copies_.versions_of(n, versions_)) failure_ = error_from_errno(e);
+    if (Status e = copies_.versions_of(n, versions_)) failure_ = e;
     if (versions_.empty()) {
       (n <= data_.slot_count ? report_.lost : report_.unknown).push_back(n);
       return nullptr;
@@ -296,44 +305,44 @@ class Restorer {
     ++report_.restored;
     return copy.record.data();
   }
-  ErrorCode failure() const { return failure_; }
+  const Status& failure() const { return failure_; }
 
  private:
   Copies& copies_;
   const DataView& data_;
   RepairReport& report_;
   std::vector<Copy> versions_;
-  ErrorCode failure_ = error::kNone;
+  Status failure_;
 };
 
 // Writes the repaired data file and its keys as temporaries and puts them in place: every slot
 // as the data file has it, damaged and missing ones from the copies, deleted where no copy holds
 // a record, so that record numbers stay as they were.
-ErrorCode write_repaired_set(NotingFileSystem& fs, const FileDecl& decl, DataView& data,
-                             Restorer& restorer, std::int32_t highest, const Options& options,
-                             RepairReport& report, Temporaries& temporaries) {
+Status write_repaired_set(FileSystem& fs, const FileDecl& decl, DataView& data,
+                          Restorer& restorer, std::int32_t highest, const Options& options,
+                          RepairReport& report, Temporaries& temporaries) {
   KeySetBuilder keys(fs, decl, options.sort_memory / 2, unique_scratch_suffix());
   const std::uint64_t stamp = new_stamp();
   std::unique_ptr<File> file;
-  if (ErrorCode e = temporaries.create(std::string(decl.name), file)) return e;
+  if (Status e = temporaries.create(std::string(decl.name), file)) return e;
   RepairedSet set(decl, *file, keys);
-  if (ErrorCode e = set.header({stamp, false, highest})) return e;
+  if (Status e = set.header({stamp, false, highest})) return e;
   if (data.present) {
-    ErrorCode e = data.file.scan([&](std::int32_t n, SlotState state, const char* record) {
+    Status e = data.file.scan([&](std::int32_t n, SlotState state, const char* record) {
       if (state == SlotState::kDamaged) record = restorer.record(n);
-      return restorer.failure() != error::kNone ? restorer.failure() : set.slot(n, record);
+      return restorer.failure() ? restorer.failure() : set.slot(n, record);
     });
-    if (e != error::kNone) return e;
+    if (e) return e;
   }
   for (std::int32_t n = data.slot_count + 1; n <= highest; ++n) {
     const char* record = restorer.record(n);
-    if (restorer.failure() != error::kNone) return restorer.failure();
-    if (ErrorCode e = set.slot(n, record)) return e;
+    if (restorer.failure()) return restorer.failure();
+    if (Status e = set.slot(n, record)) return e;
   }
-  if (ErrorCode e = set.finish()) return e;
+  if (Status e = set.finish()) return e;
   report.records = set.live();
   file.reset();
-  if (ErrorCode e = write_key_temporaries(decl, keys, options.page_size, stamp, temporaries)) {
+  if (Status e = write_key_temporaries(decl, keys, options.page_size, stamp, temporaries)) {
     return e;
   }
   return temporaries.commit();
@@ -341,50 +350,33 @@ ErrorCode write_repaired_set(NotingFileSystem& fs, const FileDecl& decl, DataVie
 
 }  // namespace
 
-ErrorCode repair_file_set(FileSystem& outer_fs, const FileDecl& decl, RepairReport& report,
-                          std::string& detail, Options options) {
+Status repair_file_set(FileSystem& fs, const FileDecl& decl, RepairReport& report,
+                       Options options) {
   report = {};
-  detail.clear();
-  NotingFileSystem fs(outer_fs);
   SetLock lock;
-  auto failed = [&](ErrorCode code, std::string why) {
-    detail = why.empty() ? fs.note() : std::move(why);
-    return code;
-  };
-  if (ErrorCode e = lock_for_repair(fs, decl, lock, report)) return failed(e, "");
+  if (Status e = lock_for_repair(fs, decl, lock, report)) return e;
 
   DataView data(decl);
-  if (ErrorCode e = read_data(fs, decl, data, report.notes)) {
-    return failed(e, e != error::kInvalidDataFile
-                         ? ""
-                         : "not a data file of this program, so repair leaves it alone (move it "
-                           "away to make it anew from the key files)");
-  }
+  if (Status e = read_data(fs, decl, data, report.notes)) return e;
   if (data.present && data.state.slots > data.slot_count) {
     report.notes.push_back(cut_short_text(data.slot_count, "its header says", data.state.slots));
   }
   // Half of the memory holds the copies, half the new keys' sorts.
   Copies copies(fs, decl, options.sort_memory / 2);
   for (int k = 0; k < static_cast<int>(decl.keys.size()); ++k) {
-    if (ErrorCode e = collect_key_copies(fs, decl, k, data, copies, report.notes)) {
-      return failed(e, "");
-    }
+    if (Status e = collect_key_copies(fs, decl, k, data, copies, report.notes)) return e;
   }
-  if (ErrorCode e = error_from_errno(copies.finish())) return failed(e, "");
+  if (Status e = copies.finish()) return e;
   if (!data.present && copies.empty()) {
-    return failed(error::kFileNotFound, "no copy of any record was found");
+    return Status(error::kFileNotFound, "no copy of any record of " + std::string(decl.name) +
+                                            " was found");
   }
   const std::int32_t highest =
       std::max({data.slot_count, data.state.slots, copies.highest(), std::int32_t{0}});
 
   Restorer restorer(copies, data, report);
   Temporaries temporaries(fs, decl);
-  ErrorCode code =
-      write_repaired_set(fs, decl, data, restorer, highest, options, report, temporaries);
-  if (code != error::kNone && temporaries.committed()) {
-    return failed(code, committed_but_not_in_place(fs.note()));
-  }
-  return code == error::kNone ? code : failed(code, "");
+  return write_repaired_set(fs, decl, data, restorer, highest, options, report, temporaries);
 }
 
 }  // namespace talveron::data

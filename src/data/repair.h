@@ -29,11 +29,11 @@ struct RepairReport {
   std::vector<std::string> notes;     // other things found and put right
 };
 
-// Repairs the set of decl. Returns a layer code (kFileNotFound when neither the data file nor any
-// key file holds a record, kFileInUse when another process holds the set, kAccessDenied when it may
-// not be written); detail then says what the failure concerns. Throws LayoutMismatch for a data
-// file of another layout.
-ErrorCode repair_file_set(FileSystem& fs, const FileDecl& decl, RepairReport& report,
-                          std::string& detail, Options options = {});
+// Repairs the set of decl. kFileNotFound when neither the data file nor any key file holds a
+// record, kFileInUse when another process holds the set, kAccessDenied when it may not be
+// written; the failure's detail says what it concerns. Throws LayoutMismatch for a data file
+// of another layout.
+Status repair_file_set(FileSystem& fs, const FileDecl& decl, RepairReport& report,
+                       Options options = {});
 
 }  // namespace talveron::data

@@ -1,7 +1,5 @@
 #include "data/set_lock.h"
 
-#include <cerrno>
-
 #include "data/commit_journal.h"
 #include "data/errors.h"
 #include "data/file_set.h"
@@ -10,60 +8,60 @@ namespace talveron::data {
 
 namespace {
 
-bool is_refusal(SysError error) {
-  return error == EACCES || error == EPERM || error == EROFS;
-}
+bool is_refusal(const Status& status) { return status.code() == error::kAccessDenied; }
 
 }  // namespace
 
 // refused: the lock file cannot be made, so no lock can be had at all.
-ErrorCode SetLock::take(FileSystem& fs, const FileDecl& decl, LockKind kind, bool& refused) {
+Status SetLock::take(FileSystem& fs, const FileDecl& decl, LockKind kind, bool& refused) {
   refused = false;
-  auto locked = fs.lock(lock_file_name(decl), kind);
+  const std::string name = lock_file_name(decl);
+  auto locked = fs.lock(name, kind);
   if (locked.ok()) {
     lock_ = std::move(locked.value);
-    return error::kNone;
+    return {};
   }
-  if (is_refusal(locked.error)) {
+  if (is_refusal(locked.status)) {
     refused = true;
-    return error::kNone;
+    return {};
   }
-  return error_from_errno(locked.error);  // EWOULDBLOCK gives kFileInUse
+  if (locked.status.code() == error::kFileInUse) {
+    return Status(error::kFileInUse, name + " is held by another process");
+  }
+  return locked.status;
 }
 
-ErrorCode SetLock::acquire(NotingFileSystem& fs, const FileDecl& decl, SetAccess access) {
-  if (held_) return error::kNone;
+Status SetLock::acquire(FileSystem& fs, const FileDecl& decl, SetAccess access) {
+  if (held_) return {};
   bool refused = false;
   if (access == SetAccess::kWrite) {
-    if (ErrorCode e = take(fs, decl, LockKind::kExclusive, refused)) return e;
+    if (Status e = take(fs, decl, LockKind::kExclusive, refused)) return e;
     if (!refused) {
-      if (ErrorCode e = finish_commit(fs, decl)) {
+      if (Status e = finish_commit(fs, decl)) {
         release();
         return e;
       }
-      fs.set_quiet(true);
       remove_leftovers(fs, decl);  // what cannot be removed stays, and check names it
-      fs.set_quiet(false);
     }
     held_ = true;
     writable_ = !refused;
-    return error::kNone;
+    return {};
   }
-  if (ErrorCode e = take(fs, decl, LockKind::kShared, refused)) return e;
+  if (Status e = take(fs, decl, LockKind::kShared, refused)) return e;
   if (!refused && has_journal(fs, decl)) {
     // A writer was killed after its commit point: finish its work before reading.
     lock_.reset();
-    if (ErrorCode e = take(fs, decl, LockKind::kExclusive, refused)) return e;
-    if (ErrorCode e = finish_commit(fs, decl)) {
+    if (Status e = take(fs, decl, LockKind::kExclusive, refused)) return e;
+    if (Status e = finish_commit(fs, decl)) {
       release();
       return e;
     }
     lock_.reset();
-    if (ErrorCode e = take(fs, decl, LockKind::kShared, refused)) return e;
+    if (Status e = take(fs, decl, LockKind::kShared, refused)) return e;
   }
   held_ = true;
   writable_ = false;
-  return error::kNone;
+  return {};
 }
 
 void SetLock::release() {

@@ -18,7 +18,6 @@
 #include "data/declarations.h"
 #include "data/errors.h"
 #include "data/file_system.h"
-#include "data/noting_file_system.h"
 
 namespace talveron::data {
 
@@ -26,17 +25,16 @@ enum class SetAccess { kRead, kWrite };
 
 class SetLock {
  public:
-  // Takes the lock for the access, unless it is held already. Returns a layer code: kNone,
-  // kFileInUse when another process holds it, kInvalidDataFile when an unfinished commit's journal
-  // is damaged, or the code of a system failure. With kWrite, writable() then tells whether writing
-  // is allowed.
-  ErrorCode acquire(NotingFileSystem& fs, const FileDecl& decl, SetAccess access);
+  // Takes the lock for the access, unless it is held already. kFileInUse when another process
+  // holds it, kInvalidDataFile when an unfinished commit's journal is damaged, or the system's
+  // failure. With kWrite, writable() then tells whether writing is allowed.
+  Status acquire(FileSystem& fs, const FileDecl& decl, SetAccess access);
   void release();
   bool held() const { return held_; }
   bool writable() const { return writable_; }
 
  private:
-  ErrorCode take(FileSystem& fs, const FileDecl& decl, LockKind kind, bool& refused);
+  Status take(FileSystem& fs, const FileDecl& decl, LockKind kind, bool& refused);
 
   std::unique_ptr<FileLock> lock_;
   bool held_ = false;      // acquired, with or without a lock file

@@ -102,6 +102,12 @@ struct Platform {
 // terminating signal). main() catches it after every screen and file has been closed and the
 // terminal restored, writes the farewell (if any) to stderr, and ends with the status (or, for a
 // signal, by that signal).
+//
+// An exception, not a result every procedure passes up: the quit keys are read deep inside
+// nested screens (a stop window over the form over a list over the menu), and each of those
+// frames holds an open screen or file whose destructor must run on the way out: the screens
+// put back what they covered, the files write their keys and release their locks. Unwinding
+// does exactly that, in order, without a check after every call of every procedure.
 struct ProgramExit {
   int status = 0;
   int signal = 0;

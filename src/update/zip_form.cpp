@@ -105,13 +105,15 @@ void write_record(context::ProgramContext& ctx) {
     default:
       break;
   }
-  if (!ctx.last_error.text().empty()) {
+  if (ctx.last_error.failed()) {
     const Request* request = request_of(ctx.action);
-    context::stop(ctx, text::concat({"Error: ", ctx.last_error.text(), " ",
-                                 request != nullptr ? request->failure : ""}));
+    context::stop(ctx,
+                  text::concat({"Error: ", ctx.last_error.text(), " ",
+                                request != nullptr ? request->failure : ""}),
+                  ctx.last_error.detail());
     ctx.zip.restore();
-    if (!ctx.last_error.text().empty()) {
-      context::stop(ctx, not_put_back(ctx.last_error), kNotPutBackHint);
+    if (ctx.last_error.failed()) {
+      context::stop(ctx, not_put_back(ctx.last_error), ctx.last_error.detail(), kNotPutBackHint);
     }
   }
   ctx.action = context::action::kDone;

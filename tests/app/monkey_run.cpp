@@ -90,7 +90,7 @@ std::string quoted(std::string_view record) {
 // slot reader (it checks each slot's CRC) but none of the keys.
 Records live_records(data::FileSystem& files) {
   data::DataFile file(data::zip_declaration());
-  if (file.open(files, std::string(kZipFile), /*for_reading=*/true) != data::error::kNone) {
+  if (file.open(files, std::string(kZipFile), /*for_reading=*/true).failed()) {
     throw Fault{"TALVERON.DAT cannot be opened for reading"};
   }
   Records records;
@@ -98,7 +98,7 @@ Records live_records(data::FileSystem& files) {
   file.scan([&](std::int32_t number, data::SlotState state, const char* record) {
     if (state == data::SlotState::kLive) records[number] = std::string(record, kRecordLength);
     if (state == data::SlotState::kDamaged) damaged.push_back(number);
-    return data::error::kNone;
+    return data::Status();
   });
   file.close();
   if (!damaged.empty()) throw Fault{"TALVERON.DAT has damaged slots"};

@@ -108,8 +108,9 @@ std::vector<StartupCase> startup_cases() {
        kAllFiles,
        {},
        "talveron: Cannot Open TALVERON.DAT - Error: INVALID KEY FILE\n"
-       "talveron: a key file of TALVERON.DAT is damaged: `talveron-db repair` here mends it (or "
-       "`talveron-db rebuild` makes the key files anew)\n"},
+       "talveron: TALVERON.ZIPKEY: its header is damaged, or it is not a key file\n"
+       "talveron: `talveron-db repair` here mends it (or `talveron-db rebuild` makes the key "
+       "files of TALVERON.DAT anew)\n"},
       {"ZipFileCutShortStops",
        [](data::MemoryFileSystem& f) {
          write_sample_files(f);
@@ -120,8 +121,9 @@ std::vector<StartupCase> startup_cases() {
        {kEsc}, End::kStopWindow, "'Cannot Open TALVERON.DAT - Error: INVALID DAT", "",
        kAllFiles, {},
        "talveron: Cannot Open TALVERON.DAT - Error: INVALID DATA FILE\n"
-       "talveron: TALVERON.DAT is damaged: `talveron-db repair` here mends it and keeps every "
-       "record it can\n"},
+       "talveron: TALVERON.DAT: the data file holds records up to number 5, but its header says "
+       "6: the records after it are missing\n"
+       "talveron: `talveron-db repair` here mends TALVERON.DAT and keeps every record it can\n"},
       {"DamagedRecordStopsTheRebuild",
        [](data::MemoryFileSystem& f) {
          write_sample_files(f);
@@ -137,8 +139,8 @@ std::vector<StartupCase> startup_cases() {
        {"TALVERON.DAT", "TALVERON.ZIPKEY"},
        {"TALVERON.CITYKEY"},
        "talveron: Cannot Build TALVERON.DAT - Error: INVALID DATA FILE\n"
-       "talveron: TALVERON.DAT is damaged: `talveron-db repair` here mends it and keeps every "
-       "record it can\n"},
+       "talveron: TALVERON.DAT: record 1 is damaged\n"
+       "talveron: `talveron-db repair` here mends TALVERON.DAT and keeps every record it can\n"},
       {"ReadOnlyZipFileStops",
        [](data::MemoryFileSystem& f) {
          write_sample_files(f);
@@ -151,8 +153,9 @@ std::vector<StartupCase> startup_cases() {
        kAllFiles,
        {},
        "talveron: Cannot Open TALVERON.DAT - Error: FILE OPENED READ-ONLY\n"
-       "talveron: TALVERON.DAT may only be read here, and Talveron writes to its files: check "
-       "the permissions of the files and the directory\n"},
+       "talveron: opening TALVERON.DAT: Permission denied\n"
+       "talveron: Talveron writes to TALVERON.DAT and its key files: check the permissions of "
+       "the files and the directory\n"},
       {"ZipFileInUseStops",
        // Another process writes the set: it holds the lock for as long as this test runs.
        [held = std::make_shared<std::unique_ptr<data::FileLock>>()](data::MemoryFileSystem& f) {
@@ -166,6 +169,7 @@ std::vector<StartupCase> startup_cases() {
        kAllFiles,
        {},
        "talveron: Cannot Open TALVERON.DAT - Error: FILE IN USE\n"
+       "talveron: TALVERON.LOCK is held by another process\n"
        "talveron: another Talveron or talveron-db is using these files: try again when it has "
        "ended\n"},
       {"ReadOnlyStatesFileStops",
@@ -180,8 +184,9 @@ std::vector<StartupCase> startup_cases() {
        kAllFiles,
        {},
        "talveron: Cannot Open STATES.DAT - Error: FILE OPENED READ-ONLY\n"
-       "talveron: STATES.DAT may only be read here, and Talveron writes to its files: check the "
-       "permissions of the files and the directory\n"},
+       "talveron: opening STATES.DAT: Permission denied\n"
+       "talveron: Talveron writes to STATES.DAT and its key files: check the permissions of the "
+       "files and the directory\n"},
   };
 }
 

@@ -16,25 +16,25 @@ class WriteCountingFileSystem : public data::FileSystem {
  public:
   explicit WriteCountingFileSystem(data::FileSystem& inner) : inner_(inner) {}
 
-  data::IoResult<std::unique_ptr<data::File>> open(const std::string& name,
+  data::Result<std::unique_ptr<data::File>> open(const std::string& name,
                                                    data::OpenMode mode) override {
     auto opened = inner_.open(name, mode);
     if (!opened.ok()) return opened;
     return {std::make_unique<CountingFile>(std::move(opened.value), counter(name)), {}};
   }
-  data::IoStatus rename(const std::string& from, const std::string& to) override {
+  data::Status rename(const std::string& from, const std::string& to) override {
     ++*counter(to);
     return inner_.rename(from, to);
   }
-  data::IoStatus remove(const std::string& name) override {
+  data::Status remove(const std::string& name) override {
     ++*counter(name);
     return inner_.remove(name);
   }
-  data::IoResult<std::unique_ptr<data::FileLock>> lock(const std::string& name,
+  data::Result<std::unique_ptr<data::FileLock>> lock(const std::string& name,
                                                        data::LockKind kind) override {
     return inner_.lock(name, kind);
   }
-  data::IoResult<std::vector<std::string>> list_names() override { return inner_.list_names(); }
+  data::Result<std::vector<std::string>> list_names() override { return inner_.list_names(); }
 
   // Writes, truncations, renames onto and removals of the file so far.
   long writes(const std::string& name) const {
@@ -55,20 +55,20 @@ class WriteCountingFileSystem : public data::FileSystem {
    public:
     CountingFile(std::unique_ptr<data::File> inner, Counter count)
         : inner_(std::move(inner)), counter_(std::move(count)) {}
-    data::IoResult<std::size_t> read_at(std::uint64_t offset,
+    data::Result<std::size_t> read_at(std::uint64_t offset,
                                         std::span<std::uint8_t> out) override {
       return inner_->read_at(offset, out);
     }
-    data::IoStatus write_at(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    data::Status write_at(std::uint64_t offset, std::span<const std::uint8_t> data) override {
       ++*counter_;
       return inner_->write_at(offset, data);
     }
-    data::IoResult<std::uint64_t> size() override { return inner_->size(); }
-    data::IoStatus truncate(std::uint64_t size) override {
+    data::Result<std::uint64_t> size() override { return inner_->size(); }
+    data::Status truncate(std::uint64_t size) override {
       ++*counter_;
       return inner_->truncate(size);
     }
-    data::IoStatus sync() override { return inner_->sync(); }
+    data::Status sync() override { return inner_->sync(); }
 
    private:
     std::unique_ptr<data::File> inner_;

@@ -157,11 +157,11 @@ TEST(CommitUnderFaults, ImportOverASet) {
                    [&](FileSystem& fs, const std::function<void()>& arm) {
                      arm();
                      FileSetWriter writer(zip_declaration(), fs, kTiny);
-                     ErrorCode e = writer.begin();
+                     Status e = writer.begin();
                      for (const std::string& r : new_records) {
                        if (!e) e = writer.append(r);
                      }
-                     return !e ? writer.commit() : e;
+                     return (!e ? writer.commit() : e).code();
                    },
                    testing::numbered(old_records), testing::numbered(new_records)});
 }
@@ -178,8 +178,7 @@ TEST(CommitUnderFaults, AFailedImportSaysWhetherItsFilesWereCommitted) {
     testing::write_file_set(zip_declaration(), memory, old_records, kTiny);
     FaultyFileSystem faulty(memory);
     faulty.fail_call(n, EIO);
-    ErrorCode reported;
-    std::string detail;
+    Status reported;
     {
       FileSetWriter writer(zip_declaration(), faulty, kTiny);
       reported = writer.begin();
@@ -187,8 +186,8 @@ TEST(CommitUnderFaults, AFailedImportSaysWhetherItsFilesWereCommitted) {
         if (!reported) reported = writer.append(r);
       }
       if (!reported) reported = writer.commit();
-      detail = writer.detail();
     }
+    const std::string& detail = reported.detail();
     if (!faulty.fault_happened()) break;
     LastError error;
     KeyedFile file(zip_declaration(), memory, error, kTiny);

@@ -48,14 +48,14 @@ std::vector<Entry> sorted_by_key(std::vector<Entry> entries, int key_size) {
 }
 
 // Adds every entry, finishes and reads them back. Returns the first failure, none when none.
-SysError sort_all(EntrySorter& sorter, const std::vector<Entry>& entries, std::vector<Entry>& out) {
+Status sort_all(EntrySorter& sorter, const std::vector<Entry>& entries, std::vector<Entry>& out) {
   for (const Entry& e : entries) {
-    if (SysError failure = sorter.add(e.data())) return failure;
+    if (Status failure = sorter.add(e.data())) return failure;
   }
-  if (SysError failure = sorter.finish()) return failure;
+  if (Status failure = sorter.finish()) return failure;
   for (;;) {
     const std::uint8_t* entry = nullptr;
-    if (SysError failure = sorter.next(entry)) return failure;
+    if (Status failure = sorter.next(entry)) return failure;
     if (!entry) return {};
     out.emplace_back(entry, entry + entries.front().size());
   }
@@ -91,7 +91,7 @@ TEST(EntrySorter, GivesTheOrderOfStdSort) {
       EntrySorter sorter(fs, kRunName, c.entry_size, c.key_size, c.budget);
       auto count = static_cast<std::size_t>(c.fill * double(sorter.capacity()));
       entries = random_entries(count, c.key_size, c.entry_size, 7);
-      ASSERT_EQ(sort_all(sorter, entries, out), SysError{});
+      ASSERT_EQ(sort_all(sorter, entries, out), error::kNone);
       EXPECT_EQ(sorter.size(), count);
       EXPECT_GE(sorter.runs_written(), c.min_runs);
       EXPECT_LE(sorter.runs_written(), c.max_runs);
@@ -105,10 +105,10 @@ TEST(EntrySorter, GivesTheOrderOfStdSort) {
 TEST(EntrySorter, NoEntriesAtAll) {
   MemoryFileSystem fs;
   EntrySorter sorter(fs, kRunName, 58, 31, 4096);
-  ASSERT_EQ(sorter.finish(), SysError{});
+  ASSERT_EQ(sorter.finish(), error::kNone);
   std::uint8_t dummy = 0;
   const std::uint8_t* entry = &dummy;
-  ASSERT_EQ(sorter.next(entry), SysError{});
+  ASSERT_EQ(sorter.next(entry), error::kNone);
   EXPECT_EQ(entry, nullptr);
   EXPECT_TRUE(fs.list().empty());
 }
@@ -124,7 +124,7 @@ TEST(EntrySorter, EveryFileFailureIsReported) {
   {
     EntrySorter sorter(faulty, kRunName, 58, 31, 2000);
     std::vector<Entry> out;
-    ASSERT_EQ(sort_all(sorter, entries, out), SysError{});
+    ASSERT_EQ(sort_all(sorter, entries, out), error::kNone);
     ASSERT_GT(sorter.runs_written(), 20u);
   }
   calls = faulty.calls();
@@ -134,13 +134,13 @@ TEST(EntrySorter, EveryFileFailureIsReported) {
     std::vector<Entry> out;
     {
       EntrySorter sorter(faulty, kRunName, 58, 31, 2000);
-      SysError failure = sort_all(sorter, entries, out);
+      Status failure = sort_all(sorter, entries, out);
       if (n < calls) {
-        EXPECT_EQ(failure, ENOSPC);
+        EXPECT_EQ(failure.system_error(), ENOSPC);
         const std::uint8_t* entry = nullptr;
-        EXPECT_EQ(sorter.next(entry), ENOSPC) << "a failure must stick";
+        EXPECT_EQ(sorter.next(entry).system_error(), ENOSPC) << "a failure must stick";
       } else {
-        EXPECT_EQ(failure, SysError{});
+        EXPECT_EQ(failure, error::kNone);
         EXPECT_EQ(out, expected);
       }
     }
@@ -154,19 +154,19 @@ TEST(EntrySorter, ARunFileCutShortGivesAnError) {
   MemoryFileSystem fs;
   std::vector<Entry> entries = random_entries(500, 31, 58, 5);
   EntrySorter sorter(fs, kRunName, 58, 31, 1 << 14);
-  for (const Entry& e : entries) ASSERT_EQ(sorter.add(e.data()), SysError{});
-  ASSERT_EQ(sorter.finish(), SysError{});
+  for (const Entry& e : entries) ASSERT_EQ(sorter.add(e.data()), error::kNone);
+  ASSERT_EQ(sorter.finish(), error::kNone);
   ASSERT_GE(sorter.runs_written(), 2u);
   {
     auto run_file = fs.open(kRunName, OpenMode::kReadWrite);
     ASSERT_TRUE(run_file.ok());
     ASSERT_TRUE(run_file.value->truncate(fs.contents(kRunName).size() - 58 * 3).ok());
   }
-  SysError failure;
+  Status failure;
   const std::uint8_t* entry = nullptr;
   std::size_t read = 0;
   while (!(failure = sorter.next(entry)) && entry) ++read;
-  EXPECT_EQ(failure, EIO);
+  EXPECT_EQ(failure, error::kIoError);
   EXPECT_LT(read, entries.size());
 }
 

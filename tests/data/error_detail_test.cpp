@@ -72,25 +72,25 @@ class CallNames : public FileSystem {
  public:
   explicit CallNames(FileSystem& inner) : inner_(inner) {}
 
-  IoResult<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override {
+  Result<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override {
     names.push_back(name);
     auto opened = inner_.open(name, mode);
     if (!opened.ok()) return opened;
     return {std::make_unique<NamedFile>(std::move(opened.value), names, name), {}};
   }
-  IoStatus rename(const std::string& from, const std::string& to) override {
+  Status rename(const std::string& from, const std::string& to) override {
     names.push_back(from);
     return inner_.rename(from, to);
   }
-  IoStatus remove(const std::string& name) override {
+  Status remove(const std::string& name) override {
     names.push_back(name);
     return inner_.remove(name);
   }
-  IoResult<std::unique_ptr<FileLock>> lock(const std::string& name, LockKind kind) override {
+  Result<std::unique_ptr<FileLock>> lock(const std::string& name, LockKind kind) override {
     names.push_back(name);
     return inner_.lock(name, kind);
   }
-  IoResult<std::vector<std::string>> list_names() override {
+  Result<std::vector<std::string>> list_names() override {
     names.push_back("the directory");
     return inner_.list_names();
   }
@@ -102,23 +102,23 @@ class CallNames : public FileSystem {
    public:
     NamedFile(std::unique_ptr<File> inner, std::vector<std::string>& names, std::string name)
         : inner_(std::move(inner)), names_(names), name_(std::move(name)) {}
-    IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    Result<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
       names_.push_back(name_);
       return inner_->read_at(offset, out);
     }
-    IoStatus write_at(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    Status write_at(std::uint64_t offset, std::span<const std::uint8_t> data) override {
       names_.push_back(name_);
       return inner_->write_at(offset, data);
     }
-    IoResult<std::uint64_t> size() override {
+    Result<std::uint64_t> size() override {
       names_.push_back(name_);
       return inner_->size();
     }
-    IoStatus truncate(std::uint64_t new_size) override {
+    Status truncate(std::uint64_t new_size) override {
       names_.push_back(name_);
       return inner_->truncate(new_size);
     }
-    IoStatus sync() override {
+    Status sync() override {
       names_.push_back(name_);
       return inner_->sync();
     }
@@ -142,12 +142,12 @@ TEST(ErrorDetail, AFullDiskNamesTheFileItStopped) {
       {"import",
        [](FileSystem& files) {
          FileSetWriter writer(zip_declaration(), files, kTiny);
-         ErrorCode e = writer.begin();
+         Status e = writer.begin();
          for (const std::string& r : zip_records(40)) {
            if (!e) e = writer.append(r);
          }
          if (!e) e = writer.commit();
-         return std::pair{e, writer.detail()};
+         return std::pair{e.code(), e.detail()};
        }},
       {"BUILD",
        [](FileSystem& files) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <type_traits>
 
@@ -65,21 +66,44 @@ TEST(ErrorTable, SystemErrorsMapToCodes) {
       {EISDIR, 72}, {EBADF, 72}, {EWOULDBLOCK, 32},
   };
   for (auto [errno_value, code] : rows)
-    EXPECT_EQ(to_int(error_from_errno(SysError{errno_value})), code) << errno_value;
+    EXPECT_EQ(to_int(error_from_errno(errno_value)), code) << errno_value;
 }
 
-// A code of the table and an errno value never pass for each other, nor for a bare number: only
-// error_from_errno() and to_int() cross between them.
-static_assert(!std::is_convertible_v<SysError, ErrorCode>);
-static_assert(!std::is_convertible_v<ErrorCode, SysError>);
+// A failure of the system keeps its code, its errno value and what it concerns in one value;
+// a success is none of them.
+TEST(ErrorTable, AFailureCarriesItsCodeAndItsDetail) {
+  const Status full = Status::from_errno(ENOSPC, "writing", "TALVERON.CITYKEY");
+  EXPECT_TRUE(full.failed());
+  EXPECT_EQ(full, error::kDiskFull);
+  EXPECT_EQ(full.text(), "DISK FULL");
+  EXPECT_EQ(full.system_error(), ENOSPC);
+  EXPECT_EQ(full.detail(), std::string("writing TALVERON.CITYKEY: ") + std::strerror(ENOSPC));
+
+  const Status own(error::kInvalidKeyFile, "TALVERON.ZIPKEY: page 3 is damaged");
+  EXPECT_EQ(own.system_error(), 0);
+  EXPECT_EQ(own.detail(), "TALVERON.ZIPKEY: page 3 is damaged");
+
+  for (const Status& success : {Status(), Status::from_errno(0, "reading", "TALVERON.DAT")}) {
+    EXPECT_FALSE(success.failed());
+    EXPECT_EQ(success, error::kNone);
+    EXPECT_EQ(success.text(), "");
+    EXPECT_EQ(success.detail(), "");
+  }
+}
+
+// A code of the table, a Status and a bare number never pass for each other: only
+// error_from_errno(), to_int() and the Status's own calls cross between them.
+static_assert(!std::is_convertible_v<Status, ErrorCode>);
+static_assert(!std::is_convertible_v<ErrorCode, Status>);
 static_assert(!std::is_convertible_v<int, ErrorCode>);
 static_assert(!std::is_convertible_v<ErrorCode, int>);
-static_assert(!std::is_convertible_v<SysError, int>);
+static_assert(!std::is_convertible_v<Status, int>);
 template <class A, class B>
 constexpr bool kComparable = requires(A a, B b) {
   a == b;
 };
-static_assert(kComparable<ErrorCode, ErrorCode> && !kComparable<SysError, ErrorCode>);
+static_assert(kComparable<ErrorCode, ErrorCode> && kComparable<Status, ErrorCode> &&
+              !kComparable<Status, int>);
 
 // ---- on the real file system ----
 

@@ -361,12 +361,12 @@ TEST(FaultTest, ImportReplacesAFileSet) {
                    [&](const Session& session) {
                      session.arm();
                      FileSetWriter writer(zip_declaration(), session.fs, kOptions);
-                     ErrorCode e = writer.begin();
+                     Status e = writer.begin();
                      for (const std::string& r : new_records) {
                        if (!e) e = writer.append(r);
                      }
                      if (!e) e = writer.commit();
-                     return e;
+                     return e.code();
                    },
                    numbered(old_records), numbered(new_records)});
 }

@@ -57,14 +57,14 @@ using Listing = std::map<std::string, std::vector<std::uint8_t>>;
 inline Listing listing(FileSystem& fs) {
   Listing out;
   auto names = fs.list_names();
-  EXPECT_TRUE(names.ok()) << names.error;
+  EXPECT_TRUE(names.ok()) << names.status;
   for (const std::string& name : names.value) {
     std::vector<std::uint8_t>& bytes = out[name];
     auto opened = fs.open(name, OpenMode::kReadOnly);
-    auto size = opened.ok() ? opened.value->size() : IoResult<std::uint64_t>{0, opened.error};
+    auto size = opened.ok() ? opened.value->size() : Result<std::uint64_t>{0, opened.status};
     if (size.ok()) {
       bytes.resize(size.value);
-      size.error = opened.value->read_at(0, bytes).error;
+      size.status = opened.value->read_at(0, bytes).status;
     }
     if (!size.ok()) bytes.assign({'<', 'u', 'n', 'r', 'e', 'a', 'd', 'a', 'b', 'l', 'e', '>'});
   }

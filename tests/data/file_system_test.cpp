@@ -40,10 +40,10 @@ TEST(MemoryFileSystem, CrashKeepsWhatWasSynced) {
   EXPECT_EQ(fs.contents("B"), (Bytes{1, 2, 3}));
 
   fs.set_read_only("B", true);
-  EXPECT_EQ(fs.open("B", OpenMode::kReadWrite).error, EACCES);
+  EXPECT_EQ(fs.open("B", OpenMode::kReadWrite).status.system_error(), EACCES);
   EXPECT_TRUE(fs.open("B", OpenMode::kReadOnly).ok());
-  EXPECT_EQ(fs.open("C", OpenMode::kReadOnly).error, ENOENT);
-  EXPECT_EQ(fs.remove("C").error, ENOENT);
+  EXPECT_EQ(fs.open("C", OpenMode::kReadOnly).status.system_error(), ENOENT);
+  EXPECT_EQ(fs.remove("C").system_error(), ENOENT);
 }
 
 TEST(FaultyFileSystem, FailsTheChosenCallOrEverythingFromIt) {
@@ -52,7 +52,7 @@ TEST(FaultyFileSystem, FailsTheChosenCallOrEverythingFromIt) {
   auto file = fs.open("A", OpenMode::kCreateTruncate).value;
   fs.fail_call(2, ENOSPC);
   EXPECT_TRUE(file->write_at(0, Bytes{1}).ok());
-  EXPECT_EQ(file->write_at(1, Bytes{2}).error, ENOSPC);  // did nothing
+  EXPECT_EQ(file->write_at(1, Bytes{2}).system_error(), ENOSPC);  // did nothing
   EXPECT_TRUE(file->sync().ok());
   EXPECT_TRUE(fs.fault_happened());
   EXPECT_EQ(fs.calls(), 3);
@@ -60,9 +60,9 @@ TEST(FaultyFileSystem, FailsTheChosenCallOrEverythingFromIt) {
 
   fs.crash_at_call(2);
   EXPECT_TRUE(file->size().ok());
-  EXPECT_EQ(file->write_at(1, Bytes{2}).error, EIO);
-  EXPECT_EQ(fs.rename("A", "B").error, EIO);
-  EXPECT_EQ(fs.open("A", OpenMode::kReadOnly).error, EIO);
+  EXPECT_EQ(file->write_at(1, Bytes{2}).system_error(), EIO);
+  EXPECT_EQ(fs.rename("A", "B").system_error(), EIO);
+  EXPECT_EQ(fs.open("A", OpenMode::kReadOnly).status.system_error(), EIO);
   EXPECT_EQ(inner.list(), std::vector<std::string>{"A"});
 
   fs.reset();
@@ -90,13 +90,13 @@ TEST(PosixFileSystem, RoundTrip) {
   ASSERT_TRUE(fs.rename("A.tmp", "A").ok());
   auto reading = fs.open("A", OpenMode::kReadOnly);
   ASSERT_TRUE(reading.ok());
-  EXPECT_NE(reading.value->write_at(0, Bytes{1}).error, 0);
-  EXPECT_EQ(fs.open("missing", OpenMode::kReadWrite).error, ENOENT);
-  EXPECT_EQ(fs.open("../A", OpenMode::kReadOnly).error, EINVAL);
+  EXPECT_NE(reading.value->write_at(0, Bytes{1}).system_error(), 0);
+  EXPECT_EQ(fs.open("missing", OpenMode::kReadWrite).status.system_error(), ENOENT);
+  EXPECT_EQ(fs.open("../A", OpenMode::kReadOnly).status.system_error(), EINVAL);
   EXPECT_TRUE(fs.remove("A").ok());
-  EXPECT_EQ(fs.remove("A").error, ENOENT);
+  EXPECT_EQ(fs.remove("A").system_error(), ENOENT);
   std::filesystem::remove_all(dir);
-  EXPECT_EQ(fs.open("A", OpenMode::kReadOnly).error, ENOTDIR);  // the directory is gone
+  EXPECT_EQ(fs.open("A", OpenMode::kReadOnly).status.system_error(), ENOTDIR);  // the directory is gone
 }
 
 }  // namespace

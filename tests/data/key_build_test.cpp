@@ -151,8 +151,8 @@ TEST(KeyFileWriter, WritesTheFileOfTheBulkLoad) {
       MemoryFileSystem fs;
       auto file = fs.open("KEY", OpenMode::kCreateTruncate).value;
       KeyFileWriter writer(*file, header, count);
-      for (const Bytes& e : entries) ASSERT_EQ(writer.add(e.data()), SysError{});
-      ASSERT_EQ(writer.finish(), SysError{});
+      for (const Bytes& e : entries) ASSERT_EQ(writer.add(e.data()), error::kNone);
+      ASSERT_EQ(writer.finish(), error::kNone);
       Bytes written = fs.contents("KEY");
       Bytes expected = reference::key_file(header, entries);
       ASSERT_EQ(written.size(), expected.size());
@@ -163,7 +163,7 @@ TEST(KeyFileWriter, WritesTheFileOfTheBulkLoad) {
       KeyFileHeader read;
       ASSERT_TRUE(decode_key_header(written.data(), written.size(), read));
       heights.insert(read.meta.height);
-      KeyTree tree(*file, f, read.meta, 8);
+      KeyTree tree(*file, "KEY", f, read.meta, 8);
       std::vector<std::string> problems;
       std::size_t seen = 0;
       tree.check(problems, [&](const std::uint8_t* entry) {
@@ -185,11 +185,11 @@ TEST(KeyFileWriter, RefusesAnotherCountThanAnnounced) {
   MemoryFileSystem fs;
   auto file = fs.open("KEY", OpenMode::kCreateTruncate).value;
   KeyFileWriter fewer(*file, header, 3);
-  ASSERT_EQ(fewer.add(entries[0].data()), SysError{});
-  EXPECT_EQ(fewer.finish(), EINVAL);
+  ASSERT_EQ(fewer.add(entries[0].data()), error::kNone);
+  EXPECT_TRUE(fewer.finish().failed());
   KeyFileWriter more(*file, header, 1);
-  ASSERT_EQ(more.add(entries[0].data()), SysError{});
-  EXPECT_EQ(more.add(entries[1].data()), EINVAL);
+  ASSERT_EQ(more.add(entries[0].data()), error::kNone);
+  EXPECT_TRUE(more.add(entries[1].data()).failed());
 }
 
 // State abbreviations, all different once folded: digits and capitals.
@@ -207,11 +207,11 @@ std::vector<std::string> distinct_states(int count) {
 constexpr std::size_t kTinyMemory = 3000;  // a few dozen entries per run
 
 // Writes the key file of the records, numbered 1, 2, ..., through a builder.
-ErrorCode build_key(FileSystem& fs, const FileDecl& decl, int key,
-                    const std::vector<std::string>& records, const std::string& name) {
+Status build_key(FileSystem& fs, const FileDecl& decl, int key,
+                 const std::vector<std::string>& records, const std::string& name) {
   KeySetBuilder builder(fs, decl, kTinyMemory, ".run.tmp");
   for (std::size_t i = 0; i < records.size(); ++i) {
-    if (ErrorCode e = builder.add(records[i].data(), static_cast<std::int32_t>(i + 1))) return e;
+    if (Status e = builder.add(records[i].data(), static_cast<std::int32_t>(i + 1))) return e;
   }
   auto file = fs.open(name, OpenMode::kCreateTruncate).value;
   return builder.write_key_file(key, *file, new_key_header(decl, key, 128, 1));
@@ -281,7 +281,7 @@ TEST(KeySetBuilder, ComparesATreeWithTheRecords) {
     for (std::size_t i = 0; i < changed.size(); ++i) {
       ASSERT_EQ(expected.add(changed[i].data(), static_cast<std::int32_t>(i + 1)), error::kNone);
     }
-    KeyTree tree(*file, f, header.meta, 4);
+    KeyTree tree(*file, "KEY", f, header.meta, 4);
     std::vector<std::string> problems;
     KeyComparison found;
     ASSERT_EQ(expected.compare_key(sta::kAbbKey, tree, problems, found), error::kNone);
@@ -309,6 +309,7 @@ TEST(KeyedFileCheck, NamesWhatDiffersFromTheRecords) {
     std::function<void(Bytes&)> change;
     std::vector<std::string> problems;
     ErrorCode opened = error::kNone;  // what OPEN says
+    std::string keys_unusable = "";   // why check could not compare the keys
   };
   const Case cases[] = {
       {"a name changed",
@@ -320,8 +321,9 @@ TEST(KeyedFileCheck, NamesWhatDiffersFromTheRecords) {
       // More slots than the clean header counts: the keys are stale before anything is read.
       {"a record added",
        [&](Bytes& d) { slot_at(d, 4, true, testing::sta_record("DD", "")); },
-       {"the key files must be rebuilt"},
-       error::kKeyFileMustBeRebuilt},
+       {},
+       error::kKeyFileMustBeRebuilt,
+       "STATES.DAT holds records that its key files lack"},
       {"a value twice",
        [&](Bytes& d) { slot_at(d, 3, true, testing::sta_record("aa", "")); },
        {"STATES.ABBKEY: two records share a value of this unique key",
@@ -342,7 +344,9 @@ TEST(KeyedFileCheck, NamesWhatDiffersFromTheRecords) {
     KeyedFile file(decl, fs, error, options);
     file.open();
     ASSERT_EQ(error.code(), c.opened);
-    EXPECT_EQ(file.check().problems, c.problems);
+    const CheckReport report = file.check();
+    EXPECT_EQ(report.problems, c.problems);
+    EXPECT_EQ(report.keys_unusable, c.keys_unusable);
   }
 }
 

@@ -93,11 +93,11 @@ TEST_F(Leftovers, OldTemporariesThatAreLinksOrDirectoriesRedirectNothing) {
       {"import",
        [](FileSystem& set) {
          FileSetWriter writer(zip_declaration(), set, kTiny);
-         ErrorCode e = writer.begin();
+         Status e = writer.begin();
          for (const std::string& r : zip_records(30, 2)) {
            if (!e) e = writer.append(r);
          }
-         return !e ? writer.commit() : e;
+         return (!e ? writer.commit() : e).code();
        },
        zip_records(30, 2), false},
   };
@@ -159,7 +159,7 @@ TEST_F(Leftovers, AnUnremovableLeftoverIsNotTheDetailOfAnotherError) {
 TEST_F(Leftovers, AnInterruptedCommitIsFinishedByTheNextWriterOrReader) {
   struct Row {
     const char* name;
-    void (KeyedFile::*open)();
+    Status (KeyedFile::*open)();
   };
   for (Row row :
        {Row{"OPEN", &KeyedFile::open}, Row{"OPEN for reading", &KeyedFile::open_for_reading}}) {
@@ -209,7 +209,7 @@ TEST_F(Leftovers, AJournalNamingFilesOutsideTheSetIsRefused) {
     const char* name;
     std::function<ErrorCode(FileSystem&)> run;
   };
-  auto keyed = [](void (KeyedFile::*op)()) {
+  auto keyed = [](Status (KeyedFile::*op)()) {
     return [op](FileSystem& set) {
       LastError error;
       KeyedFile file(zip_declaration(), set, error, kTiny);
@@ -223,7 +223,12 @@ TEST_F(Leftovers, AJournalNamingFilesOutsideTheSetIsRefused) {
       {"OPEN for reading", keyed(&KeyedFile::open_for_reading)},
       {"BUILD", keyed(&KeyedFile::build)},
       {"import",
-       [](FileSystem& set) { return FileSetWriter(zip_declaration(), set, kTiny).begin(); }},
+       [](FileSystem& set) {
+         FileSetWriter writer(zip_declaration(), set, kTiny);
+         const Status begun = writer.begin();
+         EXPECT_NE(begun.detail().find("TALVERON.COMMIT"), std::string::npos) << begun.detail();
+         return begun.code();
+       }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -155,8 +155,8 @@ TEST_P(RepairTest, RestoresEveryRecordThatACopyHolds) {
   c.damage(fs);
 
   RepairReport report;
-  std::string detail;
-  ASSERT_EQ(repair_file_set(fs, zip_declaration(), report, detail, kTiny), error::kNone) << detail;
+  const Status repaired = repair_file_set(fs, zip_declaration(), report, kTiny);
+  ASSERT_EQ(repaired, error::kNone) << repaired;
   EXPECT_EQ(report.restored, std::int64_t(c.restored));
   EXPECT_EQ(report.restored_lines.size(), std::min(c.restored, kRestoredNamed));
   EXPECT_EQ(report.lost, c.lost);
@@ -194,8 +194,8 @@ TEST(Repair, StatesFileWithADamagedSlotAndDeletedRecords) {
   b[512 + 4 * kSlot + 2] ^= 1;  // record 5
   fs.set_contents("STATES.DAT", b);
   RepairReport report;
-  std::string detail;
-  ASSERT_EQ(repair_file_set(fs, sta_declaration(), report, detail, kTiny), error::kNone) << detail;
+  const Status repaired = repair_file_set(fs, sta_declaration(), report, kTiny);
+  ASSERT_EQ(repaired, error::kNone) << repaired;
   Records expected = numbered(states);
   expected.erase(2);
   EXPECT_EQ(sound_records(fs, sta_declaration()), expected);
@@ -214,10 +214,9 @@ TEST(Repair, LeavesAFileThatIsNotOursAlone) {
   const Bytes foreign(5000, 'x');
   fs.set_contents("TALVERON.DAT", foreign);
   RepairReport report;
-  std::string detail;
-  EXPECT_EQ(repair_file_set(fs, zip_declaration(), report, detail, kTiny),
-            error::kInvalidDataFile);
-  EXPECT_NE(detail.find("leaves it alone"), std::string::npos) << detail;
+  const Status refused = repair_file_set(fs, zip_declaration(), report, kTiny);
+  EXPECT_EQ(refused, error::kInvalidDataFile);
+  EXPECT_NE(refused.detail().find("leaves it alone"), std::string::npos) << refused;
   EXPECT_EQ(fs.contents("TALVERON.DAT"), foreign);
 }
 
@@ -230,8 +229,7 @@ TEST(Repair, RefusesASetInUseAndChangesNothing) {
   KeyedFile holder(zip_declaration(), fs, error, kTiny);
   holder.open();
   RepairReport report;
-  std::string detail;
-  EXPECT_EQ(repair_file_set(fs, zip_declaration(), report, detail, kTiny), error::kFileInUse);
+  EXPECT_EQ(repair_file_set(fs, zip_declaration(), report, kTiny), error::kFileInUse);
   EXPECT_EQ(fs.contents("TALVERON.DAT"), before);
 }
 
@@ -254,13 +252,12 @@ TEST(Repair, FailsOrCrashesAtEveryCallWithoutLosingARecord) {
       else
         faulty.fail_call(n, EIO);
       RepairReport report;
-      std::string detail;
-      ErrorCode reported = repair_file_set(faulty, zip_declaration(), report, detail, kTiny);
+      const Status reported = repair_file_set(faulty, zip_declaration(), report, kTiny);
       bool reached = faulty.fault_happened();
       mem.crash();
       if (reported) {
-        ASSERT_EQ(repair_file_set(mem, zip_declaration(), report, detail, kTiny), error::kNone)
-            << detail;
+        const Status again = repair_file_set(mem, zip_declaration(), report, kTiny);
+        ASSERT_EQ(again, error::kNone) << again;
       }
       EXPECT_EQ(sound_records(mem, zip_declaration()), numbered(records));
       EXPECT_TRUE(find_leftovers(mem, zip_declaration()).empty());

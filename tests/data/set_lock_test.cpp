@@ -37,7 +37,7 @@ struct Holder {
 
 using Take = std::unique_ptr<Holder> (*)(FileSystem&, const FileDecl&);
 
-std::unique_ptr<Holder> with_file(FileSystem& fs, const FileDecl& decl, void (KeyedFile::*op)()) {
+std::unique_ptr<Holder> with_file(FileSystem& fs, const FileDecl& decl, Status (KeyedFile::*op)()) {
   auto holder = std::make_unique<Holder>();
   holder->file = std::make_unique<KeyedFile>(decl, fs, holder->error, kTiny);
   ((*holder->file).*op)();
@@ -61,9 +61,9 @@ std::unique_ptr<Holder> created(FileSystem& fs, const FileDecl& decl) {
 std::unique_ptr<Holder> importing(FileSystem& fs, const FileDecl& decl) {
   auto holder = std::make_unique<Holder>();
   holder->writer = std::make_unique<FileSetWriter>(decl, fs, kTiny);
-  holder->code = holder->writer->begin();
+  holder->code = holder->writer->begin().code();
   if (holder->code == error::kNone) {
-    holder->code = holder->writer->append(std::string(decl.record_length, 'X'));
+    holder->code = holder->writer->append(std::string(decl.record_length, 'X')).code();
   }
   return holder;
 }

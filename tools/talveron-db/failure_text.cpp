@@ -4,7 +4,7 @@ namespace talveron::dbtool {
 
 // What a failure of the keyed files means, for the user: the code's text with its detail, and
 // what to do about it where that is known.
-std::string what_failed(const data::LastError& error) {
+std::string what_failed(const data::Status& error) {
   const std::string& detail = error.detail();
   const data::ErrorCode code = error.code();
   if (code == data::error::kFileNotFound) return "the file is missing";

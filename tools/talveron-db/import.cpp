@@ -386,17 +386,17 @@ void import_file(IoMeter& fs, const FileColumns& columns, const std::string& csv
   const data::FileDecl& decl = columns.decl;
   const std::string name(decl.name);
   data::FileSetWriter writer(decl, fs);  // until commit() succeeds, the directory is as it was
-  auto check = [&](data::ErrorCode code) {
-    if (code == data::error::kNone) return;
-    data::LastError failure;
-    failure.set(code, writer.detail());
-    if (code == data::error::kFileInUse) throw ToolError(about_file(name, what_failed(failure)));
-    throw ToolError("writing " + about_file(name, what_failed(failure)));
+  auto check = [&](const data::Status& status) {
+    if (status.ok()) return;
+    if (status.code() == data::error::kFileInUse) {
+      throw ToolError(about_file(name, what_failed(status)));
+    }
+    throw ToolError("writing " + about_file(name, what_failed(status)));
   };
   check(writer.begin());  // takes the set's lock: nobody else writes it until the end
   if (!options.replace) {
     auto existing = fs.open(name, data::OpenMode::kReadOnly);
-    if (existing.error != ENOENT) {
+    if (existing.status.system_error() != ENOENT) {
       throw ToolError(name + " already exists (use --replace to overwrite it)");
     }
   }

@@ -10,19 +10,19 @@ class MeteredFile : public data::File {
   MeteredFile(std::unique_ptr<data::File> inner, std::shared_ptr<IoMeter::Count> count)
       : inner_(std::move(inner)), count_(std::move(count)) {}
 
-  data::IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    data::IoResult<std::size_t> got = inner_->read_at(offset, out);
+  data::Result<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    data::Result<std::size_t> got = inner_->read_at(offset, out);
     if (got.ok()) count_->add(got.value);
     return got;
   }
-  data::IoStatus write_at(std::uint64_t offset, std::span<const std::uint8_t> data) override {
-    data::IoStatus status = inner_->write_at(offset, data);
+  data::Status write_at(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    data::Status status = inner_->write_at(offset, data);
     if (status.ok()) count_->add(data.size());
     return status;
   }
-  data::IoResult<std::uint64_t> size() override { return inner_->size(); }
-  data::IoStatus truncate(std::uint64_t size) override { return inner_->truncate(size); }
-  data::IoStatus sync() override { return inner_->sync(); }
+  data::Result<std::uint64_t> size() override { return inner_->size(); }
+  data::Status truncate(std::uint64_t size) override { return inner_->truncate(size); }
+  data::Status sync() override { return inner_->sync(); }
 
  private:
   std::unique_ptr<data::File> inner_;
@@ -38,27 +38,27 @@ IoMeter::~IoMeter() {
   count_->progress = nullptr;
 }
 
-data::IoResult<std::unique_ptr<data::File>> IoMeter::open(const std::string& name,
+data::Result<std::unique_ptr<data::File>> IoMeter::open(const std::string& name,
                                                           data::OpenMode mode) {
-  data::IoResult<std::unique_ptr<data::File>> opened = inner_.open(name, mode);
+  data::Result<std::unique_ptr<data::File>> opened = inner_.open(name, mode);
   if (opened.ok()) opened.value = std::make_unique<MeteredFile>(std::move(opened.value), count_);
   return opened;
 }
 
-data::IoStatus IoMeter::rename(const std::string& from, const std::string& to) {
+data::Status IoMeter::rename(const std::string& from, const std::string& to) {
   return inner_.rename(from, to);
 }
 
-data::IoStatus IoMeter::remove(const std::string& name) {
+data::Status IoMeter::remove(const std::string& name) {
   return inner_.remove(name);
 }
 
-data::IoResult<std::unique_ptr<data::FileLock>> IoMeter::lock(const std::string& name,
+data::Result<std::unique_ptr<data::FileLock>> IoMeter::lock(const std::string& name,
                                                               data::LockKind kind) {
   return inner_.lock(name, kind);
 }
 
-data::IoResult<std::vector<std::string>> IoMeter::list_names() {
+data::Result<std::vector<std::string>> IoMeter::list_names() {
   return inner_.list_names();
 }
 
@@ -72,9 +72,9 @@ std::int64_t IoMeter::moved() const {
 }
 
 std::int64_t IoMeter::file_size(const std::string& name) {
-  data::IoResult<std::unique_ptr<data::File>> opened = inner_.open(name, data::OpenMode::kReadOnly);
+  data::Result<std::unique_ptr<data::File>> opened = inner_.open(name, data::OpenMode::kReadOnly);
   if (!opened.ok()) return 0;
-  data::IoResult<std::uint64_t> size = opened.value->size();
+  data::Result<std::uint64_t> size = opened.value->size();
   return size.ok() ? static_cast<std::int64_t>(size.value) : 0;
 }
 

@@ -17,13 +17,13 @@ class IoMeter : public data::FileSystem {
   explicit IoMeter(data::FileSystem& inner);
   ~IoMeter() override;
 
-  data::IoResult<std::unique_ptr<data::File>> open(const std::string& name,
+  data::Result<std::unique_ptr<data::File>> open(const std::string& name,
                                                    data::OpenMode mode) override;
-  data::IoStatus rename(const std::string& from, const std::string& to) override;
-  data::IoStatus remove(const std::string& name) override;
-  data::IoResult<std::unique_ptr<data::FileLock>> lock(const std::string& name,
+  data::Status rename(const std::string& from, const std::string& to) override;
+  data::Status remove(const std::string& name) override;
+  data::Result<std::unique_ptr<data::FileLock>> lock(const std::string& name,
                                                        data::LockKind kind) override;
-  data::IoResult<std::vector<std::string>> list_names() override;
+  data::Result<std::vector<std::string>> list_names() override;
 
   // From now on, the bytes moved since this call go to progress->update(); nullptr stops it.
   void report_to(Progress* progress);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/data_file.h"
 #include "data/errors.h"
 #include "data/key_file.h"
 #include "data/keyed_file.h"
@@ -35,8 +36,8 @@ std::string listed(const std::vector<std::string>& names) {
 // Whether the key file's header is sound and made for this key, as OPEN judges it.
 bool sound_key_file(const data::FileDecl& decl, int key, data::File& file) {
   std::uint8_t head[data::kKeyHeaderSize];
-  data::IoResult<std::size_t> got = file.read_at(0, head);
-  data::IoResult<std::uint64_t> size = file.size();
+  data::Result<std::size_t> got = file.read_at(0, head);
+  data::Result<std::uint64_t> size = file.size();
   data::KeyFileHeader h;
   return got.ok() && size.ok() && data::decode_key_header(head, got.value, h) &&
          h.signature == data::key_signature(decl, key) &&
@@ -54,7 +55,7 @@ std::string unusable_keys_text(data::FileSystem& fs, const data::FileDecl& decl)
   for (int k = 0; k < static_cast<int>(decl.keys.size()); ++k) {
     const std::string name = data::key_file_name(decl, k);
     auto opened = fs.open(name, data::OpenMode::kReadOnly);
-    if (opened.error == ENOENT) {
+    if (opened.status.system_error() == ENOENT) {
       missing.push_back(name);
     } else if (!opened.ok() || !sound_key_file(decl, k, *opened.value)) {
       damaged.push_back(name);
@@ -68,6 +69,18 @@ std::string unusable_keys_text(data::FileSystem& fs, const data::FileDecl& decl)
   std::string text =
       parts.empty() ? "the key files are out of date with the records" : listed(parts);
   return text + " (run talveron-db rebuild)";
+}
+
+// The damaged slots of the data file: the records a rebuild refuses to leave out.
+std::vector<std::int32_t> damaged_records(data::FileSystem& fs, const data::FileDecl& decl) {
+  std::vector<std::int32_t> damaged;
+  data::DataFile data(decl);
+  if (data.open(fs, std::string(decl.name), true)) return damaged;
+  data.scan([&](std::int32_t number, data::SlotState state, const char*) {
+    if (state == data::SlotState::kDamaged) damaged.push_back(number);
+    return data::Status();
+  });
+  return damaged;
 }
 
 // One file: what OPEN reports, then what the consistency check finds.
@@ -99,13 +112,10 @@ bool check_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream& o
 
   data::CheckReport report = file.check();
   progress.erase();
-  for (const std::string& what : report.problems) {
-    // Said above, with the key files' names.
-    if (keys_unusable && what == "the key files must be rebuilt") continue;
-    problem(what);
-  }
+  // Why the keys could not be compared is said above, with the key files' names.
+  for (const std::string& what : report.problems) problem(what);
   for (const std::string& what : report.notes) problem("note: " + what);
-  consistent = consistent && report.problems.empty();
+  consistent = consistent && report.problems.empty() && report.keys_unusable.empty();
   out << name << ": " << counted(report.live_records, "record") << ", "
       << counted(static_cast<std::int64_t>(decl.keys.size()), "key")
       << (consistent ? ": consistent" : ": NOT consistent") << '\n';
@@ -126,15 +136,17 @@ bool rebuild_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream&
         << about_file(name, std::string("not a file of this layout: ") + e.what()) << '\n';
     return false;
   }
-  if (last_error.code() != data::error::kNone) {
+  if (last_error.failed()) {
     std::string what = what_failed(last_error);
-    const std::string& detail = last_error.detail();
-    if (last_error.code() == data::error::kInvalidDataFile &&
-        (detail.ends_with(" is damaged") || detail.ends_with(" are damaged"))) {
-      const bool several = last_error.detail().starts_with("records ");
-      what = last_error.detail() + ": a rebuild would leave " + (several ? "them" : "it") +
+    const std::vector<std::int32_t> damaged =
+        last_error.code() == data::error::kInvalidDataFile ? damaged_records(fs, decl)
+                                                           : std::vector<std::int32_t>{};
+    if (!damaged.empty()) {
+      const char* them = damaged.size() == 1 ? "it" : "them";
+      what = data::describe_numbers(damaged) + (damaged.size() == 1 ? " is" : " are") +
+             " damaged: a rebuild would leave " + them +
              " out of the keys, so nothing was changed (run talveron-db repair, which restores " +
-             (several ? "them" : "it") + " from the key files)";
+             them + " from the key files)";
     }
     err << "talveron-db: " << about_file(name, what) << '\n';
     return false;
@@ -147,10 +159,9 @@ bool repair_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream& 
                 std::ostream& err, Progress& progress) {
   const std::string name(decl.name);
   data::RepairReport report;
-  std::string detail;
-  data::ErrorCode code = data::error::kNone;
+  data::Status repaired;
   try {
-    code = data::repair_file_set(fs, decl, report, detail);
+    repaired = data::repair_file_set(fs, decl, report);
     progress.erase();
   } catch (const data::LayoutMismatch& e) {
     progress.erase();
@@ -159,11 +170,11 @@ bool repair_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream& 
     return false;
   }
   for (const std::string& note : report.notes) out << name << ": " << note << '\n';
-  if (code != data::error::kNone) {
-    data::LastError failure;
-    failure.set(code, detail);
-    const bool foreign = code == data::error::kInvalidDataFile && !detail.empty();
-    err << "talveron-db: " << about_file(name, foreign ? detail : what_failed(failure)) << '\n';
+  if (repaired) {
+    // A file repair cannot use says so itself; advice to repair it would go round in a circle.
+    const bool unusable = repaired.code() == data::error::kInvalidDataFile;
+    err << "talveron-db: " << about_file(name, unusable ? repaired.detail() : what_failed(repaired))
+        << '\n';
     return false;
   }
   for (const std::string& line : report.restored_lines) out << name << ": " << line << '\n';
