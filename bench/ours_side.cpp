@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "data/file_set_writer.h"
+
 namespace talveron::bench {
 
 OursSide::OursSide(const std::string& directory, const Records& records)

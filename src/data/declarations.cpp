@@ -56,4 +56,10 @@ int key_length(const FileDecl& decl, int key) {
   return length;
 }
 
+std::string fold_case(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = fold_case(c);
+  return out;
+}
+
 }  // namespace talveron::data

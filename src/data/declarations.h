@@ -3,6 +3,7 @@
 // fixed-width text fields (code page 437, blank-padded, no terminator).
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace talveron::data {
@@ -51,5 +52,12 @@ const FileDecl& sta_declaration();
 
 // Length of a key value: the sum of its components' widths (27, 5, 27, 2).
 int key_length(const FileDecl& decl, int key);
+
+// Key values ignore case: a-z count as A-Z, and no other byte changes. The one place where
+// that is said; every comparison "as the keys compare" folds through here.
+constexpr char fold_case(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+std::string fold_case(std::string_view text);
 
 }  // namespace talveron::data

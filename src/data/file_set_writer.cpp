@@ -8,6 +8,7 @@
 #include "data/data_file.h"
 #include "data/file_set.h"
 #include "data/key_build.h"
+#include "data/file_set_writer.h"
 #include "data/keyed_file.h"
 #include "data/set_lock.h"
 

@@ -37,8 +37,7 @@ void fold_key_value(const FileDecl& decl, int key, const char* record, std::uint
   for (int field_index : decl.keys[key].components) {
     const FieldDecl& field = decl.fields[field_index];
     for (int i = 0; i < field.width; ++i) {
-      auto c = static_cast<std::uint8_t>(record[field.offset + i]);
-      *out++ = (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
+      *out++ = static_cast<std::uint8_t>(fold_case(record[field.offset + i]));
     }
   }
 }

@@ -155,29 +155,6 @@ class KeyedFile {
   std::unique_ptr<Impl> impl_;
 };
 
-// Writes a complete new data file with its key files under temporary names, for import, and
-// puts them in place only on commit(); until then the directory is as it was. It holds the
-// set's lock for writing from begin() (kFileInUse when another process holds it) to the end.
-// After a failure every later call returns the same failure.
-class FileSetWriter {
- public:
-  FileSetWriter(const FileDecl& decl, FileSystem& fs, Options options = {});
-  ~FileSetWriter();  // removes the temporaries unless commit() succeeded
-  FileSetWriter(const FileSetWriter&) = delete;
-  FileSetWriter& operator=(const FileSetWriter&) = delete;
-
-  Status begin();
-  // Takes record_length bytes; record numbers follow the calls' order.
-  Status append(std::string_view record);
-  // Builds the keys (kCreatesDuplicateKey on a unique key with equal values), syncs, and puts
-  // the new files in place of any old ones in one step.
-  Status commit();
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-};
-
 // The key value of the record in buf for key: the components at full width, a-z folded to A-Z.
 std::string key_value(const FileDecl& decl, int key, std::span<const char> record);
 

@@ -23,7 +23,7 @@
 
 #include "context/program_context.h"
 #include "data/keyed_file.h"
-#include "data/memory_file_system.h"
+#include "data/testing/memory_file_system.h"
 #include "platform/platform.h"
 #include "platform/scripted/scripted_platform.h"
 #include "tests/app/program_run.h"

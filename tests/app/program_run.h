@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "context/program_context.h"
-#include "data/memory_file_system.h"
+#include "data/testing/memory_file_system.h"
 #include "platform/platform.h"
 #include "platform/scripted/scripted_platform.h"
 

@@ -9,7 +9,7 @@
 
 #include "data/data_file.h"
 #include "data/errors.h"
-#include "data/faulty_file_system.h"
+#include "data/testing/faulty_file_system.h"
 #include "data/keyed_file.h"
 #include "expected_screen.h"
 #include "platform/key_codes.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "data/memory_file_system.h"
+#include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
 
 namespace talveron::browse {

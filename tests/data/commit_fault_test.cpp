@@ -13,9 +13,9 @@
 #include <optional>
 
 #include "data/commit_journal.h"
-#include "data/faulty_file_system.h"
+#include "data/testing/faulty_file_system.h"
 #include "data/file_set.h"
-#include "data/memory_file_system.h"
+#include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/file_set_test_support.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "data/data_file.h"
-#include "data/memory_file_system.h"
+#include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/file_set_test_support.h"
 

@@ -9,6 +9,7 @@
 
 #include "data/declarations.h"
 #include "data/file_system.h"
+#include "data/file_set_writer.h"
 #include "data/keyed_file.h"
 
 namespace talveron::data::testing {

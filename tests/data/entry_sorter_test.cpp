@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "data/byte_order.h"
-#include "data/faulty_file_system.h"
-#include "data/memory_file_system.h"
+#include "data/testing/faulty_file_system.h"
+#include "data/testing/memory_file_system.h"
 
 namespace talveron::data {
 namespace {

@@ -12,8 +12,8 @@
 #include <type_traits>
 
 #include "data/data_file.h"
-#include "data/faulty_file_system.h"
-#include "data/memory_file_system.h"
+#include "data/testing/faulty_file_system.h"
+#include "data/testing/memory_file_system.h"
 #include "data/posix_file_system.h"
 #include "tests/data/data_test_support.h"
 

@@ -10,8 +10,8 @@
 #include <functional>
 #include <map>
 
-#include "data/faulty_file_system.h"
-#include "data/memory_file_system.h"
+#include "data/testing/faulty_file_system.h"
+#include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
 
 namespace talveron::data {

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "data/faulty_file_system.h"
-#include "data/memory_file_system.h"
+#include "data/testing/faulty_file_system.h"
+#include "data/testing/memory_file_system.h"
 #include "data/posix_file_system.h"
 
 namespace talveron::data {

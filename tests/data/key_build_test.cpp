@@ -15,7 +15,7 @@
 
 #include "data/byte_order.h"
 #include "data/data_file.h"
-#include "data/memory_file_system.h"
+#include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
 
 namespace talveron::data {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "data/memory_file_system.h"
+#include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
 
 namespace talveron::data {

@@ -11,10 +11,10 @@
 
 #include "data/byte_order.h"
 #include "data/commit_journal.h"
-#include "data/faulty_file_system.h"
+#include "data/testing/faulty_file_system.h"
 #include "data/file_set.h"
 #include "data/key_page.h"
-#include "data/memory_file_system.h"
+#include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
 
 namespace talveron::data {

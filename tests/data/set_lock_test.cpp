@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "data/memory_file_system.h"
+#include "data/testing/memory_file_system.h"
 #include "data/posix_file_system.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/file_set_test_support.h"

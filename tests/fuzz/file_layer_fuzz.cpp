@@ -24,8 +24,9 @@
 #include "data/errors.h"
 #include "data/key_file.h"
 #include "data/key_page.h"
+#include "data/file_set_writer.h"
 #include "data/keyed_file.h"
-#include "data/memory_file_system.h"
+#include "data/testing/memory_file_system.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include <cstring>
 #include <sstream>
 
-#include "data/faulty_file_system.h"
+#include "data/testing/faulty_file_system.h"
+#include "data/file_set_writer.h"
 #include "data/keyed_file.h"
-#include "data/memory_file_system.h"
+#include "data/testing/memory_file_system.h"
 #include "tests/tools/tool_fixture.h"
 
 namespace talveron::dbtool {

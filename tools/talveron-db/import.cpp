@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "data/errors.h"
+#include "data/file_set_writer.h"
 #include "data/keyed_file.h"
 #include "platform/cp437.h"
 #include "tools/talveron-db/csv_reader.h"
@@ -183,15 +184,6 @@ std::string lacking(const std::vector<Replacement>& replaced) {
   return text;
 }
 
-// A state's abbreviation as the ABB key compares it: a-z as A-Z.
-std::string folded(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // Turns rows into records of the file's layout, one at a time: the fields the header names,
 // converted to code page 437 and cut to their width, and the unique keys checked. What looks
 // like a mistake is a warning: a text cut to its field or written in its nearest form, a
@@ -294,7 +286,7 @@ class RecordMaker {
     }
     if (!checks_.states) return;
     const data::FieldDecl& field = columns_.decl.fields[data::zip::kState];
-    const std::string state = folded(std::string_view(record_).substr(
+    const std::string state = data::fold_case(std::string_view(record_).substr(
         static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.width)));
     if (!checks_.states->contains(state)) {
       warnings_.add(place, "state " + quoted(row.fields[index_[data::zip::kState]]) +
@@ -359,7 +351,7 @@ std::optional<std::unordered_set<std::string>> known_states(data::FileSystem& fs
     file.get(n);
     if (last_error.code() == data::error::kRecordNotFound) continue;  // a deleted record
     if (last_error.code() != data::error::kNone) problem = what_failed(last_error);
-    states.insert(folded(file.field(data::sta::kAbb)));
+    states.insert(data::fold_case(file.field(data::sta::kAbb)));
   }
   if (problem.empty()) return states;
   warnings.add(about_file(name, problem), "the states are not checked against it");

@@ -1,4 +1,4 @@
-#include "data/memory_file_system.h"
+#include "data/testing/memory_file_system.h"
 
 #include <algorithm>
 #include <cerrno>

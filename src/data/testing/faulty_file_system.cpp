@@ -1,4 +1,4 @@
-#include "data/faulty_file_system.h"
+#include "data/testing/faulty_file_system.h"
 
 #include <cerrno>
 
