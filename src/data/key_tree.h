@@ -73,6 +73,8 @@ class KeyTree {
              const std::function<void(const std::uint8_t*)>& each_entry);
 
  private:
+  struct Check;  // check(), one function per invariant
+
   struct PathStep {
     std::uint32_t page;
     int child_index;

@@ -12,6 +12,7 @@
 #include "tools/talveron-db/file_columns.h"
 #include "tools/talveron-db/io_meter.h"
 #include "tools/talveron-db/progress.h"
+#include "tools/talveron-db/record_maker.h"
 
 namespace talveron::dbtool {
 
@@ -20,14 +21,6 @@ struct RecordSet {
   std::string bytes;
   std::int64_t count = 0;
   std::int64_t warnings = 0;
-};
-
-// What the rows are checked against beyond their form.
-struct ImportChecks {
-  bool strict = false;  // each warning is an error instead
-  // The abbreviations of STATES.DAT, upper case, when it exists: a ZIP code's state should be
-  // one of them.
-  std::optional<std::unordered_set<std::string>> states;
 };
 
 struct ImportOptions {

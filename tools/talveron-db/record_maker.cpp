@@ -1,0 +1,272 @@
+#include "tools/talveron-db/record_maker.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "data/declarations.h"
+#include "data/keyed_file.h"
+#include "platform/cp437.h"
+#include "tools/talveron-db/text_conversion.h"
+#include "tools/talveron-db/tool_error.h"
+
+namespace talveron::dbtool {
+namespace {
+
+constexpr std::size_t kQuotedCharacters = 40;
+
+std::string trimmed_lower(std::string_view text) {
+  std::size_t begin = text.find_first_not_of(" \t");
+  std::size_t end = text.find_last_not_of(" \t");
+  std::string out(begin == std::string_view::npos ? std::string_view()
+                                                  : text.substr(begin, end - begin + 1));
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// For each column of the file, the index of its field in every row.
+std::vector<std::size_t> find_columns(const CsvRow& header, const FileColumns& columns,
+                                      std::string_view csv_name) {
+  std::vector<std::size_t> index;
+  for (const Column& column : columns.columns) {
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < header.fields.size(); ++i) {
+      if (trimmed_lower(header.fields[i]) != column.header) continue;
+      if (found) {
+        throw ToolError(std::string(csv_name) + " line " + std::to_string(header.line) +
+                        ": the header names the column '" + std::string(column.header) + "' twice");
+      }
+      found = i;
+    }
+    if (!found) {
+      std::string all;
+      for (const Column& c : columns.columns) {
+        if (!all.empty()) all += ',';
+        all += c.header;
+      }
+      throw ToolError(std::string(csv_name) + ": the header row has no column '" +
+                      std::string(column.header) + "' (it needs " + all + ")");
+    }
+    index.push_back(*found);
+  }
+  return index;
+}
+
+// Remembers the rows' values of the unique keys, to name both lines of a duplicate. The one
+// unique key of the layouts, the 2-byte abbreviation of STATES.DAT, has at most 65,536 values,
+// so these maps stay small however long the CSV file is.
+class UniqueKeys {
+ public:
+  explicit UniqueKeys(const data::FileDecl& decl) : decl_(decl) {
+    for (std::size_t k = 0; k < decl.keys.size(); ++k) {
+      if (decl.keys[k].unique) seen_.push_back({static_cast<int>(k), {}});
+    }
+  }
+
+  // The line that already holds the record's value of some unique key, if any.
+  std::optional<int> add(std::span<const char> record, int line) {
+    for (auto& [key, lines] : seen_) {
+      auto [it, inserted] = lines.try_emplace(data::key_value(decl_, key, record), line);
+      if (!inserted) return it->second;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  const data::FileDecl& decl_;
+  std::vector<std::pair<int, std::unordered_map<std::string, int>>> seen_;
+};
+
+// "FILE.csv line N", where a message about a row starts.
+std::string at_line(std::string_view csv_name, int line) {
+  return std::string(csv_name) + " line " + std::to_string(line);
+}
+
+// A value from the input as a message quotes it: cut to a length that fits a line.
+std::string quoted(std::string_view text) {
+  std::string out = "'";
+  out += excerpt(text, kQuotedCharacters);
+  out += '\'';
+  return out;
+}
+
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "code page 437 has no U+0101 (ā) or U+02BB (ʻ)".
+std::string lacking(const std::vector<Replacement>& replaced) {
+  std::string text = "code page 437 has no ";
+  for (std::size_t i = 0; i < replaced.size(); ++i) {
+    if (i > 0) text += i + 1 == replaced.size() ? " or " : ", ";
+    text += code_point_name(replaced[i].ch) + " (";
+    cp437::append_utf8(text, replaced[i].ch);
+    text += ')';
+  }
+  return text;
+}
+
+// Turns rows into records of the file's layout, one at a time: the fields the header names,
+// converted to code page 437 and cut to their width, and the unique keys checked. What looks
+// like a mistake is a warning: a text cut to its field or written in its nearest form, a
+// literal quote, a blank row, and for ZIP codes a zip that is not five digits and a state that
+// STATES.DAT lacks.
+class RecordMaker {
+ public:
+  // The header's fields must hold the file's columns. Throws ToolError.
+  RecordMaker(const CsvRow& header, std::string_view csv_name, const FileColumns& columns,
+              const ImportChecks& checks, Warnings& warnings)
+      : csv_name_(csv_name),
+        columns_(columns),
+        checks_(checks),
+        warnings_(warnings),
+        index_(find_columns(header, columns, csv_name)),
+        header_fields_(header.fields.size()),
+        unique_(columns.decl),
+        zips_(&columns.decl == &data::zip_declaration()) {}
+
+  // The row's record, valid until the next call. Throws ToolError.
+  std::string_view make(const CsvRow& row) {
+    const std::string place = at_line(csv_name_, row.line);
+    if (row.fields.size() != header_fields_) {
+      throw ToolError(place + ": " + std::to_string(row.fields.size()) +
+                      " fields where the header has " + std::to_string(header_fields_));
+    }
+    for (std::size_t field : row.literal_quotes) {
+      warnings_.add(place,
+                    column_name(field) + ' ' + quoted(row.fields[field]) +
+                        " holds a quote but does not start with one: taken as it stands",
+                    "a quote inside a field that does not start with one");
+    }
+    const bool blank = std::all_of(row.fields.begin(), row.fields.end(), is_blank);
+    if (blank) warnings_.add(place, "every field of the row is blank");
+    record_.assign(static_cast<std::size_t>(columns_.decl.record_length), ' ');
+    for (std::size_t c = 0; c < columns_.columns.size(); ++c) store(row, c, place);
+    if (zips_ && !blank) check_zip_code(row, place);
+    if (std::optional<int> first = unique_.add(record_, row.line)) {
+      const Column& key_column = columns_.columns[0];
+      throw ToolError(place + ": " + std::string(key_column.header) + " " +
+                      quoted(row.fields[index_[0]]) + " is already on line " +
+                      std::to_string(*first) + " (upper and lower case count as equal)");
+    }
+    return record_;
+  }
+
+ private:
+  // The header's name of a field of the row: a column of the file, or its place.
+  std::string column_name(std::size_t field) const {
+    for (std::size_t c = 0; c < index_.size(); ++c) {
+      if (index_[c] == field) return std::string(columns_.columns[c].header);
+    }
+    return "field " + std::to_string(field + 1);
+  }
+
+  // Column c of the row into its field of record_.
+  void store(const CsvRow& row, std::size_t c, const std::string& place) {
+    const Column& column = columns_.columns[c];
+    const std::string_view value = row.fields[index_[c]];
+    const std::string name(column.header);
+    if (std::optional<std::string> problem = utf8_to_nearest_cp437(value, text_, replaced_)) {
+      throw ToolError(place + ": " + name + ": " + *problem +
+                      ": the file must be UTF-8 (convert it first, e.g. iconv -f latin1 -t utf-8 " +
+                      std::string(csv_name_) + " > utf8.csv)");
+    }
+    if (!replaced_.empty()) {
+      warnings_.add(place,
+                    name + ' ' + quoted(value) + " stored as " +
+                        quoted(cp437_field_to_utf8(text_)) + " (" + lacking(replaced_) + ")",
+                    name + ": " + lacks_form_text(replaced_.front().ch));
+    }
+    const data::FieldDecl& field = columns_.decl.fields[static_cast<std::size_t>(column.field)];
+    const auto width = static_cast<std::size_t>(field.width);
+    if (text_.size() > width) {
+      // Trailing blanks beyond the field are what the padding holds anyway.
+      if (text_.find_first_not_of(' ', width) != std::string::npos) {
+        warnings_.add(
+            place,
+            name + ' ' + quoted(value) + " cut to " + std::to_string(width) + " characters (" +
+                quoted(cp437_field_to_utf8(std::string_view(text_).substr(0, width))) + ")",
+            name + ' ' + quoted(value) + " is longer than its " + std::to_string(width) +
+                " characters");
+      }
+      text_.resize(width);
+    }
+    std::memcpy(record_.data() + field.offset, text_.data(), text_.size());
+  }
+
+  // A ZIP code is five digits; one of fewer digits has lost its leading zeros, as a spreadsheet
+  // that took it for a number writes it (501 for 00501). Its state should be one STATES.DAT
+  // names.
+  void check_zip_code(const CsvRow& row, const std::string& place) {
+    const std::string_view zip = row.fields[index_[data::zip::kZip]];
+    if (all_digits(zip) && zip.size() < 5) {
+      warnings_.add(place, "zip " + quoted(zip) +
+                               " is not five digits: has it lost its leading zeros (" +
+                               std::string(5 - zip.size(), '0') + std::string(zip) + ")?");
+    } else if (!(all_digits(zip) && zip.size() == 5)) {
+      warnings_.add(place, "zip " + quoted(zip) + " is not five digits");
+    }
+    if (!checks_.states) return;
+    const data::FieldDecl& field = columns_.decl.fields[data::zip::kState];
+    const std::string state = data::fold_case(std::string_view(record_).substr(
+        static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.width)));
+    if (!checks_.states->contains(state)) {
+      warnings_.add(place, "state " + quoted(row.fields[index_[data::zip::kState]]) +
+                               " is not in STATES.DAT");
+    }
+  }
+
+  std::string_view csv_name_;
+  const FileColumns& columns_;
+  const ImportChecks& checks_;
+  Warnings& warnings_;
+  std::vector<std::size_t> index_;  // for each column, the index of its field in every row
+  std::size_t header_fields_;
+  UniqueKeys unique_;
+  bool zips_;  // the rows are ZIP codes
+  std::string record_;
+  std::string text_;  // a field in code page 437
+  std::vector<Replacement> replaced_;
+};
+
+}  // namespace
+
+void Warnings::add(const std::string& place, const std::string& what,
+                   const std::string& as_error) {
+  if (strict_) throw ToolError(place + ": " + (as_error.empty() ? what : as_error));
+  progress_.erase();
+  err_ << "talveron-db: " << place << ": warning: " << what << '\n';
+  ++count_;
+}
+
+std::int64_t read_rows(CsvReader& reader, std::string_view csv_name, const FileColumns& columns,
+                       const ImportChecks& checks, Warnings& warnings, Progress& progress,
+                       const std::function<void(std::string_view record)>& take) {
+  try {
+    CsvRow row;
+    if (!reader.next(row))
+      throw ToolError(std::string(csv_name) + " is empty: it needs a header row");
+    RecordMaker maker(row, csv_name, columns, checks, warnings);
+    std::int64_t count = 0;
+    while (reader.next(row)) {
+      take(maker.make(row));
+      ++count;
+      progress.update(reader.consumed());
+    }
+    return count;
+  } catch (const CsvError& e) {
+    throw ToolError(at_line(csv_name, e.line()) + ": " + e.what());
+  }
+}
+
+}  // namespace talveron::dbtool
