@@ -1,5 +1,6 @@
 #include "data/data_file.h"
 
+#include <cassert>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -276,6 +277,8 @@ void DataFile::note_written(std::uint64_t offset, const std::uint8_t* bytes, std
 }
 
 Status DataFile::write_slot(std::int32_t number, bool live, const char* record) {
+  assert(number >= 1 && number <= slot_count_ + 1);  // slots are used in order, none skipped
+  assert(!read_only_);
   // Beyond the file's end, the slot goes out together with the next step of empty slots.
   std::int32_t first = std::min(number - 1, allocated_);
   std::int32_t step_end = allocated_ + std::min(kGrowthSlots, INT32_MAX - allocated_);
@@ -295,6 +298,7 @@ Status DataFile::write_slot(std::int32_t number, bool live, const char* record) 
 }
 
 Status DataFile::take_back_append(std::int32_t number) {
+  assert(number == slot_count_ + 1);  // a failed append did not count its slot
   if (number > allocated_) {
     blocks_.clear();
     Status s = file_->truncate(kDataHeaderSize + std::uint64_t(allocated_) * slot_size_);

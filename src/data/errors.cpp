@@ -1,5 +1,6 @@
 #include "data/errors.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <ostream>
@@ -90,6 +91,7 @@ std::ostream& operator<<(std::ostream& out, ErrorCode code) {
 }
 
 Status::Status(ErrorCode code, std::string detail) : code_(code) {
+  assert(code != error::kNone || detail.empty());  // a success has nothing to tell
   if (!detail.empty()) details_ = std::make_shared<const Details>(Details{0, std::move(detail)});
 }
 

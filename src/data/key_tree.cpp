@@ -41,6 +41,7 @@
 
 #include "data/key_tree.h"
 
+#include <cassert>
 #include <cstring>
 #include <string>
 
@@ -174,6 +175,7 @@ KeyTree::Update KeyTree::begin_update() const {
 }
 
 void KeyTree::commit(Update& update) {
+  assert(update.meta_.page_count >= meta_.page_count);  // pages are freed, never given back
   update.pins_.clear();
   for (auto& [page_no, bytes] : update.pages_) cache_.install(page_no, bytes.data());
   update.pages_.clear();

@@ -1,6 +1,7 @@
 // KeyedFile: the record buffer, the sequential position and the reads. The position follows
 // the cursor states at the top of key_tree.cpp.
 
+#include <cassert>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -141,6 +142,7 @@ void KeyedFile::Impl::reset_position() {
 // One NEXT (forward) or PREVIOUS; with read_record false, the move of SKIP.
 // kRecordNotAvailable at the end, where the position passes beyond the last (first) entry.
 Status KeyedFile::Impl::step(bool forward, bool read_record) {
+  assert(keys_usable && order >= 0 && keys[order].tree);  // start_ordered() made sure
   KeyTree& tree = *keys[order].tree;
   KeyTree::Spot moved = spot;
   Result<bool> found = forward ? tree.find_next(lo.data(), moved, scratch.data())

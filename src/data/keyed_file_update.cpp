@@ -5,6 +5,7 @@
 // keys that show the file as it is, and writes again as soon as the disk allows. The file is
 // left dirty for the next OPEN to rebuild.
 
+#include <cassert>
 #include <cstring>
 
 #include "data/byte_order.h"
@@ -44,12 +45,14 @@ Status KeyedFile::Impl::write_and_commit(std::int32_t number, const char* record
     restore_slot();  // else later
     return e;
   }
+  assert(updates.size() == keys.size());  // one prepared change per key, or none is committed
   for (std::size_t k = 0; k < updates.size(); ++k) keys[k].tree->commit(updates[k]);
   return {};
 }
 
 Status KeyedFile::Impl::restore_slot() {
   if (!in_doubt) return {};
+  assert(lost_write);  // a slot in doubt keeps the file dirty for the next OPEN
   const SlotInDoubt& slot = *in_doubt;
   using Was = SlotInDoubt::Was;
   Status e = slot.was == Was::kNothing

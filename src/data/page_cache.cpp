@@ -1,5 +1,6 @@
 #include "data/page_cache.h"
 
+#include <cassert>
 #include <algorithm>
 #include <cstring>
 
@@ -107,6 +108,7 @@ Status PageCache::fetch(std::uint32_t page_no, PageRef& out) {
 }
 
 void PageCache::install(std::uint32_t page_no, const std::uint8_t* bytes) {
+  assert(page_no >= 1);
   int frame = index_.find(page_no);
   if (frame == LruIndex::kNone) {
     frame = claim_frame();
