@@ -3,6 +3,7 @@
 
 #include "browse/engine.h"
 #include "browse/lists.h"
+#include "data/declarations.h"
 
 namespace talveron::browse {
 namespace {

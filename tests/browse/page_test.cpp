@@ -3,6 +3,7 @@
 // case and a range limit are each a table of cases.
 
 #include "browse/page.h"
+#include "browse/lists.h"
 
 #include <gtest/gtest.h>
 
