@@ -35,7 +35,7 @@ class Browse final : public PagePainter, public BrowseControl {
   void run();
 
   // The page's rows on the screen: a row is the point field's copy that cur_row designates.
-  void show_row(int row, const Entry& entry) override;
+  void show_row(int row, const PageEntry& entry) override;
   void blank_row(int row) override;
 
   context::ProgramContext& context() override { return ctx_; }
@@ -336,7 +336,7 @@ void Browse::hold_range() {
   }
 }
 
-void Browse::show_row(int row, const Entry& entry) {
+void Browse::show_row(int row, const PageEntry& entry) {
   state().cur_row = row;
   for (std::size_t i = 0; i < window_.columns.size(); ++i) {
     const int field = config_.columns[i].entry_field;

@@ -28,7 +28,7 @@ using Numbers = std::vector<std::int32_t>;
 class RecordingPainter : public PagePainter {
  public:
   std::map<int, std::int32_t> rows;
-  void show_row(int row, const Entry& entry) override { rows[row] = entry.rec_no; }
+  void show_row(int row, const PageEntry& entry) override { rows[row] = entry.rec_no; }
   void blank_row(int row) override { rows[row] = 0; }
 };
 
@@ -94,7 +94,7 @@ class PageTest : public ::testing::Test {
 
   Numbers numbers() const {
     Numbers out;
-    for (const Entry& entry : page->entries()) out.push_back(entry.rec_no);
+    for (const PageEntry& entry : page->entries()) out.push_back(entry.rec_no);
     return out;
   }
 
