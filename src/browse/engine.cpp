@@ -37,6 +37,7 @@ class Browse final : public PagePainter, public BrowseControl {
   // The page's rows on the screen: a row is the point field's copy that cur_row designates.
   void show_row(int row, const PageEntry& entry) override;
   void blank_row(int row) override;
+  void scroll_rows(int count) override;
 
   context::ProgramContext& context() override { return ctx_; }
   void show_first_page() override;
@@ -268,34 +269,20 @@ Step Browse::key_action(int key) {
       if (ctx_.action == context::action::kDone) reload_in_place();
       break;
     case keys::kDown:
-      page_.anchor_after_page();
-      page_.pull_next();
-      if (state().found) {
-        s_.scroll(list_row_, list_col_, config_.scroll_rows, config_.scroll_cols,
-                  s_.field_height(window_.point));
-        page_.entry_to_screen(page_.entries().back());
-      }
+      page_.row_down();
       break;
     case keys::kPgDn:
-      page_.anchor_after_page();
-      page_.load_forward();
+      page_.page_down();
       break;
     case keys::kCtrlPgDn:
       page_.load_bottom();
       state().cur_row = static_cast<int>(page_.entries().size());
       break;
     case keys::kUp:
-      page_.anchor_before_page();
-      page_.pull_prev();
-      if (state().found) {
-        s_.scroll(list_row_, list_col_, config_.scroll_rows, config_.scroll_cols,
-                  -s_.field_height(window_.point));
-        page_.entry_to_screen(page_.entries().front());
-      }
+      page_.row_up();
       break;
     case keys::kPgUp:
-      page_.anchor_before_page();
-      page_.load_backward();
+      page_.page_up();
       break;
     case keys::kCtrlPgUp:
       page_.load_top();
@@ -348,6 +335,12 @@ void Browse::blank_row(int row) {
   state().cur_row = row;
   s_.blank(s_.field_row(window_.point), s_.field_col(window_.point), s_.field_height(window_.point),
            s_.field_width(window_.point));
+}
+
+// The list rectangle, by the point field's height a row.
+void Browse::scroll_rows(int count) {
+  s_.scroll(list_row_, list_col_, config_.scroll_rows, config_.scroll_cols,
+            count * s_.field_height(window_.point));
 }
 
 }  // namespace

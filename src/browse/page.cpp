@@ -94,6 +94,32 @@ void Page::reload_same() {
   load_forward();
 }
 
+void Page::row_down() {
+  anchor_after_page();
+  pull_next();
+  if (!state.found) return;
+  painter_.scroll_rows(1);
+  entry_to_screen(entries_.back());
+}
+
+void Page::row_up() {
+  anchor_before_page();
+  pull_prev();
+  if (!state.found) return;
+  painter_.scroll_rows(-1);
+  entry_to_screen(entries_.front());
+}
+
+void Page::page_down() {
+  anchor_after_page();
+  load_forward();
+}
+
+void Page::page_up() {
+  anchor_before_page();
+  load_backward();
+}
+
 // The read returns the entry's own record, so the next NEXT (PREVIOUS) reads past the page.
 void Page::anchor_after_page() {
   if (entries_.empty()) return;

@@ -40,6 +40,9 @@ class PagePainter {
   virtual ~PagePainter() = default;
   virtual void show_row(int row, const PageEntry& entry) = 0;  // the entry's columns on that row
   virtual void blank_row(int row) = 0;  // the row's rectangle of the point field, blank
+  // The list's rows moved `count` rows up (> 0) or down (< 0) on the display, the freed row
+  // blank: a one-row move draws only its new row.
+  virtual void scroll_rows(int count) = 0;
 };
 
 // The working state shared by the page routines and the engine.
@@ -58,6 +61,16 @@ class Page {
 
   const std::vector<PageEntry>& entries() const { return entries_; }
   void clear() { entries_.clear(); }  // empties the page (when the list closes)
+
+  // The moves of the list keys. row_down (Down on the last row): one record more after the page,
+  // the rows scrolled up one and the new entry drawn on row cur_row; row_up (Up on the first
+  // row) the same before the page. found tells whether there was a record; without one nothing
+  // moves. page_down and page_up (PgDn, PgUp): the page after or before this one; the highlight
+  // keeps its row, and at an end of the list the page stops there.
+  void row_down();
+  void row_up();
+  void page_down();
+  void page_up();
 
   // The first page of the list, highlighted on row 1.
   void load_top();
