@@ -126,9 +126,7 @@ void main_menu(context::ProgramContext& ctx) {
     s.accept();
     if (s.keycode() == keys::kCtrlEsc) return;
     if (s.keycode() == keys::kCtrlEnter) {
-      s.update_fields();
-      s.select_relative(0);
-      s.select_all();
+      s.walk_from_completed_field();
       continue;
     }
     switch (s.field()) {

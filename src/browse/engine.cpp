@@ -131,9 +131,7 @@ Step Browse::pass() {
   const int key = s_.keycode();
   if (key == keys::kCtrlEsc) return Step::kClose;
   if (key == keys::kCtrlEnter && s_.field() != window_.point) {
-    s_.update_fields();
-    s_.select_relative(0);
-    s_.select_all();
+    s_.walk_from_completed_field();
     return Step::kPass;
   }
 

@@ -281,6 +281,13 @@ void Screens::select_all() {
   keycode_ = 0;
 }
 
+// The field just completed is selected before the walk starts, as selecting it ends a walk.
+void Screens::walk_from_completed_field() {
+  update_fields();
+  select_relative(0);
+  select_all();
+}
+
 int Screens::field() const { return top() != nullptr ? top()->completed : 0; }
 
 int Screens::selected() const {

@@ -146,6 +146,10 @@ class Screens {
   void select_field(int field);          // clamped into 1 .. the last field
   void select_relative(int offset);      // field() + offset: 0 current, 1 next, -1 previous
   void select_all();                     // walk flag on, keycode 0
+  // Ctrl+Enter, "accept the whole screen": the fields' values into their variables, then the
+  // walk from the field the last step completed, so that the next input steps complete it and
+  // every field after it with its value and keycode 0.
+  void walk_from_completed_field();
   void accept();                         // the input step; no screen open: throws ScreenError
   // A point field's rows 1 .. rows hold the entries of the list and the rest are empty; from now
   // on the bar rests on exactly those rows, whatever they show (a row that holds a record of

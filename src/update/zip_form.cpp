@@ -143,9 +143,7 @@ void upd_zip(context::ProgramContext& ctx) {
     if (key == keys::kCtrlEsc) return;
     if (const Request* request = request_of(ctx.action)) text::store(message, request->message);
     if (key == keys::kCtrlEnter) {
-      s.update_fields();
-      s.select_relative(0);
-      s.select_all();
+      s.walk_from_completed_field();
       continue;
     }
     switch (s.field()) {
