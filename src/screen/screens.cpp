@@ -411,9 +411,10 @@ int Screens::field_width(ItemId item) const {
   return i < 0 ? 0 : width_of(*top(), i);
 }
 
-int Screens::screen_row() const { return top() != nullptr ? top()->top : 1; }
-int Screens::screen_col() const { return top() != nullptr ? top()->left : 1; }
-int Screens::screen_height() const { return top() != nullptr ? top()->def.height() : 25; }
-int Screens::screen_width() const { return top() != nullptr ? top()->def.width() : 80; }
+Screens::Rect Screens::screen_area() const {
+  const State* s = top();
+  if (s == nullptr) return Rect{1, 1, platform::kRows, platform::kCols};
+  return Rect{s->top, s->left, s->def.height(), s->def.width()};
+}
 
 }  // namespace talveron::screen

@@ -36,8 +36,8 @@ TEST_P(PlacementTest, FloatingWindowGoesAgainstTheLastField) {
   screens.accept();
   ASSERT_EQ(screens.choice(), c.bar_row - 1);
   auto form = screens.open_screen(floating_window(c.rows, c.cols, 0x0F, kNoItems));
-  EXPECT_EQ(screens.screen_row(), c.top);
-  EXPECT_EQ(screens.screen_col(), c.left);
+  EXPECT_EQ(screens.screen_area().row, c.top);
+  EXPECT_EQ(screens.screen_area().col, c.left);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,8 +79,8 @@ TEST_F(ScreenTest, FormIsDrawnAsItsLayout) {
 TEST_F(ScreenTest, FloatingWindowGoesAgainstTheLastShow) {
   screens.show(10, 70, "abc");
   auto w = screens.open_screen(floating_window(5, 10, 0x07, kNoItems));
-  EXPECT_EQ(screens.screen_row(), 11);
-  EXPECT_EQ(screens.screen_col(), 61);  // 73 + 10 would pass column 80: ends at column 70
+  EXPECT_EQ(screens.screen_area().row, 11);
+  EXPECT_EQ(screens.screen_area().col, 61);  // 73 + 10 would pass column 80: ends at column 70
 }
 
 TEST_F(ScreenTest, RepeatGroupCopiesTakeTheColourOfTheFirstCopy) {
