@@ -343,13 +343,14 @@ int Screens::col_of(const State& s, int item) const {
 
 int Screens::height_of(const State& s, int item) const {
   const ScreenItem& it = s.item(item);
-  return it.kind == ItemKind::kColourArea ? it.rows : 1;
+  return it.kind == ItemKind::kColourArea || it.kind == ItemKind::kFrame ? it.rows : 1;
 }
 
 int Screens::width_of(const State& s, int item) const {
   const ScreenItem& it = s.item(placed_item(s, item));
   switch (it.kind) {
     case ItemKind::kColourArea:
+    case ItemKind::kFrame:
       return it.cols;
     case ItemKind::kText:
       return it.text.length();

@@ -28,10 +28,7 @@ constexpr int kZipSlot = 2;
 //   ║                                  ║
 //   ╚══════════════════════════════════╝
 constexpr ScreenItem kFormItems[] = {
-    text_run(1, 1, chars(0xC9, rep(34, 0xCD), 0xBB)),
-    repeat_group(6, 1).named("sides"),
-    text_run(2, 1, chars(0xBA, rep(34, kTransparent), 0xBA)).in("sides"),
-    text_run(8, 1, chars(0xC8, rep(34, 0xCD), 0xBC)),
+    double_frame(1, 1, 8, 36),
     display_field(3, 4, 30).named("message"),
     text_run(4, 4, "City    :"),
     text_run(5, 4, "State   :"),

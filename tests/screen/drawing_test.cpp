@@ -114,6 +114,29 @@ TEST_F(ScreenTest, TransparentCharactersKeepTheFrame) {
       << dump_now();
 }
 
+// A frame is drawn as the texts of its lines would be, in table order: a text before it stays
+// inside it, a text after it draws over its line, and its cells keep the colour already there.
+TEST_F(ScreenTest, AFrameIsDrawnAmongTheTextsInTableOrder) {
+  constexpr ScreenItem kItems[] = {
+      colour_area(1, 1, 1, 6, 0x4F),
+      text_run(2, 1, "xab"),
+      double_frame(1, 1, 4, 6),
+      text_run(3, 1, chars(0xCC, rep(4, 0xCD), 0xB9)),
+  };
+  auto w = screens.open_screen(window(4, 6, 5, 5, 0x1E, kItems));
+  EXPECT_EQ(now_differences(ExpectedScreen()
+                                .text(5, 5, "╔════╗", 0x4F)
+                                .text(6, 5, "║ab  ║", 0x1E)
+                                .text(7, 5, "╠════╣", 0x1E)
+                                .text(8, 5, "╚════╝", 0x1E)),
+            "")
+      << dump_now();
+
+  constexpr ScreenItem kOneRow[] = {double_frame(1, 1, 1, 6)};
+  EXPECT_THROW((void)screens.open_screen(window(3, 6, 1, 1, 0x07, kOneRow)),
+               std::invalid_argument);
+}
+
 TEST_F(ScreenTest, ModifiersApplyToTheBaseChoice) {
   static constexpr ScreenItem kItems[] = {
       colour_area(1, 1, 1, 10, 0x1E),
