@@ -44,11 +44,11 @@ constexpr int kPauseHundredths = 40;
 }  // namespace
 
 void show_credits(context::ProgramContext& ctx) {
-  Screens& s = ctx.screens;
-  OpenScreen credits = s.open_screen(kCreditsScreen);
-  s.hide_cursor();
-  s.delay(kPauseHundredths);
-  s.ask();
+  Screens& screens = ctx.screens;
+  OpenScreen credits = screens.open_screen(kCreditsScreen);
+  screens.hide_cursor();
+  screens.delay(kPauseHundredths);
+  screens.ask();
 }
 
 }  // namespace talveron::app

@@ -98,37 +98,39 @@ constexpr std::array<Procedure, 3> kItemProcedures = {
 }  // namespace
 
 void main_menu(context::ProgramContext& ctx) {
-  Screens& s = ctx.screens;
+  Screens& screens = ctx.screens;
   std::array<char, 32> chosen;
-  OpenScreen menu = s.open_screen(kMenuScreen, {.texts = {chosen}});
-  s.hide_cursor();
+  OpenScreen menu = screens.open_screen(kMenuScreen, {.texts = {chosen}});
+  screens.hide_cursor();
   text::store(chosen, "");
 
   for (;;) {
-    s.clear_alerts();
-    s.alert(keys::kCtrlEsc);
-    s.alert(keys::kCtrlEnter);
-    s.show_free_memory();
-    s.accept();
-    if (s.keycode() == keys::kCtrlEsc) return;
-    if (s.keycode() == keys::kCtrlEnter) {
-      s.walk_from_completed_field();
+    screens.clear_alerts();
+    screens.alert(keys::kCtrlEsc);
+    screens.alert(keys::kCtrlEnter);
+    screens.show_free_memory();
+    screens.accept();
+    if (screens.keycode() == keys::kCtrlEsc) return;
+    if (screens.keycode() == keys::kCtrlEnter) {
+      screens.walk_from_completed_field();
       continue;
     }
-    switch (s.field()) {
+    switch (screens.field()) {
       case kLeaveField:
-        if (s.keycode() == keys::kEsc) return;
+        if (screens.keycode() == keys::kEsc) return;
         break;
       case kStepField:
-        s.select_relative(s.keycode() == keys::kEsc ? -1 : 1);
+        screens.select_relative(screens.keycode() == keys::kEsc ? -1 : 1);
         break;
-      case kMenuField:
-        if (s.choice() >= 1 && s.choice() <= static_cast<int>(kItemProcedures.size())) {
-          if (Procedure procedure = kItemProcedures[static_cast<std::size_t>(s.choice() - 1)]) {
+      case kMenuField: {
+        const int choice = screens.choice();
+        if (choice >= 1 && choice <= static_cast<int>(kItemProcedures.size())) {
+          if (Procedure procedure = kItemProcedures[static_cast<std::size_t>(choice - 1)]) {
             procedure(ctx);
           }
         }
         break;
+      }
     }
   }
 }

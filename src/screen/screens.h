@@ -6,21 +6,22 @@
 // How a procedure uses it (see screen_def.h for writing the screen table):
 //
 //   void upd_zip(Context& ctx) {
-//     screen::Screens& s = ctx.screens;
+//     screen::Screens& screens = ctx.screens;
 //     // 1. Open the screen, passing the variables for the table's binding slots. It stays open
 //     //    until `form` goes out of scope; then a window puts back what it covered.
-//     auto form = s.open_screen(kForm, {.texts = {ctx.zip.city, ctx.zip.state, ctx.zip.zip}});
-//     s.hide_cursor();
-//     s.display_fields();
+//     auto form =
+//         screens.open_screen(kForm, {.texts = {ctx.zip.city, ctx.zip.state, ctx.zip.zip}});
+//     screens.hide_cursor();
+//     screens.display_fields();
 //     for (;;) {
-//       s.write(kMessageLine, message);        // display fields show a value at once
-//       s.clear_alerts();
-//       s.alert(keys::kCtrlEnter);
-//       s.alert(keys::kCtrlEsc);
-//       s.show_free_memory();
-//       s.accept();                            // one input step
-//       if (s.keycode() == keys::kCtrlEsc) return;
-//       switch (s.field()) { case kCityField: ... }  // the completed field's number
+//       screens.write(kMessageLine, message);  // display fields show a value at once
+//       screens.clear_alerts();
+//       screens.alert(keys::kCtrlEnter);
+//       screens.alert(keys::kCtrlEsc);
+//       screens.show_free_memory();
+//       screens.accept();                      // one input step
+//       if (screens.keycode() == keys::kCtrlEsc) return;
+//       switch (screens.field()) { case kCityField: ... }  // the completed field's number
 //     }
 //   }
 //
