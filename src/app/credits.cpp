@@ -26,10 +26,7 @@ constexpr ScreenItem kCreditsItems[] = {
     colour_area(8, 13, 1, 56, 0x1F),
     colour_area(12, 13, 2, 56, 0x1B),
     colour_area(17, 13, 1, 56, 0x1A),
-    text_run(6, 12, chars(0xC9, rep(56, 0xCD), 0xBB)),
-    repeat_group(12, 1).named("sides"),
-    text_run(7, 12, chars(0xBA, rep(56, kTransparent), 0xBA)).in("sides"),
-    text_run(19, 12, chars(0xC8, rep(56, 0xCD), 0xBC)),
+    double_frame(6, 12, 14, 58),
     text_run(8, centred_col(kName), kName),
     text_run(10, centred_col(kWhat), kWhat),
     text_run(12, centred_col(kDataLine1), kDataLine1),
@@ -47,11 +44,11 @@ constexpr int kPauseHundredths = 40;
 }  // namespace
 
 void show_credits(context::ProgramContext& ctx) {
-  Screens& s = ctx.screens;
-  OpenScreen credits = s.open_screen(kCreditsScreen);
-  s.hide_cursor();
-  s.delay(kPauseHundredths);
-  s.ask();
+  Screens& screens = ctx.screens;
+  OpenScreen credits = screens.open_screen(kCreditsScreen);
+  screens.hide_cursor();
+  screens.delay(kPauseHundredths);
+  screens.ask();
 }
 
 }  // namespace talveron::app

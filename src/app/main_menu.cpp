@@ -40,16 +40,9 @@ constexpr ScreenItem kMenuItems[] = {
     colour_area(21, 32, 1, 21, 0x0E),
     colour_area(21, 31, 4, 1, 0x0E),
     // The frame, with the small box at the bottom centre joining it.
-    text_run(1, 1, chars(0xC9, rep(78, 0xCD), 0xBB)),
-    repeat_group(19, 1).named("frame sides"),
-    text_run(2, 1, chars(0xBA, rep(78, kTransparent), 0xBA)).in("frame sides"),
-    text_run(21, 1, chars(0xBA, rep(29, kTransparent), 0xC9, rep(20, 0xCD), 0xBB,
-                          rep(27, kTransparent), 0xBA)),
-    repeat_group(2, 1).named("small box sides"),
-    text_run(22, 1, chars(0xBA, rep(29, kTransparent), 0xBA, rep(20, kTransparent), 0xBA,
-                          rep(27, kTransparent), 0xBA))
-        .in("small box sides"),
-    text_run(24, 1, chars(0xC8, rep(29, 0xCD), 0xCA, rep(20, 0xCD), 0xCA, rep(27, 0xCD), 0xBC)),
+    double_frame(1, 1, 24, 80),
+    double_frame(21, 31, 4, 22),
+    text_run(24, 31, chars(0xCA, rep(20, 0xCD), 0xCA)),  // where the small box meets the frame
     // The shaded background with the boxes' shadows.
     repeat_group(3, 8).named("shade rows 2 10 18"),
     text_run(2, 2, chars(rep(78, 0xB2))).in("shade rows 2 10 18"),
@@ -70,16 +63,9 @@ constexpr ScreenItem kMenuItems[] = {
     repeat_group(3, 1).named("small box shade"),
     text_run(21, 2, chars(rep(29, 0xB2), rep(22, kTransparent), rep(27, 0xB2)))
         .in("small box shade"),
-    // The title box.
-    text_run(3, 24, chars(0xC9, rep(32, 0xCD), 0xBB)),
-    repeat_group(3, 1).named("title box sides"),
-    text_run(4, 24, chars(0xBA, rep(32, kTransparent), 0xBA)).in("title box sides"),
-    text_run(7, 24, chars(0xC8, rep(32, 0xCD), 0xBC)),
-    // The menu box.
-    text_run(11, 26, chars(0xC9, rep(30, 0xCD), 0xBB)),
-    repeat_group(3, 1).named("menu box sides"),
-    text_run(12, 26, chars(0xBA, rep(30, kTransparent), 0xBA)).in("menu box sides"),
-    text_run(15, 26, chars(0xC8, rep(30, 0xCD), 0xBC)),
+    // The title box and the menu box.
+    double_frame(3, 24, 5, 34),
+    double_frame(11, 26, 5, 32),
     // Title and credit lines.
     text_run(4, centred_col(25, 56, kTitle), kTitle),
     text_run(5, 30, "U.S. Zip Code Database"),
@@ -112,39 +98,39 @@ constexpr std::array<Procedure, 3> kItemProcedures = {
 }  // namespace
 
 void main_menu(context::ProgramContext& ctx) {
-  Screens& s = ctx.screens;
+  Screens& screens = ctx.screens;
   std::array<char, 32> chosen;
-  OpenScreen menu = s.open_screen(kMenuScreen, {.texts = {chosen}});
-  s.hide_cursor();
+  OpenScreen menu = screens.open_screen(kMenuScreen, {.texts = {chosen}});
+  screens.hide_cursor();
   text::store(chosen, "");
 
   for (;;) {
-    s.clear_alerts();
-    s.alert(keys::kCtrlEsc);
-    s.alert(keys::kCtrlEnter);
-    s.show_free_memory();
-    s.accept();
-    if (s.keycode() == keys::kCtrlEsc) return;
-    if (s.keycode() == keys::kCtrlEnter) {
-      s.update_fields();
-      s.select_relative(0);
-      s.select_all();
+    screens.clear_alerts();
+    screens.alert(keys::kCtrlEsc);
+    screens.alert(keys::kCtrlEnter);
+    screens.show_free_memory();
+    screens.accept();
+    if (screens.keycode() == keys::kCtrlEsc) return;
+    if (screens.keycode() == keys::kCtrlEnter) {
+      screens.walk_from_completed_field();
       continue;
     }
-    switch (s.field()) {
+    switch (screens.field()) {
       case kLeaveField:
-        if (s.keycode() == keys::kEsc) return;
+        if (screens.keycode() == keys::kEsc) return;
         break;
       case kStepField:
-        s.select_relative(s.keycode() == keys::kEsc ? -1 : 1);
+        screens.select_relative(screens.keycode() == keys::kEsc ? -1 : 1);
         break;
-      case kMenuField:
-        if (s.choice() >= 1 && s.choice() <= static_cast<int>(kItemProcedures.size())) {
-          if (Procedure procedure = kItemProcedures[static_cast<std::size_t>(s.choice() - 1)]) {
+      case kMenuField: {
+        const int choice = screens.choice();
+        if (choice >= 1 && choice <= static_cast<int>(kItemProcedures.size())) {
+          if (Procedure procedure = kItemProcedures[static_cast<std::size_t>(choice - 1)]) {
             procedure(ctx);
           }
         }
         break;
+      }
     }
   }
 }

@@ -21,14 +21,14 @@ static_assert(check(kLoadingScreen));
 }  // namespace
 
 void program_body(context::ProgramContext& ctx) {
-  Screens& s = ctx.screens;
-  s.set_hue(7, 0);
-  s.blank();
-  OpenScreen loading = s.open_screen(kLoadingScreen);
-  s.flush();  // seen while the files open
+  Screens& screens = ctx.screens;
+  screens.set_hue(7, 0);
+  screens.blank();
+  OpenScreen loading = screens.open_screen(kLoadingScreen);
+  screens.flush();  // seen while the files open
   g_openfiles(ctx);
-  s.clear_hue();
-  s.blank();
+  screens.clear_hue();
+  screens.blank();
   main_menu(ctx);
   show_credits(ctx);
 }

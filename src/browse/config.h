@@ -1,15 +1,13 @@
 #pragma once
 // What a list is, as data: the file it browses, the key it follows, the page it holds and where
-// its rows go. One constant per list; the engine and the page routines read it and hold no code
-// of their own for any list. A list restricted to one value of its key's leading field (the
+// its rows go. One constant per list, in the list's own file with its window; the engine and the
+// page routines read it and hold no code of their own for any list. A list restricted to one value of its key's leading field (the
 // cities of one state) adds a RangeLimit, which carries the value it is held at.
 
 #include <cstdint>
 #include <span>
 #include <string_view>
 
-#include "data/declarations.h"
-#include "update/zip_form.h"
 
 namespace talveron::context {
 struct ProgramContext;
@@ -117,50 +115,5 @@ constexpr bool well_formed(const ListConfig& config) {
   }
   return true;
 }
-
-namespace lists {
-
-namespace detail {
-inline constexpr int kCityEntryFields[] = {data::zip::kCity, data::zip::kState, data::zip::kZip};
-inline constexpr ListColumn kCityColumns[] = {{0, 3, 20}, {1, 24, 2}, {2, 27, 5}};
-inline constexpr int kZipEntryFields[] = {data::zip::kZip, data::zip::kCity, data::zip::kState};
-inline constexpr int kZipKeyFields[] = {data::zip::kZip};
-inline constexpr ListColumn kZipColumns[] = {{0, 2, 5}, {1, 9, 20}, {2, 30, 2}};
-}  // namespace detail
-
-// CITYNAME: every ZIP record by city, then state, then ZIP code.
-inline constexpr ListConfig kCityName{
-    .file = ListFile::kZip,
-    .browse_key = data::zip::kCityKey,
-    .locate_target = data::zip::kCity,
-    .locate_max = 20,
-    .page_rows = 12,
-    .scroll_rows = 12,
-    .scroll_cols = 31,
-    .entry_fields = detail::kCityEntryFields,
-    .key_fields = detail::kCityEntryFields,  // city, state, ZIP: the whole key
-    .columns = detail::kCityColumns,
-    .update = update::upd_zip,
-};
-
-// ZIPCODE: every ZIP record by ZIP code; equal codes in the key's own order.
-inline constexpr ListConfig kZipCode{
-    .file = ListFile::kZip,
-    .browse_key = data::zip::kZipKey,
-    .locate_target = data::zip::kZip,
-    .locate_max = 5,
-    .page_rows = 12,
-    .scroll_rows = 12,
-    .scroll_cols = 30,
-    .entry_fields = detail::kZipEntryFields,
-    .key_fields = detail::kZipKeyFields,
-    .columns = detail::kZipColumns,
-    .update = update::upd_zip,
-};
-
-static_assert(well_formed(kCityName));
-static_assert(well_formed(kZipCode));
-
-}  // namespace lists
 
 }  // namespace talveron::browse

@@ -26,7 +26,7 @@ class Browse final : public PagePainter, public BrowseControl {
  public:
   Browse(context::ProgramContext& ctx, const ListConfig& config, const ListWindow& window)
       : ctx_(ctx),
-        s_(ctx.screens),
+        screens_(ctx.screens),
         file_(config.file == ListFile::kZip ? ctx.zip : ctx.sta),
         config_(config),
         window_(window),
@@ -35,8 +35,9 @@ class Browse final : public PagePainter, public BrowseControl {
   void run();
 
   // The page's rows on the screen: a row is the point field's copy that cur_row designates.
-  void show_row(int row, const Entry& entry) override;
+  void show_row(int row, const PageEntry& entry) override;
   void blank_row(int row) override;
+  void scroll_rows(int count) override;
 
   context::ProgramContext& context() override { return ctx_; }
   void show_first_page() override;
@@ -58,7 +59,7 @@ class Browse final : public PagePainter, public BrowseControl {
   bool page_empty() const { return page_.entries().empty(); }
 
   context::ProgramContext& ctx_;
-  screen::Screens& s_;
+  screen::Screens& screens_;
   data::KeyedFile& file_;
   const ListConfig& config_;
   const ListWindow& window_;
@@ -72,7 +73,7 @@ class Browse final : public PagePainter, public BrowseControl {
 };
 
 void Browse::run() {
-  screen::OpenScreen shown = s_.open_screen(*window_.def, {.indexes = {&state().cur_row}});
+  screen::OpenScreen shown = screens_.open_screen(*window_.def, {.indexes = {&state().cur_row}});
   open();
   while (pass() == Step::kPass) {
   }
@@ -82,10 +83,10 @@ void Browse::run() {
 
 void Browse::open() {
   saved_action_ = ctx_.action;
-  s_.hide_cursor();
+  screens_.hide_cursor();
   state().cur_row = 1;
-  list_row_ = s_.field_row(window_.point);
-  list_col_ = s_.field_col(window_.point);
+  list_row_ = screens_.field_row(window_.point);
+  list_col_ = screens_.field_col(window_.point);
   has_records_ = true;
 
   file_.cache(config_.browse_key, 0.25);
@@ -118,37 +119,35 @@ Step Browse::pass() {
   ctx_.action = saved_action_;
   hold_range();
   if (config_.steps != nullptr) config_.steps->pass(*this);
-  s_.show_free_memory();
-  s_.clear_alerts();
-  s_.alert(keys::kCtrlEsc);
-  s_.alert(keys::kCtrlEnter);
-  s_.alert(keys::kShiftSpace);  // reaches the list as a typed blank
+  screens_.show_free_memory();
+  screens_.clear_alerts();
+  screens_.alert(keys::kCtrlEsc);
+  screens_.alert(keys::kCtrlEnter);
+  screens_.alert(keys::kShiftSpace);  // reaches the list as a typed blank
   // The bar rests on the rows that hold a record, whatever the record shows.
-  s_.set_rows_in_use(window_.point, static_cast<int>(page_.entries().size()));
-  s_.accept();
+  screens_.set_rows_in_use(window_.point, static_cast<int>(page_.entries().size()));
+  screens_.accept();
 
-  const int key = s_.keycode();
+  const int key = screens_.keycode();
   if (key == keys::kCtrlEsc) return Step::kClose;
-  if (key == keys::kCtrlEnter && s_.field() != window_.point) {
-    s_.update_fields();
-    s_.select_relative(0);
-    s_.select_all();
+  if (key == keys::kCtrlEnter && screens_.field() != window_.point) {
+    screens_.walk_from_completed_field();
     return Step::kPass;
   }
 
-  const int field = s_.field();
+  const int field = screens_.field();
   if (field == window_.leave_gate) {
     return key == keys::kEsc || !has_records_ ? Step::kClose : Step::kPass;
   }
   if (field == window_.list_gate) {
     if (key == keys::kEsc) {
-      s_.select_relative(-1);
-      s_.write(window_.locate, "");
-      s_.hide_cursor();
+      screens_.select_relative(-1);
+      screens_.write(window_.locate, "");
+      screens_.hide_cursor();
     } else {
-      s_.select_field(window_.point);
+      screens_.select_field(window_.point);
       typed_len_ = 0;
-      s_.set_cursor(s_.field_row(window_.locate), s_.field_col(window_.locate));
+      screens_.set_cursor(screens_.field_row(window_.locate), screens_.field_col(window_.locate));
     }
     return Step::kPass;
   }
@@ -164,7 +163,7 @@ Step Browse::list_keys(int key) {
     page_.load_top();
     if (page_empty()) {
       has_records_ = false;
-      s_.select_field(window_.list_gate - 1);
+      screens_.select_field(window_.list_gate - 1);
     }
     return Step::kPass;
   }
@@ -176,29 +175,30 @@ Step Browse::list_keys(int key) {
 }
 
 void Browse::edit_locate(int key) {
-  const std::string text = s_.value(window_.locate);
+  const std::string text = screens_.value(window_.locate);
   if (const int ch = typed_character(key)) {
     if (typed_len_ < config_.locate_max) {
-      s_.write(window_.locate, text::sub(text, 1, typed_len_) + text::chr(ch));
+      screens_.write(window_.locate, text::sub(text, 1, typed_len_) + text::chr(ch));
       ++typed_len_;
     }
   } else if (key == keys::kBackspace) {
     if (typed_len_ > 0) {
       --typed_len_;
-      s_.write(window_.locate, text::sub(text, 1, typed_len_));
+      screens_.write(window_.locate, text::sub(text, 1, typed_len_));
     }
   } else {
     typed_len_ = 0;
-    s_.write(window_.locate, "");
+    screens_.write(window_.locate, "");
   }
-  s_.set_cursor(s_.field_row(window_.locate), s_.field_col(window_.locate) + typed_len_);
-  file_.set_field(config_.locate_target, text::clip(s_.value(window_.locate)));
+  screens_.set_cursor(screens_.field_row(window_.locate),
+                      screens_.field_col(window_.locate) + typed_len_);
+  file_.set_field(config_.locate_target, text::clip(screens_.value(window_.locate)));
 }
 
 // The type-ahead pause: the list waits half a second for the user to go on typing, with the bar
 // shown where it is. The waiting key is not taken; when it types, this key's action is dropped.
 bool Browse::typing_goes_on() {
-  const int waiting = s_.pause_on_bar(window_.point, kTypeAheadPause);
+  const int waiting = screens_.pause_on_bar(window_.point, kTypeAheadPause);
   return typed_character(waiting) != 0 || waiting == keys::kBackspace;
 }
 
@@ -209,7 +209,7 @@ bool Browse::typing_goes_on() {
 void Browse::locate() {
   if (typed_len_ == 0) return;
   hold_range();
-  file_.set_field(config_.locate_target, text::clip(s_.value(window_.locate)));
+  file_.set_field(config_.locate_target, text::clip(screens_.value(window_.locate)));
   clear_key_after_locate_target();
   file_.set_at_value(config_.browse_key);
   file_.next();
@@ -268,34 +268,20 @@ Step Browse::key_action(int key) {
       if (ctx_.action == context::action::kDone) reload_in_place();
       break;
     case keys::kDown:
-      page_.anchor_after_page();
-      page_.pull_next();
-      if (state().found) {
-        s_.scroll(list_row_, list_col_, config_.scroll_rows, config_.scroll_cols,
-                  s_.field_height(window_.point));
-        page_.entry_to_screen(page_.entries().back());
-      }
+      page_.row_down();
       break;
     case keys::kPgDn:
-      page_.anchor_after_page();
-      page_.load_forward();
+      page_.page_down();
       break;
     case keys::kCtrlPgDn:
       page_.load_bottom();
       state().cur_row = static_cast<int>(page_.entries().size());
       break;
     case keys::kUp:
-      page_.anchor_before_page();
-      page_.pull_prev();
-      if (state().found) {
-        s_.scroll(list_row_, list_col_, config_.scroll_rows, config_.scroll_cols,
-                  -s_.field_height(window_.point));
-        page_.entry_to_screen(page_.entries().front());
-      }
+      page_.row_up();
       break;
     case keys::kPgUp:
-      page_.anchor_before_page();
-      page_.load_backward();
+      page_.page_up();
       break;
     case keys::kCtrlPgUp:
       page_.load_top();
@@ -336,18 +322,24 @@ void Browse::hold_range() {
   }
 }
 
-void Browse::show_row(int row, const Entry& entry) {
+void Browse::show_row(int row, const PageEntry& entry) {
   state().cur_row = row;
   for (std::size_t i = 0; i < window_.columns.size(); ++i) {
     const int field = config_.columns[i].entry_field;
-    s_.write(window_.columns[i], entry.fields[static_cast<std::size_t>(field)]);
+    screens_.write(window_.columns[i], entry.fields[static_cast<std::size_t>(field)]);
   }
 }
 
 void Browse::blank_row(int row) {
   state().cur_row = row;
-  s_.blank(s_.field_row(window_.point), s_.field_col(window_.point), s_.field_height(window_.point),
-           s_.field_width(window_.point));
+  screens_.blank(screens_.field_row(window_.point), screens_.field_col(window_.point),
+                 screens_.field_height(window_.point), screens_.field_width(window_.point));
+}
+
+// The list rectangle, by the point field's height a row.
+void Browse::scroll_rows(int count) {
+  screens_.scroll(list_row_, list_col_, config_.scroll_rows, config_.scroll_cols,
+                  count * screens_.field_height(window_.point));
 }
 
 }  // namespace

@@ -32,24 +32,16 @@ struct ListWindowShape {
   std::array<ListColumn, 3> columns;  // column and width of the row's display fields
 };
 
-inline constexpr int kListWindowItems = 24;
+inline constexpr int kListWindowItems = 17;
 
 constexpr std::array<screen::ScreenItem, kListWindowItems> list_window_items(
     const ListWindowShape& shape) {
   using namespace screen;
-  const Chars side = chars(0xBA, rep(31, kTransparent), 0xBA);
   const int gates_col = shape.locate_col + shape.locate_width;
   return {
       colour_area(4, 2, 1, 31, 0x0F),  // the first list row: its fields take white on black
       colour_area(19, shape.locate_col, 1, 1, 0x0A),  // the locate field: light green
-      text_run(1, 1, chars(0xC9, rep(31, 0xCD), 0xBB)),
-      repeat_group(2, 15).named("heading sides"),
-      text_run(2, 1, side).in("heading sides"),
-      repeat_group(12, 1).named("list sides"),
-      text_run(4, 1, side).in("list sides"),
-      repeat_group(2, 1).named("hint sides"),
-      text_run(18, 1, side).in("hint sides"),
-      text_run(20, 1, chars(0xC8, rep(31, 0xCD), 0xBC)),
+      double_frame(1, 1, 20, 33),
       repeat_group(2, 13).named("dividers"),
       text_run(3, 1, chars(0xCC, rep(31, 0xCD), 0xB9)).in("dividers"),
       text_run(2, 3, shape.heading),

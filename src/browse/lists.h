@@ -7,6 +7,7 @@ struct ProgramContext;
 
 namespace talveron::browse {
 
+struct ListConfig;
 struct ListWindow;
 
 // BYSTATE: a state picked with the picker, then its ZIP records by city and ZIP code; Esc on
@@ -21,8 +22,13 @@ void city_name(context::ProgramContext& ctx);
 // ZIPCODE: every ZIP record by ZIP code.
 void zip_code(context::ProgramContext& ctx);
 
-// Their windows, for running the engine on them with another configuration (tests do).
-const ListWindow& city_name_window();
-const ListWindow& zip_code_window();
+// The city-name and ZIP-code lists as the engine runs them, defined in their lists' files: for
+// running the engine on them with another page size or update procedure (tests do).
+namespace lists {
+extern const ListConfig kCityName;
+extern const ListWindow kCityNameWindow;
+extern const ListConfig kZipCode;
+extern const ListWindow kZipCodeWindow;
+}  // namespace lists
 
 }  // namespace talveron::browse

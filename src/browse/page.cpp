@@ -87,11 +87,37 @@ void Page::load_backward() {
 // and the anchors only on a page with an entry; on an empty one they do nothing.
 void Page::reload_same() {
   if (entries_.empty()) return;
-  const Entry first = entries_.front();
+  const PageEntry first = entries_.front();
   key_from_entry(first);
   file_.set_at_value(config_.browse_key, first.rec_no);
   entries_.clear();
   load_forward();
+}
+
+void Page::row_down() {
+  anchor_after_page();
+  pull_next();
+  if (!state.found) return;
+  painter_.scroll_rows(1);
+  entry_to_screen(entries_.back());
+}
+
+void Page::row_up() {
+  anchor_before_page();
+  pull_prev();
+  if (!state.found) return;
+  painter_.scroll_rows(-1);
+  entry_to_screen(entries_.front());
+}
+
+void Page::page_down() {
+  anchor_after_page();
+  load_forward();
+}
+
+void Page::page_up() {
+  anchor_before_page();
+  load_backward();
 }
 
 // The read returns the entry's own record, so the next NEXT (PREVIOUS) reads past the page.
@@ -157,25 +183,25 @@ void Page::paint_page() {
   file_.clear();
 }
 
-Entry Page::entry_from_record() const {
-  Entry entry{.rec_no = file_.pointer(), .fields = {}};
+PageEntry Page::entry_from_record() const {
+  PageEntry entry{.rec_no = file_.pointer(), .fields = {}};
   entry.fields.reserve(config_.entry_fields.size());
   for (int field : config_.entry_fields) entry.fields.emplace_back(file_.field(field));
   return entry;
 }
 
-void Page::key_from_entry(const Entry& entry) {
+void Page::key_from_entry(const PageEntry& entry) {
   for (int field : config_.key_fields) file_.set_field(field, entry_field(entry, field));
 }
 
-std::string_view Page::entry_field(const Entry& entry, int record_field) const {
+std::string_view Page::entry_field(const PageEntry& entry, int record_field) const {
   for (std::size_t i = 0; i < config_.entry_fields.size(); ++i) {
     if (config_.entry_fields[i] == record_field) return entry.fields[i];
   }
   return {};  // well_formed() rules this out for the key fields
 }
 
-void Page::entry_to_screen(const Entry& entry) {
+void Page::entry_to_screen(const PageEntry& entry) {
   painter_.show_row(state.cur_row, entry);
 }
 

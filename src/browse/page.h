@@ -27,19 +27,22 @@ namespace talveron::browse {
 
 // One row of the list: the record's number as the file reported it, and the page entry fields
 // of the record in entry order, each at its field's full width.
-struct Entry {
+struct PageEntry {
   std::int32_t rec_no = 0;
   std::vector<std::string> fields;
 
-  friend bool operator==(const Entry&, const Entry&) = default;
+  friend bool operator==(const PageEntry&, const PageEntry&) = default;
 };
 
 // Where the page routines draw the list rows.
 class PagePainter {
  public:
   virtual ~PagePainter() = default;
-  virtual void show_row(int row, const Entry& entry) = 0;  // the entry's columns on that row
+  virtual void show_row(int row, const PageEntry& entry) = 0;  // the entry's columns on that row
   virtual void blank_row(int row) = 0;  // the row's rectangle of the point field, blank
+  // The list's rows moved `count` rows up (> 0) or down (< 0) on the display, the freed row
+  // blank: a one-row move draws only its new row.
+  virtual void scroll_rows(int count) = 0;
 };
 
 // The working state shared by the page routines and the engine.
@@ -56,8 +59,18 @@ class Page {
 
   PageState state;  // read and set by the engine between routines
 
-  const std::vector<Entry>& entries() const { return entries_; }
+  const std::vector<PageEntry>& entries() const { return entries_; }
   void clear() { entries_.clear(); }  // empties the page (when the list closes)
+
+  // The moves of the list keys. row_down (Down on the last row): one record more after the page,
+  // the rows scrolled up one and the new entry drawn on row cur_row; row_up (Up on the first
+  // row) the same before the page. found tells whether there was a record; without one nothing
+  // moves. page_down and page_up (PgDn, PgUp): the page after or before this one; the highlight
+  // keeps its row, and at an end of the list the page stops there.
+  void row_down();
+  void row_up();
+  void page_down();
+  void page_up();
 
   // The first page of the list, highlighted on row 1.
   void load_top();
@@ -85,11 +98,11 @@ class Page {
   // (else the row cur_row held); then target_rec = 0 and the record buffer is blank.
   void paint_page();
   // A page entry from the record buffer and the file's current record number.
-  Entry entry_from_record() const;
+  PageEntry entry_from_record() const;
   // The entry's key fields back into the record buffer.
-  void key_from_entry(const Entry& entry);
+  void key_from_entry(const PageEntry& entry);
   // The entry on row cur_row.
-  void entry_to_screen(const Entry& entry);
+  void entry_to_screen(const PageEntry& entry);
   // Reads the record of the entry on row cur_row (the file's last error tells whether it could).
   void read_selected();
 
@@ -98,12 +111,12 @@ class Page {
   void set_at_end(int direction);
   // After a NEXT or PREVIOUS: whether the record read belongs to the list.
   bool in_range();
-  std::string_view entry_field(const Entry& entry, int record_field) const;
+  std::string_view entry_field(const PageEntry& entry, int record_field) const;
 
   const ListConfig& config_;
   data::KeyedFile& file_;
   PagePainter& painter_;
-  std::vector<Entry> entries_;
+  std::vector<PageEntry> entries_;
 };
 
 }  // namespace talveron::browse

@@ -30,21 +30,13 @@ constexpr ListColumn kColumns[] = {{0, 3, 20}, {1, 24, 5}};  // the state is not
 //   ╠════════════════════════════╣
 //   ║Locate: ....................║
 //   ╚════════════════════════════╝
-constexpr Chars kSide = chars(0xBA, rep(28, kTransparent), 0xBA);
 constexpr ScreenItem kItems[] = {
     colour_area(4, 2, 15, 28, 0x0B),  // the separator and the list: light cyan on black
     colour_area(20, 10, 1, 1, 0x1A),  // the locate field: light green on blue
     colour_area(2, 16, 1, 1, 0x0F),   // the state: bright white on black
-    text_run(1, 1, chars(0xC9, rep(28, 0xCD), 0xBB)),
-    repeat_group(2, 18).named("outer sides"),
-    text_run(2, 1, kSide).in("outer sides"),
-    text_run(3, 1, kSide),
-    text_run(4, 1, chars(0xCC, rep(28, kTransparent), 0xB9)),
-    text_run(4, 2, chars(rep(28, 0xCD))),
-    repeat_group(14, 1).named("list sides"),
-    text_run(5, 1, kSide).in("list sides"),
-    text_run(19, 1, chars(0xCC, rep(28, 0xCD), 0xB9)),
-    text_run(21, 1, chars(0xC8, rep(28, 0xCD), 0xBC)),
+    double_frame(1, 1, 21, 30),
+    repeat_group(2, 15).named("dividers"),
+    text_run(4, 1, chars(0xCC, rep(28, 0xCD), 0xB9)).in("dividers"),
     text_run(2, 9, "State:"),
     display_field(2, 16, 2).named("state"),
     text_run(3, 3, "City"),

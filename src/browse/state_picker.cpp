@@ -3,6 +3,7 @@
 
 #include "browse/engine.h"
 #include "browse/lists.h"
+#include "data/declarations.h"
 
 namespace talveron::browse {
 namespace {
@@ -40,23 +41,15 @@ static_assert(well_formed(kStates));
 //   ║ part of state abbreviation║
 //   ║         Locate: ..        ║
 //   ╚═══════════════════════════╝
-constexpr Chars kSide = chars(0xBA, rep(27, kTransparent), 0xBA);
 constexpr Chars kSeparator = chars(0xCC, rep(27, 0xCD), 0xB9);
 constexpr ScreenItem kItems[] = {
     colour_area(20, 19, 1, 2, 0x0A),  // the locate field
     colour_area(4, 3, 1, 26, 0x0B),   // the first list row: its fields take light cyan
     colour_area(16, 4, 1, 23, 0x8F),  // "Press [ENTER] to Select", blinking
-    text_run(1, 1, chars(0xC9, rep(27, 0xCD), 0xBB)),
-    repeat_group(2, 14).named("title sides"),
-    text_run(2, 1, kSide).in("title sides"),
+    double_frame(1, 1, 21, 29),
     repeat_group(2, 14).named("separators"),
     text_run(3, 1, kSeparator).in("separators"),
-    repeat_group(11, 1).named("list sides"),
-    text_run(4, 1, kSide).in("list sides"),
     text_run(15, 1, kSeparator),
-    repeat_group(3, 1).named("hint sides"),
-    text_run(18, 1, kSide).in("hint sides"),
-    text_run(21, 1, chars(0xC8, rep(27, 0xCD), 0xBC)),
     text_run(2, 12, "States"),
     text_run(16, 4, "Press [ENTER] to Select"),
     text_run(18, 3, "Use arrow keys, or type"),

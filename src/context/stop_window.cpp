@@ -18,11 +18,8 @@ constexpr int kMessageWidth = 46;  // display columns 18 to 63
 
 // 50 x 7 at display row 10, column 16: rows 10 to 16, columns 16 to 65.
 constexpr ScreenItem kStopItems[] = {
-    text_run(1, 1, chars(0xC9, rep(48, 0xCD), 0xBB)),
-    repeat_group(5, 1).named("sides"),
-    text_run(2, 1, chars(0xBA, rep(48, kTransparent), 0xBA)).in("sides"),
-    text_run(7, 1, chars(0xC8, rep(48, 0xCD), 0xBC)),
-    text_run(3, 1, chars(0xC7, rep(48, 0xC4), 0xB6)),
+    double_frame(1, 1, 7, 50),
+    text_run(3, 1, chars(0xC7, rep(48, 0xC4), 0xB6)),  // under the title
     colour_area(2, 2, 1, 48, 0x4E),
     text_run(2, 2 + (48 - static_cast<int>(kTitle.size()) + 1) / 2, kTitle),
     display_field(4, 3, kMessageWidth).named("message"),

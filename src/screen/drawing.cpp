@@ -1,5 +1,5 @@
-// Placing a window and drawing a screen: base colour, colour areas, texts, then fields, composed
-// in the screen system's copy of the display before anything is shown.
+// Placing a window and drawing a screen: base colour, colour areas, texts and frames, then
+// fields, composed in the screen system's copy of the display before anything is shown.
 
 #include <algorithm>
 
@@ -87,16 +87,24 @@ void Screens::compose(State& s) {
         item.highlight >= 0 ? static_cast<std::uint8_t>(item.highlight) : default_highlight(normal);
   }
 
+  const auto draw_text = [&](int row, int col, const Chars& text, Colour colour) {
+    for (int n = 0; n < text.length(); ++n) {
+      const std::uint8_t ch = text.at(n);
+      if (ch == kTransparent || !inside(s, row, col + n)) continue;
+      put(row, col + n, ch, ink(resolve(colour, frame_.at(row, col + n).attr)));
+    }
+  };
   for (int i = 0; i < s.item_count(); ++i) {
     const ScreenItem& item = s.item(i);
-    if (item.kind != ItemKind::kText) continue;
     for (int k = 0; k < s.copies(i); ++k) {
       const int r = item_row(s, i, k);
-      for (int n = 0; n < item.text.length(); ++n) {
-        const int c = item_col(s, i, k) + n;
-        const std::uint8_t ch = item.text.at(n);
-        if (ch == kTransparent || !inside(s, r, c)) continue;
-        put(r, c, ch, ink(resolve(item.colour, frame_.at(r, c).attr)));
+      const int c = item_col(s, i, k);
+      if (item.kind == ItemKind::kText) {
+        draw_text(r, c, item.text, item.colour);
+      } else if (item.kind == ItemKind::kFrame) {
+        for (int line = 0; line < item.rows; ++line) {
+          draw_text(r + line, c, frame_line(item, line), item.colour);
+        }
       }
     }
   }

@@ -3,10 +3,7 @@
 // ScreenItems in its own file, reading like the layout tables of its screen:
 //
 //   constexpr ScreenItem kFormItems[] = {
-//       text_run(1, 1, chars(0xC9, rep(34, 0xCD), 0xBB)),
-//       repeat_group(6, 1).named("sides"),
-//       text_run(2, 1, chars(0xBA, rep(34, kTransparent), 0xBA)).in("sides"),
-//       text_run(8, 1, chars(0xC8, rep(34, 0xCD), 0xBC)),
+//       double_frame(1, 1, 8, 36),
 //       display_field(3, 4, 30).named("message"),
 //       marker(3, 34).named("top"),
 //       entry_field(4, 13, text_picture(20), 0).left_justified().named("city"),
@@ -123,6 +120,7 @@ constexpr Chars chars(Args... args) {
 
 enum class ItemKind : std::uint8_t {
   kText,
+  kFrame,  // a double-line box, drawn as its texts would be
   kColourArea,
   kRepeatGroup,
   kDisplayField,
@@ -142,8 +140,8 @@ struct ScreenItem {
   ItemKind kind = ItemKind::kText;
   int row = 1;
   int col = 1;
-  int rows = 0;                 // colour area
-  int cols = 0;                 // colour area
+  int rows = 0;                 // colour area, frame
+  int cols = 0;                 // colour area, frame
   int width = 0;                // display field, point bar (an entry field: its picture's)
   Picture picture{};            // entry field; none makes it a marker
   Colour colour = kCellColour;  // a colour area: colour.attribute
@@ -222,6 +220,26 @@ constexpr ScreenItem text_run(int row, int col, Chars characters, Colour colour 
   ScreenItem i = detail::placed(ItemKind::kText, row, col, colour);
   i.text = characters;
   return i;
+}
+
+// A double-line frame of rows x cols cells from (row, col): corners 0xC9 0xBB 0xC8 0xBC, 0xCD
+// across and 0xBA down. It is drawn as the texts of its lines would be, in table order among the
+// texts: the cells inside keep what is under them, and a text later in the table (a divider
+// across it, a joint in its line) draws over it.
+constexpr ScreenItem double_frame(int row, int col, int rows, int cols,
+                                  Colour colour = kCellColour) {
+  ScreenItem i = detail::placed(ItemKind::kFrame, row, col, colour);
+  i.rows = rows;
+  i.cols = cols;
+  return i;
+}
+
+// Line `line` (0 to rows - 1) of a frame: its top, one of its sides, or its bottom.
+constexpr Chars frame_line(const ScreenItem& frame, int line) {
+  const int across = frame.cols - 2;
+  if (line == 0) return chars(0xC9, rep(across, 0xCD), 0xBB);
+  if (line == frame.rows - 1) return chars(0xC8, rep(across, 0xCD), 0xBC);
+  return chars(0xBA, rep(across, kTransparent), 0xBA);
 }
 
 constexpr ScreenItem colour_area(int row, int col, int rows, int cols, std::uint8_t attribute) {
@@ -427,6 +445,9 @@ constexpr bool check(const ScreenDef& def) {
       }
       case ItemKind::kDisplayField:
         if (item.width < 0) definition_error("display field: negative width");
+        break;
+      case ItemKind::kFrame:
+        if (item.rows < 2 || item.cols < 2) definition_error("frame: at least 2 x 2 cells");
         break;
       case ItemKind::kColourArea:
       case ItemKind::kText:

@@ -281,6 +281,13 @@ void Screens::select_all() {
   keycode_ = 0;
 }
 
+// The field just completed is selected before the walk starts, as selecting it ends a walk.
+void Screens::walk_from_completed_field() {
+  update_fields();
+  select_relative(0);
+  select_all();
+}
+
 int Screens::field() const { return top() != nullptr ? top()->completed : 0; }
 
 int Screens::selected() const {
@@ -336,13 +343,14 @@ int Screens::col_of(const State& s, int item) const {
 
 int Screens::height_of(const State& s, int item) const {
   const ScreenItem& it = s.item(item);
-  return it.kind == ItemKind::kColourArea ? it.rows : 1;
+  return it.kind == ItemKind::kColourArea || it.kind == ItemKind::kFrame ? it.rows : 1;
 }
 
 int Screens::width_of(const State& s, int item) const {
   const ScreenItem& it = s.item(placed_item(s, item));
   switch (it.kind) {
     case ItemKind::kColourArea:
+    case ItemKind::kFrame:
       return it.cols;
     case ItemKind::kText:
       return it.text.length();
@@ -404,9 +412,10 @@ int Screens::field_width(ItemId item) const {
   return i < 0 ? 0 : width_of(*top(), i);
 }
 
-int Screens::screen_row() const { return top() != nullptr ? top()->top : 1; }
-int Screens::screen_col() const { return top() != nullptr ? top()->left : 1; }
-int Screens::screen_height() const { return top() != nullptr ? top()->def.height() : 25; }
-int Screens::screen_width() const { return top() != nullptr ? top()->def.width() : 80; }
+Screens::Rect Screens::screen_area() const {
+  const State* s = top();
+  if (s == nullptr) return Rect{1, 1, platform::kRows, platform::kCols};
+  return Rect{s->top, s->left, s->def.height(), s->def.width()};
+}
 
 }  // namespace talveron::screen

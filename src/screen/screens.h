@@ -6,21 +6,22 @@
 // How a procedure uses it (see screen_def.h for writing the screen table):
 //
 //   void upd_zip(Context& ctx) {
-//     screen::Screens& s = ctx.screens;
+//     screen::Screens& screens = ctx.screens;
 //     // 1. Open the screen, passing the variables for the table's binding slots. It stays open
 //     //    until `form` goes out of scope; then a window puts back what it covered.
-//     auto form = s.open_screen(kForm, {.texts = {ctx.zip.city, ctx.zip.state, ctx.zip.zip}});
-//     s.hide_cursor();
-//     s.display_fields();
+//     auto form =
+//         screens.open_screen(kForm, {.texts = {ctx.zip.city, ctx.zip.state, ctx.zip.zip}});
+//     screens.hide_cursor();
+//     screens.display_fields();
 //     for (;;) {
-//       s.write(kMessageLine, message);        // display fields show a value at once
-//       s.clear_alerts();
-//       s.alert(keys::kCtrlEnter);
-//       s.alert(keys::kCtrlEsc);
-//       s.show_free_memory();
-//       s.accept();                            // one input step
-//       if (s.keycode() == keys::kCtrlEsc) return;
-//       switch (s.field()) { case kCityField: ... }  // the completed field's number
+//       screens.write(kMessageLine, message);  // display fields show a value at once
+//       screens.clear_alerts();
+//       screens.alert(keys::kCtrlEnter);
+//       screens.alert(keys::kCtrlEsc);
+//       screens.show_free_memory();
+//       screens.accept();                      // one input step
+//       if (screens.keycode() == keys::kCtrlEsc) return;
+//       switch (screens.field()) { case kCityField: ... }  // the completed field's number
 //     }
 //   }
 //
@@ -42,9 +43,10 @@
 //   pause      Esc and Up move back; any other key completes.
 //   point      the bar passes over empty rows: rows that show only blanks, or, once the program
 //              has said how many rows hold entries (set_rows_in_use), the rows after those;
-//              Home and End move it to the first or last row that is not empty; Up on the first and Down on the last row, Enter, Backspace,
-//              PgUp, PgDn, Ins, Del, Ctrl+PgUp, Ctrl+PgDn and typed characters (keys::
-//              is_character) complete with choice() = the bar's row; Esc moves back.
+//              Home and End move it to the first or last row that is not empty; Up on the
+//              first and Down on the last row, Enter, Backspace, PgUp, PgDn, Ins, Del,
+//              Ctrl+PgUp, Ctrl+PgDn and typed characters (keys::is_character) complete with
+//              choice() = the bar's row; Esc moves back.
 // Moving back goes to the field's explicit previous field, else to the nearest earlier field
 // entered since the last selection, else to field 1; a marker reached so completes with the key
 // that moved back. An alerted key completes any field as Enter would, with keycode the alerted
@@ -131,31 +133,22 @@ class Screens {
   Screens(const Screens&) = delete;
   Screens& operator=(const Screens&) = delete;
 
-  // --- Opening ------------------------------------------------------------------------------
+  // The operations on fields and on the selection work on the current screen, the top of the
+  // stack; with no screen open they do nothing and answer 0. A field is given by its number (the
+  // numbered fields: entry, menu, pause, point) or by its ItemId (display fields).
+
+  // === Opening a screen =======================================================================
   // Draws the screen and makes it current: current colour = the screen's attribute, selected
   // field 1, completed field 0, walk flag off, keycode 0. A full screen first closes every open
   // screen; a window saves the display area it covers. Throws std::invalid_argument when the
   // definition breaks a rule of check() or a slot it uses is not bound.
   OpenScreen open_screen(const ScreenDef& def, Bindings bindings = {});
 
-  // --- Fields of the current screen (field numbers; no screen open: nothing, or 0) ----------
+  // === Field values ===========================================================================
   void display_fields();                 // shows the bound variables in all fields
   void display_fields(int first, int last);
   void update_fields();                  // copies the fields' values into their variables
   void update_fields(int first, int last);
-  void select_field(int field);          // clamped into 1 .. the last field
-  void select_relative(int offset);      // field() + offset: 0 current, 1 next, -1 previous
-  void select_all();                     // walk flag on, keycode 0
-  void accept();                         // the input step; no screen open: throws ScreenError
-  // A point field's rows 1 .. rows hold the entries of the list and the rest are empty; from now
-  // on the bar rests on exactly those rows, whatever they show (a row that holds a record of
-  // blank fields shows nothing and can still carry the bar). kRowsByCells goes back to telling
-  // an empty row by its blank cells.
-  static constexpr int kRowsByCells = -1;
-  void set_rows_in_use(int point_field, int rows);
-  int field() const;                     // field the last input step completed (0: none)
-  int selected() const;                  // field the next input step enters
-  bool walking() const;                  // the walk flag
 
   // Display fields (and entry fields) by item: writing shows the value at once in the field's
   // colour, cut or padded to its width; inside a repeat group the copy the group's index
@@ -168,31 +161,38 @@ class Screens {
   void write(ItemId item, std::string_view value);
   std::string value(ItemId item) const;
 
-  // Display position and size of a field (a point field or a field in a repeat group: the copy
-  // its group's index variable designates); by field number, 0 when there is no such field.
-  int field_row(int field) const;
-  int field_col(int field) const;
-  int field_height(int field) const;
-  int field_width(int field) const;
-  int field_row(ItemId item) const;
-  int field_col(ItemId item) const;
-  int field_height(ItemId item) const;
-  int field_width(ItemId item) const;
-  // The current screen's origin and size (no screen open: the whole display).
-  int screen_row() const;
-  int screen_col() const;
-  int screen_height() const;
-  int screen_width() const;
-
-  // --- Keyboard state (shared by all screens) ----------------------------------------------
-  int keycode() const { return keycode_; }
-  int choice() const { return choice_; }
+  // === The input step and the selection =======================================================
+  void accept();                         // the input step; no screen open: throws ScreenError
+  int field() const;                     // field the last input step completed (0: none)
+  int keycode() const { return keycode_; }  // the key that ended it (shared by all screens)
+  int choice() const { return choice_; }    // the menu item or bar row it chose
   void set_keycode(int code) { keycode_ = code; }  // e.g. the stop window putting it back
+
+  void select_field(int field);          // clamped into 1 .. the last field
+  void select_relative(int offset);      // field() + offset: 0 current, 1 next, -1 previous
+  int selected() const;                  // field the next input step enters
+  void select_all();                     // walk flag on, keycode 0
+  bool walking() const;                  // the walk flag
+  // Ctrl+Enter, "accept the whole screen": the fields' values into their variables, then the
+  // walk from the field the last step completed, so that the next input steps complete it and
+  // every field after it with its value and keycode 0.
+  void walk_from_completed_field();
+
+  // A point field's rows 1 .. rows hold the entries of the list and the rest are empty; from now
+  // on the bar rests on exactly those rows, whatever they show (a row that holds a record of
+  // blank fields shows nothing and can still carry the bar). kRowsByCells goes back to telling
+  // an empty row by its blank cells.
+  static constexpr int kRowsByCells = -1;
+  void set_rows_in_use(int point_field, int rows);
+
+  // === Alerted keys (shared by all screens) ===================================================
+  // A key in the table completes any field and ends the input step with that key.
   void clear_alerts() { alerts_.clear(); }
   void alert(int key) { alert(key, key); }
   void alert(int low, int high);         // a 17th entry is ignored
   bool alerted(int key) const;
 
+  // === Keys and time outside the input step ===================================================
   int keyboard();                        // code of the waiting key, 0 when none; not taken
   void ask();                            // waits for one key; it becomes keycode
   // Waits until a key is waiting or `hundredths` hundredths of a second have passed; true when
@@ -205,8 +205,30 @@ class Screens {
   // Shows the display and lets `hundredths` hundredths of a second pass, whether keys are
   // waiting or not (they stay waiting).
   void delay(int hundredths);
+  std::int32_t clock();                  // hundredths of a second since midnight, plus 1
 
-  // --- Output (absolute display positions; rows into 1..25, columns into 1..80) -------------
+  // === Where fields and screens lie ===========================================================
+  // Display position and size of a field (a point field or a field in a repeat group: the copy
+  // its group's index variable designates); by field number, 0 when there is no such field.
+  int field_row(int field) const;
+  int field_col(int field) const;
+  int field_height(int field) const;
+  int field_width(int field) const;
+  int field_row(ItemId item) const;
+  int field_col(ItemId item) const;
+  int field_height(ItemId item) const;
+  int field_width(ItemId item) const;
+  // A rectangle of the display: top row, left column, rows and columns.
+  struct Rect {
+    int row = 1;
+    int col = 1;
+    int rows = 0;
+    int cols = 0;
+  };
+  // The current screen's origin and size (no screen open: the whole display).
+  Rect screen_area() const;
+
+  // === Drawing on the display (absolute positions; rows into 1..25, columns into 1..80) ======
   void show(int row, int col, std::string_view value);
   void show(int row, int col, std::int64_t value);  // in plain decimal
   void show(int row, int col, std::string_view value, Picture picture);
@@ -230,11 +252,11 @@ class Screens {
   void hide_cursor();
   void flush();                          // hands the display over now
 
+  // === The speaker and the memory =============================================================
   void beep(int tone = kDefaultTone, int duration = kDefaultDuration);
   std::int64_t free_memory();
-  std::int32_t clock();                  // hundredths of a second since midnight, plus 1
 
-  // --- Inspection --------------------------------------------------------------------------
+  // === Inspection (for tests) =================================================================
   const platform::Frame& frame() const { return frame_; }
   platform::Cursor cursor() const;       // the cursor as the display gets it
   int open_count() const { return static_cast<int>(stack_.size()); }

@@ -28,10 +28,7 @@ constexpr int kZipSlot = 2;
 //   ║                                  ║
 //   ╚══════════════════════════════════╝
 constexpr ScreenItem kFormItems[] = {
-    text_run(1, 1, chars(0xC9, rep(34, 0xCD), 0xBB)),
-    repeat_group(6, 1).named("sides"),
-    text_run(2, 1, chars(0xBA, rep(34, kTransparent), 0xBA)).in("sides"),
-    text_run(8, 1, chars(0xC8, rep(34, 0xCD), 0xBC)),
+    double_frame(1, 1, 8, 36),
     display_field(3, 4, 30).named("message"),
     text_run(4, 4, "City    :"),
     text_run(5, 4, "State   :"),
@@ -122,47 +119,47 @@ void write_record(context::ProgramContext& ctx) {
 }  // namespace
 
 void upd_zip(context::ProgramContext& ctx) {
-  Screens& s = ctx.screens;
+  Screens& screens = ctx.screens;
   std::span<char> message = ctx.form_message;
-  OpenScreen form = s.open_screen(kForm, {.texts = {ctx.zip.field_variable(data::zip::kCity),
-                                                    ctx.zip.field_variable(data::zip::kState),
-                                                    ctx.zip.field_variable(data::zip::kZip)}});
-  s.hide_cursor();
-  s.display_fields();
+  OpenScreen form =
+      screens.open_screen(kForm, {.texts = {ctx.zip.field_variable(data::zip::kCity),
+                                            ctx.zip.field_variable(data::zip::kState),
+                                            ctx.zip.field_variable(data::zip::kZip)}});
+  screens.hide_cursor();
+  screens.display_fields();
 
   for (;;) {
     text::store(message, text::center(text::view(message), static_cast<int>(message.size())));
     // While a Ctrl+Enter walk passes the fields, the message line is left as it is.
-    const bool walking_on = s.field() > 1 && s.keycode() == 0 && s.selected() > s.field();
-    if (!walking_on) s.write(kMessageLine, text::view(message));
-    s.clear_alerts();
-    s.alert(keys::kCtrlEnter);
-    s.alert(keys::kCtrlEsc);
-    s.show_free_memory();
-    s.accept();
+    const bool walking_on =
+        screens.field() > 1 && screens.keycode() == 0 && screens.selected() > screens.field();
+    if (!walking_on) screens.write(kMessageLine, text::view(message));
+    screens.clear_alerts();
+    screens.alert(keys::kCtrlEnter);
+    screens.alert(keys::kCtrlEsc);
+    screens.show_free_memory();
+    screens.accept();
 
-    const int key = s.keycode();
+    const int key = screens.keycode();
     if (key == keys::kCtrlEsc) return;
     if (const Request* request = request_of(ctx.action)) text::store(message, request->message);
     if (key == keys::kCtrlEnter) {
-      s.update_fields();
-      s.select_relative(0);
-      s.select_all();
+      screens.walk_from_completed_field();
       continue;
     }
-    switch (s.field()) {
+    switch (screens.field()) {
       case kOpening:
         if (key == keys::kEsc) return;
-        if (ctx.action == context::action::kDelete) s.select_field(kConfirm);
+        if (ctx.action == context::action::kDelete) screens.select_field(kConfirm);
         break;
       case kClosing:
         write_record(ctx);
         return;
       case kConfirm:
         if (key == keys::kEnter) {
-          s.select_field(kClosing);
+          screens.select_field(kClosing);
         } else {
-          s.beep();
+          screens.beep();
         }
         break;
       default:

@@ -246,16 +246,18 @@ std::int64_t MonkeyRun::next_gap() {
 
 bool MonkeyRun::menu_on_top() const {
   if (!ctx_) return false;
-  const screen::Screens& s = ctx_->screens;
-  return s.open_count() == 2 && s.screen_height() == 24 && s.screen_width() == 80;
+  const screen::Screens& screens = ctx_->screens;
+  const screen::Screens::Rect area = screens.screen_area();
+  return screens.open_count() == 2 && area.rows == 24 && area.cols == 80;
 }
 
 std::optional<FormSeen> MonkeyRun::form_on_top() const {
-  const screen::Screens& s = ctx_->screens;
-  if (s.screen_height() != 8 || s.screen_width() != 36) return std::nullopt;
-  const platform::Frame& frame = s.frame();
-  const int row = s.screen_row();
-  const int col = s.screen_col();
+  const screen::Screens& screens = ctx_->screens;
+  const screen::Screens::Rect area = screens.screen_area();
+  if (area.rows != 8 || area.cols != 36) return std::nullopt;
+  const platform::Frame& frame = screens.frame();
+  const int row = area.row;
+  const int col = area.col;
   FormSeen form;
   form.action = ctx_->action;
   form.fields = cells(frame, row + 3, col + 12, 20) + cells(frame, row + 4, col + 12, 2) +
@@ -307,20 +309,21 @@ void MonkeyRun::check_step(int key, std::int64_t gap) {
 // double frame whole; the free-memory figure alone holds row 1 over the menu; the menu comes
 // back as it was; every cell has a known colour; a cursor shown lies inside the top screen.
 void MonkeyRun::check_frame() {
-  const screen::Screens& s = ctx_->screens;
+  const screen::Screens& screens = ctx_->screens;
   const platform::Frame& frame = scripted_.display.frame();
-  if (!(frame == s.frame())) fault("the display does not show the screens' frame");
-  const int open = s.open_count();
+  if (!(frame == screens.frame())) fault("the display does not show the screens' frame");
+  const int open = screens.open_count();
   figures_.most_screens = std::max(figures_.most_screens, open);
   if (open < 1 || open > kMaxScreens) {
     fault(std::to_string(open) + " screens are open while the program takes a key");
   }
 
-  ++figures_.keys_on[std::string(screen_name(s.screen_height(), s.screen_width()))];
-  const int top = s.screen_row();
-  const int left = s.screen_col();
-  const int bottom = top + s.screen_height() - 1;
-  const int right = left + s.screen_width() - 1;
+  const screen::Screens::Rect area = screens.screen_area();
+  ++figures_.keys_on[std::string(screen_name(area.rows, area.cols))];
+  const int top = area.row;
+  const int left = area.col;
+  const int bottom = top + area.rows - 1;
+  const int right = left + area.cols - 1;
   if (top < 1 || left < 1 || bottom > platform::kRows || right > platform::kCols) {
     fault("the top screen lies partly off the display");
   }
@@ -373,7 +376,7 @@ void MonkeyRun::check_frame() {
       fault("a cell has the colour " + std::to_string(cell.attr) + ", which no screen uses");
     }
   }
-  const platform::Cursor cursor = s.cursor();
+  const platform::Cursor cursor = screens.cursor();
   if (cursor.visible &&
       (cursor.row < top || cursor.row > bottom || cursor.col < left || cursor.col > right)) {
     fault("the cursor is shown outside the top screen");

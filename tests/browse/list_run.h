@@ -139,7 +139,7 @@ class ListRun : public ::testing::Test {
     if (list.update == Update::kNone) config.update = nullptr;
     if (list.update == Update::kStandIn) config.update = stand_in_update;
     const ListWindow& window =
-        list.kind == ListKind::kCityName ? city_name_window() : zip_code_window();
+        list.kind == ListKind::kCityName ? lists::kCityNameWindow : lists::kZipCodeWindow;
     kind = list.kind;
     browse(*ctx, config, window);
   }

@@ -3,6 +3,7 @@
 // case and a range limit are each a table of cases.
 
 #include "browse/page.h"
+#include "browse/lists.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,14 @@ using data::testing::zip_record;
 namespace zip = data::zip;
 using Numbers = std::vector<std::int32_t>;
 
-// The rows as drawn: the record number shown on each row, 0 for a blank row.
+// The rows as drawn: the record number shown on each row, 0 for a blank row; and the scrolls.
 class RecordingPainter : public PagePainter {
  public:
   std::map<int, std::int32_t> rows;
-  void show_row(int row, const Entry& entry) override { rows[row] = entry.rec_no; }
+  std::vector<int> scrolls;
+  void show_row(int row, const PageEntry& entry) override { rows[row] = entry.rec_no; }
   void blank_row(int row) override { rows[row] = 0; }
+  void scroll_rows(int count) override { scrolls.push_back(count); }
 };
 
 // Record numbers 1 to 9. City order: 1 2 3 9 4 6 5 7 8 (Austin and AUSTIN have equal key
@@ -63,24 +66,13 @@ class PageTest : public ::testing::Test {
     page = std::make_unique<Page>(config, *file, painter);
   }
 
-  // What Down on the last row and Up on the first ask of the page: one row more at that end.
+  // Down on the last row and Up on the first: one row more at that end.
   void move_one_row(bool down) {
+    page->state.cur_row = down ? config.page_rows : 1;
     if (down) {
-      page->anchor_after_page();
-      page->pull_next();
+      page->row_down();
     } else {
-      page->anchor_before_page();
-      page->pull_prev();
-    }
-  }
-  // What PgDn and PgUp ask of it.
-  void move_one_page(bool down) {
-    if (down) {
-      page->anchor_after_page();
-      page->load_forward();
-    } else {
-      page->anchor_before_page();
-      page->load_backward();
+      page->row_up();
     }
   }
 
@@ -93,7 +85,7 @@ class PageTest : public ::testing::Test {
 
   Numbers numbers() const {
     Numbers out;
-    for (const Entry& entry : page->entries()) out.push_back(entry.rec_no);
+    for (const PageEntry& entry : page->entries()) out.push_back(entry.rec_no);
     return out;
   }
 
@@ -213,7 +205,11 @@ TEST_F(PageTest, PageMovesStopAtTheEndsAndKeepTheRow) {
     }
     page->state.cur_row = 2;
     painter.rows.clear();
-    move_one_page(c.move == Move::kPageDown);
+    if (c.move == Move::kPageDown) {
+      page->page_down();
+    } else {
+      page->page_up();
+    }
     expect_painted(c.page, 2);
   }
 }
@@ -242,15 +238,21 @@ TEST_F(PageTest, RowMovesReadOneRecordOrNothingAtTheEnds) {
       start_at(c.start);
     }
     painter.rows.clear();
+    painter.scrolls.clear();
     move_one_row(c.down);
     EXPECT_EQ(page->state.found, c.found);
     EXPECT_EQ(numbers(), c.page);
-    EXPECT_TRUE(painter.rows.empty());  // the engine scrolls and draws the one new row
     if (c.found) {
-      // The record just read stays in the buffer, and it is the page's new entry.
+      // The rows scroll by one and only the new row is drawn, from the record just read, which
+      // stays in the buffer.
       const std::int32_t read = c.down ? c.page.back() : c.page.front();
+      EXPECT_EQ(painter.scrolls, std::vector<int>{c.down ? 1 : -1});
+      EXPECT_EQ(painter.rows, (std::map<int, std::int32_t>{{c.down ? 3 : 1, read}}));
       EXPECT_EQ(buffer_of(*file), cities()[static_cast<std::size_t>(read - 1)]);
       EXPECT_EQ(file->pointer(), read);
+    } else {
+      EXPECT_TRUE(painter.scrolls.empty());
+      EXPECT_TRUE(painter.rows.empty());
     }
   }
 }

@@ -1,47 +1,25 @@
 #include "grid_emulator.h"
 
 #include <algorithm>
-#include <charconv>
 
-#include "pc_colour_table.h"
 #include "platform/cp437.h"
+#include "platform/terminal/pc_colours.h"
 
 namespace talveron::terminal {
 namespace {
 
-std::vector<int> numbers(std::string_view params) {
-  std::vector<int> out;
-  std::size_t pos = 0;
-  while (pos <= params.size()) {
-    std::size_t end = params.find(';', pos);
-    if (end == std::string_view::npos) end = params.size();
-    int v = 0;
-    std::from_chars(params.data() + pos, params.data() + end, v);
-    out.push_back(v);
-    pos = end + 1;
-  }
-  return out;
+// The SGR forms the writer sends: the reset, bold, blink and reverse video, the 16 colours by
+// their codes, and 24-bit colours.
+bool writer_form(const sgr::Parameter& p) {
+  const int v = p.code;
+  if (v == 38 || v == 48) return p.colour.kind == sgr::Colour::Kind::kRgb;
+  return v == 0 || v == 1 || v == 5 || v == 7 || (v >= 30 && v <= 37) || (v >= 40 && v <= 47) ||
+         (v >= 90 && v <= 97);
 }
 
-EmulatedColour indexed(int index) {
-  EmulatedColour c;
-  c.kind = EmulatedColour::Kind::kIndexed;
-  c.index = index;
-  return c;
-}
-
-// A colour back to its PC colour through the tests' own table, so that a fault in the backend's
-// cannot cancel out; -1 when it has none.
-int pc_colour(const EmulatedColour& c, int default_colour) {
-  switch (c.kind) {
-    case EmulatedColour::Kind::kDefault:
-      return default_colour;
-    case EmulatedColour::Kind::kIndexed:
-      return test_colours::kPcFromAnsi[c.index & 15];
-    case EmulatedColour::Kind::kRgb:
-      return test_colours::pc_from_rgb(c.rgb.r, c.rgb.g, c.rgb.b).value_or(-1);
-  }
-  return -1;
+// A cell of `ch` drawn with the pen.
+EmulatedCell in_pen(char32_t ch, const sgr::Pen& pen) {
+  return EmulatedCell{ch, pen.fg, pen.bg, pen.blink, pen.bold, pen.reverse};
 }
 
 }  // namespace
@@ -154,8 +132,7 @@ void GridEmulator::put(char32_t ch) {
     }
     col_ = cols_;
   }
-  EmulatedCell c = pen_;
-  c.ch = ch;
+  const EmulatedCell c = in_pen(ch, pen_);
   grid_[static_cast<std::size_t>((row_ - 1) * cols_ + (col_ - 1))] = c;
   if (col_ < cols_ || mode(7)) ++col_;
 }
@@ -196,7 +173,7 @@ void GridEmulator::csi(std::string_view params, char final_byte) {
   char marker =
       !params.empty() && (params[0] == '?' || params[0] == '>' || params[0] == '<') ? params[0] : 0;
   std::string_view rest = marker ? params.substr(1) : params;
-  std::vector<int> n = numbers(rest);
+  std::vector<int> n = sgr::numbers(rest);
   std::string whole = "CSI " + std::string(params) + final_byte;
   if (marker == '?' && (final_byte == 'h' || final_byte == 'l')) {
     for (int m : n) {
@@ -248,33 +225,19 @@ void GridEmulator::csi(std::string_view params, char final_byte) {
   }
 }
 
+// Only the forms the writer sends are taken (each parameter on its own, as ';' separates them);
+// any other is a problem.
 void GridEmulator::sgr(std::string_view params) {
-  std::vector<int> n = numbers(params);
-  for (std::size_t k = 0; k < n.size(); ++k) {
-    int v = n[k];
-    if (v == 0) {
-      pen_ = EmulatedCell{};
-    } else if (v == 1) {
-      pen_.bold = true;
-    } else if (v == 5) {
-      pen_.blink = true;
-    } else if (v == 7) {
-      pen_.reverse = true;
-    } else if (v >= 30 && v <= 37) {
-      pen_.fg = indexed(v - 30);
-    } else if (v >= 90 && v <= 97) {
-      pen_.fg = indexed(v - 90 + 8);
-    } else if (v >= 40 && v <= 47) {
-      pen_.bg = indexed(v - 40);
-    } else if ((v == 38 || v == 48) && k + 4 < n.size() && n[k + 1] == 2) {
-      EmulatedColour c{EmulatedColour::Kind::kRgb, 0,
-                       Rgb{static_cast<std::uint8_t>(n[k + 2]), static_cast<std::uint8_t>(n[k + 3]),
-                           static_cast<std::uint8_t>(n[k + 4])}};
-      (v == 38 ? pen_.fg : pen_.bg) = c;
-      k += 4;
-    } else {
-      problem("SGR " + std::to_string(v) + " is not one the display uses");
+  if (params.find(':') != std::string_view::npos) {
+    problem("SGR " + std::string(params) + " has sub-parameters the display does not use");
+    return;
+  }
+  for (const sgr::Parameter& p : sgr::parameters(params)) {
+    if (!writer_form(p)) {
+      problem("SGR " + std::to_string(p.code) + " is not one the display uses");
+      continue;
     }
+    sgr::apply(pen_, p);
   }
 }
 
@@ -284,8 +247,10 @@ platform::Frame GridEmulator::frame() {
     for (int c = 1; c <= platform::kCols && c <= cols_; ++c) {
       const EmulatedCell& e = cell(r, c);
       auto byte = cp437::from_unicode(e.ch);
-      int fg = pc_colour(e.fg, 7);
-      int bg = pc_colour(e.bg, 0);
+      // A colour goes back through the tests' own table, so that a fault in the backend's cannot
+      // cancel out.
+      const int fg = sgr::pc_colour(e.fg, 7).value_or(-1);
+      const int bg = sgr::pc_colour(e.bg, 0).value_or(-1);
       if (!byte || fg < 0 || bg < 0 || bg > 7 || e.bold || e.reverse) {
         problem("cell " + std::to_string(r) + "," + std::to_string(c) + " has no PC form");
         continue;

@@ -18,17 +18,11 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/terminal/pc_colours.h"
+#include "sgr.h"
 
 namespace talveron::terminal {
 
-struct EmulatedColour {
-  enum class Kind { kDefault, kIndexed, kRgb };
-  Kind kind = Kind::kDefault;
-  int index = 0;
-  Rgb rgb;
-  friend bool operator==(const EmulatedColour&, const EmulatedColour&) = default;
-};
+using EmulatedColour = sgr::Colour;
 
 struct EmulatedCell {
   char32_t ch = U' ';
@@ -85,7 +79,7 @@ class GridEmulator {
   int col_ = 1;
   int top_ = 1;  // the scroll region
   int bottom_;
-  EmulatedCell pen_;
+  sgr::Pen pen_;
   std::map<int, bool> modes_;
   std::vector<int> kitty_stack_;
   int modify_other_keys_ = 0;

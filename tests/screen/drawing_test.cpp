@@ -36,8 +36,8 @@ TEST_P(PlacementTest, FloatingWindowGoesAgainstTheLastField) {
   screens.accept();
   ASSERT_EQ(screens.choice(), c.bar_row - 1);
   auto form = screens.open_screen(floating_window(c.rows, c.cols, 0x0F, kNoItems));
-  EXPECT_EQ(screens.screen_row(), c.top);
-  EXPECT_EQ(screens.screen_col(), c.left);
+  EXPECT_EQ(screens.screen_area().row, c.top);
+  EXPECT_EQ(screens.screen_area().col, c.left);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,8 +79,8 @@ TEST_F(ScreenTest, FormIsDrawnAsItsLayout) {
 TEST_F(ScreenTest, FloatingWindowGoesAgainstTheLastShow) {
   screens.show(10, 70, "abc");
   auto w = screens.open_screen(floating_window(5, 10, 0x07, kNoItems));
-  EXPECT_EQ(screens.screen_row(), 11);
-  EXPECT_EQ(screens.screen_col(), 61);  // 73 + 10 would pass column 80: ends at column 70
+  EXPECT_EQ(screens.screen_area().row, 11);
+  EXPECT_EQ(screens.screen_area().col, 61);  // 73 + 10 would pass column 80: ends at column 70
 }
 
 TEST_F(ScreenTest, RepeatGroupCopiesTakeTheColourOfTheFirstCopy) {
@@ -112,6 +112,29 @@ TEST_F(ScreenTest, TransparentCharactersKeepTheFrame) {
                                 .text(6, 5, "║City                 St", 0x1E)),
             "")
       << dump_now();
+}
+
+// A frame is drawn as the texts of its lines would be, in table order: a text before it stays
+// inside it, a text after it draws over its line, and its cells keep the colour already there.
+TEST_F(ScreenTest, AFrameIsDrawnAmongTheTextsInTableOrder) {
+  constexpr ScreenItem kItems[] = {
+      colour_area(1, 1, 1, 6, 0x4F),
+      text_run(2, 1, "xab"),
+      double_frame(1, 1, 4, 6),
+      text_run(3, 1, chars(0xCC, rep(4, 0xCD), 0xB9)),
+  };
+  auto w = screens.open_screen(window(4, 6, 5, 5, 0x1E, kItems));
+  EXPECT_EQ(now_differences(ExpectedScreen()
+                                .text(5, 5, "╔════╗", 0x4F)
+                                .text(6, 5, "║ab  ║", 0x1E)
+                                .text(7, 5, "╠════╣", 0x1E)
+                                .text(8, 5, "╚════╝", 0x1E)),
+            "")
+      << dump_now();
+
+  constexpr ScreenItem kOneRow[] = {double_frame(1, 1, 1, 6)};
+  EXPECT_THROW((void)screens.open_screen(window(3, 6, 1, 1, 0x07, kOneRow)),
+               std::invalid_argument);
 }
 
 TEST_F(ScreenTest, ModifiersApplyToTheBaseChoice) {

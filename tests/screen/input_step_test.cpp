@@ -477,9 +477,9 @@ TEST_F(ScreenTest, PointCompletingKeys) {
   EXPECT_EQ(beeps(), 0);
 }
 
-// The update form's Ctrl+Enter: the program copies the fields into their variables, selects
-// the field the step stopped on and walks: every field completes in turn with keycode 0 until
-// the last one, and the next step waits in the last field.
+// The update form's Ctrl+Enter: the fields go into their variables and the walk starts from
+// the field the step stopped on: every field completes in turn with keycode 0 until the last
+// one, and the next step waits in the last field.
 TEST_F(ScreenTest, WalkCompletesFieldAfterFieldThenWaitsInTheLast) {
   text::store(city, "  LEFT");
   text::store(state, "IL");
@@ -493,9 +493,7 @@ TEST_F(ScreenTest, WalkCompletesFieldAfterFieldThenWaitsInTheLast) {
   ASSERT_EQ(screens.field(), 3);
   ASSERT_EQ(screens.keycode(), kCtrlEnter);
 
-  screens.update_fields();
-  screens.select_relative(0);
-  screens.select_all();
+  screens.walk_from_completed_field();
   EXPECT_EQ(screens.keycode(), 0);
   for (int expected : {3, 4, 5, 6}) {
     EXPECT_TRUE(screens.walking());

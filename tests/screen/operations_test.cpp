@@ -189,10 +189,11 @@ TEST_F(ScreenTest, DisplayAndUpdateFieldsTakeRanges) {
 
 TEST_F(ScreenTest, FieldPositionsFollowTheIndexVariable) {
   auto list = open_list();
-  EXPECT_EQ(screens.screen_row(), 3);
-  EXPECT_EQ(screens.screen_col(), 10);
-  EXPECT_EQ(screens.screen_height(), 9);
-  EXPECT_EQ(screens.screen_width(), 20);
+  const Screens::Rect area = screens.screen_area();
+  EXPECT_EQ(area.row, 3);
+  EXPECT_EQ(area.col, 10);
+  EXPECT_EQ(area.rows, 9);
+  EXPECT_EQ(area.cols, 20);
   cur_row = 4;
   EXPECT_EQ(screens.field_row(kListBar), kListTop + 3);
   EXPECT_EQ(screens.field_col(kListBar), kListLeft);

@@ -1,102 +1,25 @@
 #include "screen_grid.h"
 
-#include <charconv>
-
-#include "pc_colour_table.h"
+#include "sgr.h"
 
 namespace talveron::e2e {
 namespace {
 
-using test_colours::kPcFromAnsi;
-
-struct Pen {
-  int fg = -1;  // PC colour; -1 default
-  int bg = -1;
-  bool blink = false;
-  bool bold = false;
-  bool reverse = false;
-  bool exact = true;
-};
-
-// A 24-bit colour as its PC colour; one without a PC form clears exact.
-int pc_from_rgb(int r, int g, int b, bool& exact) {
-  const std::optional<int> pc = test_colours::pc_from_rgb(r, g, b);
-  if (!pc) exact = false;
-  return pc.value_or(7);
-}
-
-std::vector<int> numbers(std::string_view params) {
-  std::vector<int> out;
-  std::size_t pos = 0;
-  while (pos <= params.size()) {
-    std::size_t end = params.find_first_of(";:", pos);
-    if (end == std::string_view::npos) end = params.size();
-    int v = 0;
-    std::from_chars(params.data() + pos, params.data() + end, v);
-    out.push_back(v);
-    pos = end + 1;
-  }
-  return out;
-}
-
-void apply_sgr(Pen& pen, std::string_view params) {
-  std::vector<int> n = numbers(params);
-  for (std::size_t k = 0; k < n.size(); ++k) {
-    int v = n[k];
-    if (v == 0) {
-      pen = Pen{};
-    } else if (v == 1) {
-      pen.bold = true;
-    } else if (v == 5) {
-      pen.blink = true;
-    } else if (v == 22) {
-      pen.bold = false;
-    } else if (v == 25) {
-      pen.blink = false;
-    } else if (v == 7) {
-      pen.reverse = true;
-      pen.exact = false;  // not a PC attribute
-    } else if (v == 27) {
-      pen.reverse = false;
-    } else if (v >= 30 && v <= 37) {
-      pen.fg = kPcFromAnsi[v - 30];
-    } else if (v >= 90 && v <= 97) {
-      pen.fg = kPcFromAnsi[v - 90 + 8];
-    } else if (v == 39) {
-      pen.fg = -1;
-    } else if (v >= 40 && v <= 47) {
-      pen.bg = kPcFromAnsi[v - 40];
-    } else if (v >= 100 && v <= 107) {
-      pen.bg = kPcFromAnsi[v - 100];
-      pen.exact = false;  // a bright background has no PC form
-    } else if (v == 49) {
-      pen.bg = -1;
-    } else if ((v == 38 || v == 48) && k + 1 < n.size()) {
-      int colour = -1;
-      if (n[k + 1] == 5 && k + 2 < n.size()) {
-        colour = n[k + 2] < 16 ? kPcFromAnsi[n[k + 2]] : (pen.exact = false, 7);
-        k += 2;
-      } else if (n[k + 1] == 2 && k + 4 < n.size()) {
-        colour = pc_from_rgb(n[k + 2], n[k + 3], n[k + 4], pen.exact);
-        k += 4;
-      }
-      (v == 38 ? pen.fg : pen.bg) = colour;
-    } else {
-      pen.exact = false;  // reverse, underline ...: not a PC attribute
-    }
-  }
-}
-
-ScreenCell cell_for(const Pen& pen, std::string glyph) {
+// A cell in the pen's colours, mapped back to a PC attribute; a colour without a PC form reads
+// as light grey and clears pc_colours.
+ScreenCell cell_for(const sgr::Pen& pen, std::string glyph) {
+  const std::optional<int> fg = sgr::pc_colour(pen.fg, 7);
+  const std::optional<int> bg = sgr::pc_colour(pen.bg, 0);
   ScreenCell c;
   c.glyph = std::move(glyph);
-  int fg = pen.fg < 0 ? 7 : pen.fg;
-  int bg = pen.bg < 0 ? 0 : pen.bg;
-  c.pc_colours = pen.exact && bg < 8;
-  c.attr = static_cast<std::uint8_t>((fg & 0x0F) | ((bg & 0x07) << 4) | (pen.blink ? 0x80 : 0));
+  c.attr = static_cast<std::uint8_t>((fg.value_or(7) & 0x0F) | ((bg.value_or(7) & 0x07) << 4) |
+                                     (pen.blink ? 0x80 : 0));
+  // Reverse video and the other attributes are no PC attributes, nor is a bright background.
+  c.pc_colours = fg && bg && *bg < 8 && !pen.reverse && !pen.other;
   c.bold = pen.bold;
   c.reverse = pen.reverse;
-  c.coloured = pen.fg >= 0 || pen.bg >= 0;
+  c.coloured =
+      pen.fg.kind != sgr::Colour::Kind::kDefault || pen.bg.kind != sgr::Colour::Kind::kDefault;
   return c;
 }
 
@@ -152,7 +75,7 @@ std::vector<std::string> utf8_glyphs(std::string_view text) {
 
 ScreenGrid parse_capture(std::string_view capture, int rows, int cols) {
   ScreenGrid grid(rows, cols);
-  Pen pen;
+  sgr::Pen pen;
   int row = 1;
   int col = 1;
   for (std::size_t i = 0; i < capture.size();) {
@@ -166,8 +89,10 @@ ScreenGrid parse_capture(std::string_view capture, int rows, int cols) {
     if (c == 0x1B && i + 1 < capture.size() && capture[i + 1] == '[') {
       std::size_t end = i + 2;
       while (end < capture.size() && !(capture[end] >= 0x40 && capture[end] <= 0x7E)) ++end;
-      if (end < capture.size() && capture[end] == 'm')
-        apply_sgr(pen, capture.substr(i + 2, end - i - 2));
+      if (end < capture.size() && capture[end] == 'm') {
+        for (const sgr::Parameter& p : sgr::parameters(capture.substr(i + 2, end - i - 2)))
+          sgr::apply(pen, p);
+      }
       i = end + 1;
       continue;
     }

@@ -6,8 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/terminal/pc_colours.h"
+#include "platform/terminal/cell_output.h"
 
 namespace talveron::terminal {
 namespace {
@@ -20,65 +19,9 @@ constexpr std::string_view kSyncEnd = "\x1b[?2026l";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kClear = "\x1b[0m\x1b[2J";  // default colours for the cleared area
-constexpr char kLineFeed = '\n';                       // at a region's bottom: lines up
-constexpr std::string_view kReverseIndex = "\x1bM";    // at a region's top: lines down
-constexpr std::string_view kWholeRegion = "\x1b[r";
 
 // A run of unchanged cells at least this long is jumped over with a cursor move.
 constexpr int kJumpGap = 8;
-
-using RowFlags = std::array<bool, kRows>;
-
-// Rows are the terminal's here; the callers turn display rows into them.
-void move_to(std::string& out, int row, int col) {
-  out += "\x1b[";
-  out += std::to_string(row);
-  if (col != 1) {  // the column defaults to 1
-    out += ';';
-    out += std::to_string(col);
-  }
-  out += 'H';
-}
-
-// The move along a row from column `from` to column `to`: forward or back by a count, or to the
-// column.
-std::string along_row(int from, int to) {
-  if (from == to) return "";
-  const int n = std::abs(to - from);
-  std::string by = "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + (to > from ? 'C' : 'D');
-  std::string absolute = "\x1b[" + (to == 1 ? std::string() : std::to_string(to)) + 'G';
-  return by.size() <= absolute.size() ? by : absolute;
-}
-
-// The shortest move of the cursor to display (row, col), the terminal not showing the display's
-// first hidden_rows rows: by position, or, from a known place a few rows above or on the row,
-// down by line feeds and then along the row.
-void move_cursor(std::string& out, const std::optional<Position>& at, int row, int col,
-                 int hidden_rows) {
-  std::string by_position;
-  move_to(by_position, row - hidden_rows, col);
-  constexpr int kMostLineFeeds = 4;
-  if (at && at->row <= row && row - at->row <= kMostLineFeeds) {
-    std::string relative(static_cast<std::size_t>(row - at->row), kLineFeed);
-    relative += along_row(at->col, col);
-    if (relative.size() < by_position.size()) {
-      out += relative;
-      return;
-    }
-  }
-  out += by_position;
-}
-
-void append_rgb(std::string& out, int selector, Rgb rgb) {
-  out += ';';
-  out += std::to_string(selector);
-  out += ";2;";
-  out += std::to_string(rgb.r);
-  out += ';';
-  out += std::to_string(rgb.g);
-  out += ';';
-  out += std::to_string(rgb.b);
-}
 
 // The message lines, words wrapped to the terminal's width.
 std::vector<std::string> wrap(const std::string& text, int width) {
@@ -137,106 +80,7 @@ std::vector<Span> changed_spans(const platform::Frame& shown, const RowFlags& un
   return spans;
 }
 
-// The bytes that move the terminal's rows top..bottom: a scroll region over them, then a line
-// feed at its bottom row for each line up or a reverse index (ESC M) at its top row for each
-// line down, then the region back to the whole terminal. Setting the region and resetting it
-// send the cursor home on many terminals. The line feed is one byte and the session turns off
-// output processing, so it arrives as it is (a terminal in newline mode adding a carriage
-// return would do no harm). The freed lines are erased in the colours last drawn with; in a
-// terminal wider than the display the colours are reset first, so that beyond column 80 they
-// are erased in the default colours as after a clear. The move is in display rows, the
-// terminal not showing the first hidden_rows of them.
-std::string line_move_bytes(const LineMove& move, bool wider_terminal, int hidden_rows) {
-  const int top = move.top - hidden_rows;
-  const int bottom = move.bottom - hidden_rows;
-  std::string out = wider_terminal ? "\x1b[0m" : "";
-  out += "\x1b[";
-  out += std::to_string(top);
-  out += ';';
-  out += std::to_string(bottom);
-  out += 'r';
-  move_to(out, move.count > 0 ? bottom : top, 1);
-  for (int k = std::abs(move.count); k > 0; --k) {
-    if (move.count > 0) {
-      out += kLineFeed;
-    } else {
-      out += kReverseIndex;
-    }
-  }
-  out += kWholeRegion;
-  return out;
-}
-
-// What the terminal shows after the move: its rows shift whole, and the freed ones hold blanks
-// in colours the frame has no form for.
-void move_rows(platform::Frame& shown, RowFlags& unknown, const LineMove& move) {
-  const int by = std::abs(move.count);
-  const int height = move.bottom - move.top + 1;
-  for (int k = 0; k < height; ++k) {
-    const int row = move.count > 0 ? move.top + k : move.bottom - k;
-    const int from = move.count > 0 ? row + by : row - by;
-    const bool kept = from >= move.top && from <= move.bottom;
-    const std::size_t index = static_cast<std::size_t>(row - 1);
-    unknown[index] = !kept || unknown[static_cast<std::size_t>(from - 1)];
-    if (kept)
-      for (int col = 1; col <= kCols; ++col) shown.at(row, col) = shown.at(from, col);
-  }
-}
-
-// The part of a move that the terminal shows: rows above first_row are not on it. Moving rows
-// 1 to 25 up a line moves rows 2 to 25 up a line there too; moving them down frees row 2, whose
-// new cells the terminal never had. Empty (no line kept) when nothing of it is to be moved.
-std::optional<LineMove> shown_part(LineMove move, int first_row) {
-  move.top = std::max(move.top, first_row);
-  if (move.bottom - move.top + 1 <= std::abs(move.count)) return std::nullopt;
-  return move;
-}
-
-// Without colour, the look of a cell: bold, reverse video, both or neither.
-constexpr std::uint8_t kBold = 1;
-constexpr std::uint8_t kReverse = 2;
-
-// How bright a PC colour looks (its CGA value's luminance, Rec. 709 weights).
-int brightness(int pc) {
-  const Rgb rgb = kCgaRgb[static_cast<std::size_t>(pc)];
-  return 2126 * rgb.r + 7152 * rgb.g + 722 * rgb.b;
-}
-
-// The look of an attribute on a terminal without colour. Wherever colour alone shows the user
-// where they are, the screens use one of two kinds of attribute, and this keeps both visible:
-//  - dark text on a light background (a list's bar and the entry field being edited, black on
-//    light grey; the state picker's bar, black on cyan) is reverse video, as the PC's own
-//    monochrome display shows 0x70;
-//  - bright white text (the menu's highlighted item, white among yellow items) is bold.
-// Everything else is plain; nothing blinks.
-std::uint8_t monochrome_look(std::uint8_t attr) {
-  const int fg = foreground(attr);
-  std::uint8_t look = 0;
-  if (brightness(background(attr)) > brightness(fg)) look |= kReverse;
-  if (fg == 15) look |= kBold;
-  return look;
-}
-
-bool names_utf8(std::string_view locale) {
-  std::string lower;
-  for (char c : locale) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-}
-
 }  // namespace
-
-ColourMode colour_mode_from(const char* colorterm, const char* no_color) {
-  if (no_color && *no_color) return ColourMode::kNone;
-  std::string_view v = colorterm ? colorterm : "";
-  return v == "truecolor" || v == "24bit" ? ColourMode::kTrueColour : ColourMode::kSixteen;
-}
-
-Charset charset_from_locale(const char* lc_all, const char* lc_ctype, const char* lang) {
-  for (const char* v : {lc_all, lc_ctype, lang}) {
-    if (v && *v) return names_utf8(v) ? Charset::kUtf8 : Charset::kAscii;
-  }
-  return Charset::kAscii;
-}
 
 std::string too_small_message(int rows, int cols) {
   return "Talveron needs a terminal of at least " + std::to_string(kCols) + " x " +
@@ -374,8 +218,8 @@ void ScreenWriter::append_cells(std::string& out, int row, int first, int last,
   move_cursor(out, at, row, first, first_row() - 1);
   for (int col = first; col <= last; ++col) {
     const platform::Cell& cell = wanted_.at(row, col);
-    append_attr(out, cell.attr, sgr);
-    append_glyph(out, cell.ch);
+    append_attr(out, cell.attr, mode_, sgr);
+    append_glyph(out, cell.ch, charset_);
   }
   // Past the last column the cursor stays there, or moves on in a wider terminal: not known.
   at = last < kCols ? std::optional<Position>(Position{row, last + 1}) : std::nullopt;
@@ -424,47 +268,6 @@ void ScreenWriter::draw_message(std::string& out) {
   full_redraw_ = true;
   shown_cursor_ = platform::Cursor{false};
   sgr_.reset();
-}
-
-void ScreenWriter::append_attr(std::string& out, std::uint8_t attr,
-                               std::optional<std::uint8_t>& sgr) const {
-  if (mode_ == ColourMode::kNone) {
-    // Attributes of the same look draw alike: the state kept is the look.
-    const std::uint8_t look = monochrome_look(attr);
-    if (sgr == look) return;
-    sgr = look;
-    out += "\x1b[0";
-    if (look & kBold) out += ";1";
-    if (look & kReverse) out += ";7";
-    out += 'm';
-    return;
-  }
-  if (sgr == attr) return;
-  sgr = attr;
-  int fg = foreground(attr);
-  int bg = background(attr);
-  out += "\x1b[0";
-  if (blinks(attr)) out += ";5";
-  if (mode_ == ColourMode::kTrueColour) {
-    append_rgb(out, 38, kCgaRgb[static_cast<std::size_t>(fg)]);
-    append_rgb(out, 48, kCgaRgb[static_cast<std::size_t>(bg)]);
-  } else {
-    int ansi_fg = ansi_from_pc(fg);
-    out += ';';
-    out += std::to_string(ansi_fg < 8 ? 30 + ansi_fg : 90 + ansi_fg - 8);
-    out += ';';
-    out += std::to_string(40 + ansi_from_pc(bg));
-  }
-  out += 'm';
-}
-
-void ScreenWriter::append_glyph(std::string& out, std::uint8_t ch) const {
-  if (charset_ == Charset::kAscii) {
-    out += cp437::to_ascii(ch);
-    return;
-  }
-  const char32_t glyph = cp437::to_unicode(ch);
-  cp437::append_utf8(out, glyph == 0 ? U' ' : glyph);
 }
 
 }  // namespace talveron::terminal

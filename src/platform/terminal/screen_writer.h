@@ -4,19 +4,14 @@
 // the cursor as asked, and everything again after a resize or when the terminal's contents are
 // lost (resume). A pure object: it returns the bytes to write.
 //
-// Cursor moves: the first of an output goes by position (CUP); the later ones are the shortest
-// of CUP and a few line feeds (output processing is off, so a line feed only moves down) with a
-// move along the row, from where the last cells left the cursor.
+// Cursor moves (cursor_moves.h): the first of an output goes by position (CUP); the later ones
+// are the shortest of CUP and a few line feeds with a move along the row, from where the last
+// cells left the cursor.
 //
-// Output rules: every cell's code page 437 byte goes out as the UTF-8 of its glyph (0x00 as a
-// blank), so no cell byte ever reaches the terminal as a control; each attribute change sends
-// the whole state (CSI 0;5;94;41m), never SGR 1 for brightness; colours are the 16 SGR colours or
-// the exact CGA values in 24-bit form. A frame's update is wrapped in synchronized output
-// (CSI ?2026h/l). Autowrap is off (the session's doing), so the last cell can be written.
-//
-// Two other looks for terminals that want them: without colour (NO_COLOR), where the attribute
-// of a cell only decides between plain, bold and reverse video and nothing blinks; and ASCII only
-// (a locale without UTF-8), where each glyph goes out as its ASCII stand-in (cp437::to_ascii).
+// Each cell goes out in the terminal's look (cell_output.h: its colours or none, UTF-8 or
+// ASCII), so no cell byte ever reaches the terminal as a control. A frame's update is wrapped in
+// synchronized output (CSI ?2026h/l). Autowrap is off (the session's doing), so the last cell
+// can be written.
 //
 // The 25 x 80 display sits at the top left of a larger terminal, the rest blank. A terminal of
 // exactly 24 rows shows display rows 2 to 25 on its rows 1 to 24: display row 1 carries only the
@@ -25,11 +20,11 @@
 // and shown whole once the terminal is large enough again.
 //
 // Scroll hints (a list moving a line) let it move the terminal's lines instead of drawing them
-// all again: the terminal moves whole rows inside a scroll region, so the writer moves its copy
-// of the shown cells the same way, counts the freed lines as unknown, and then diffs as always.
-// It follows a hint only when that is estimated to send less; the frame stays the whole truth.
+// all again (line_moves.h): the terminal moves whole rows inside a scroll region, so the writer
+// moves its copy of the shown cells the same way, counts the freed lines as unknown, and then
+// diffs as always. It follows a hint only when that is estimated to send less; the frame stays
+// the whole truth.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,23 +32,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/terminal/cursor_moves.h"
+#include "platform/terminal/line_moves.h"
+#include "platform/terminal/terminal_look.h"
 
 namespace talveron::terminal {
-
-// kNone: no colour at all, for a user who set NO_COLOR.
-enum class ColourMode { kSixteen, kTrueColour, kNone };
-
-// The colour mode from the environment: none when NO_COLOR is set and not empty (the common
-// convention), else the one the terminal announces in COLORTERM ("truecolor" or "24bit": 24-bit
-// colour).
-ColourMode colour_mode_from(const char* colorterm, const char* no_color = nullptr);
-
-enum class Charset { kUtf8, kAscii };
-
-// The character set of the locale: the first of LC_ALL, LC_CTYPE and LANG that is set and not
-// empty decides, as the C library does; UTF-8 when it names UTF-8 ("utf-8" or "utf8", in any
-// case), ASCII otherwise (also when none is set: the C locale).
-Charset charset_from_locale(const char* lc_all, const char* lc_ctype, const char* lang);
 
 // The smallest terminal the display fits in: 80 x 24, display row 1 left out.
 inline constexpr int kFewestRows = platform::kRows - 1;
@@ -62,19 +45,6 @@ inline constexpr int kFewestRows = platform::kRows - 1;
 std::string too_small_message(int rows, int cols);
 // The line under it: the keys that end the program from the message.
 inline constexpr std::string_view kTooSmallKeys = "Ctrl+C or Ctrl+Q ends Talveron.";
-
-// The terminal's whole rows top..bottom moved count lines up (> 0) or down (< 0).
-struct LineMove {
-  int top;
-  int bottom;
-  int count;
-};
-
-// Where the terminal's cursor is, when the writer knows it.
-struct Position {
-  int row;
-  int col;
-};
 
 // A run of cells of one row that the writer draws.
 struct Span {
@@ -120,8 +90,6 @@ class ScreenWriter {
   std::size_t drawing_bytes(const std::vector<Span>& spans, std::optional<std::uint8_t> sgr) const;
   void draw_cursor(std::string& out, bool cells_drawn);
   void draw_message(std::string& out);
-  void append_attr(std::string& out, std::uint8_t attr, std::optional<std::uint8_t>& sgr) const;
-  void append_glyph(std::string& out, std::uint8_t ch) const;
 
   ColourMode mode_;
   Charset charset_;
@@ -132,12 +100,12 @@ class ScreenWriter {
   bool have_frame_ = false;
   platform::Frame wanted_;  // the last frame asked for
   platform::Cursor wanted_cursor_;
-  platform::Frame shown_;  // what the terminal shows (valid unless full_redraw_)
-  std::array<bool, platform::kRows> row_unknown_{};  // rows of shown_ freed by a line move
-  std::vector<LineMove> moves_;                      // the hints since the last output
+  platform::Frame shown_;        // what the terminal shows (valid unless full_redraw_)
+  RowFlags row_unknown_{};       // rows of shown_ freed by a line move
+  std::vector<LineMove> moves_;  // the hints since the last output
   std::optional<platform::Cursor> shown_cursor_;
   // The attribute the terminal draws with, when known (without colour: the look, see
-  // append_attr).
+  // cell_output.h).
   std::optional<std::uint8_t> sgr_;
   std::optional<Position> at_;  // the cursor while an output is made, when known
 };

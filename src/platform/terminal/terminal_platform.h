@@ -23,6 +23,7 @@
 #include "platform/terminal/host_services.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_writer.h"
+#include "platform/terminal/terminal_look.h"
 #include "platform/terminal/terminal_session.h"
 
 namespace talveron::terminal {

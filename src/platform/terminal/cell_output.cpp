@@ -1,0 +1,88 @@
+#include "platform/terminal/cell_output.h"
+
+#include "platform/cp437.h"
+#include "platform/terminal/pc_colours.h"
+
+namespace talveron::terminal {
+namespace {
+
+void append_rgb(std::string& out, int selector, Rgb rgb) {
+  out += ';';
+  out += std::to_string(selector);
+  out += ";2;";
+  out += std::to_string(rgb.r);
+  out += ';';
+  out += std::to_string(rgb.g);
+  out += ';';
+  out += std::to_string(rgb.b);
+}
+
+// Without colour, the look of a cell: bold, reverse video, both or neither.
+constexpr std::uint8_t kBold = 1;
+constexpr std::uint8_t kReverse = 2;
+
+// How bright a PC colour looks (its CGA value's luminance, Rec. 709 weights).
+int brightness(int pc) {
+  const Rgb rgb = kCgaRgb[static_cast<std::size_t>(pc)];
+  return 2126 * rgb.r + 7152 * rgb.g + 722 * rgb.b;
+}
+
+// The look of an attribute on a terminal without colour. Wherever colour alone shows the user
+// where they are, the screens use one of two kinds of attribute, and this keeps both visible:
+//  - dark text on a light background (a list's bar and the entry field being edited, black on
+//    light grey; the state picker's bar, black on cyan) is reverse video, as the PC's own
+//    monochrome display shows 0x70;
+//  - bright white text (the menu's highlighted item, white among yellow items) is bold.
+// Everything else is plain; nothing blinks.
+std::uint8_t monochrome_look(std::uint8_t attr) {
+  const int fg = foreground(attr);
+  std::uint8_t look = 0;
+  if (brightness(background(attr)) > brightness(fg)) look |= kReverse;
+  if (fg == 15) look |= kBold;
+  return look;
+}
+
+}  // namespace
+
+void append_attr(std::string& out, std::uint8_t attr, ColourMode mode,
+                 std::optional<std::uint8_t>& drawn) {
+  if (mode == ColourMode::kNone) {
+    // Attributes of the same look draw alike: the state kept is the look.
+    const std::uint8_t look = monochrome_look(attr);
+    if (drawn == look) return;
+    drawn = look;
+    out += "\x1b[0";
+    if (look & kBold) out += ";1";
+    if (look & kReverse) out += ";7";
+    out += 'm';
+    return;
+  }
+  if (drawn == attr) return;
+  drawn = attr;
+  int fg = foreground(attr);
+  int bg = background(attr);
+  out += "\x1b[0";
+  if (blinks(attr)) out += ";5";
+  if (mode == ColourMode::kTrueColour) {
+    append_rgb(out, 38, kCgaRgb[static_cast<std::size_t>(fg)]);
+    append_rgb(out, 48, kCgaRgb[static_cast<std::size_t>(bg)]);
+  } else {
+    int ansi_fg = ansi_from_pc(fg);
+    out += ';';
+    out += std::to_string(ansi_fg < 8 ? 30 + ansi_fg : 90 + ansi_fg - 8);
+    out += ';';
+    out += std::to_string(40 + ansi_from_pc(bg));
+  }
+  out += 'm';
+}
+
+void append_glyph(std::string& out, std::uint8_t ch, Charset charset) {
+  if (charset == Charset::kAscii) {
+    out += cp437::to_ascii(ch);
+    return;
+  }
+  const char32_t glyph = cp437::to_unicode(ch);
+  cp437::append_utf8(out, glyph == 0 ? U' ' : glyph);
+}
+
+}  // namespace talveron::terminal

@@ -1,0 +1,28 @@
+#pragma once
+// Moving the terminal's cursor with as few bytes as will do: by position (CUP), or from a known
+// place by a few line feeds (output processing is off, so a line feed only moves down) and a
+// move along the row.
+
+#include <optional>
+#include <string>
+
+namespace talveron::terminal {
+
+// Where the terminal's cursor is, when the writer knows it.
+struct Position {
+  int row;
+  int col;
+};
+
+inline constexpr char kLineFeed = '\n';
+
+// The cursor to (row, col) by position; rows are the terminal's.
+void move_to(std::string& out, int row, int col);
+
+// The shortest move of the cursor to display (row, col), the terminal not showing the display's
+// first hidden_rows rows: by position, or, from a known place a few rows above or on the row,
+// down by line feeds and then along the row.
+void move_cursor(std::string& out, const std::optional<Position>& at, int row, int col,
+                 int hidden_rows);
+
+}  // namespace talveron::terminal
