@@ -9,7 +9,7 @@
 
 #include "app/main_menu.h"
 #include "context/program_context.h"
-#include "data/posix_file_system.h"
+#include "data/fs/posix_file_system.h"
 #include "platform/key_codes.h"
 #include "platform/scripted/scripted_platform.h"
 #include "platform/terminal/host_services.h"

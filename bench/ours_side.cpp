@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "data/file_set_writer.h"
+#include "data/set/file_set_writer.h"
 
 namespace talveron::bench {
 

@@ -8,7 +8,7 @@
 
 #include "bench/bench_records.h"
 #include "data/keyed_file.h"
-#include "data/posix_file_system.h"
+#include "data/fs/posix_file_system.h"
 
 namespace talveron::bench {
 

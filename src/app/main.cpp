@@ -17,7 +17,7 @@
 #include "context/program_context.h"
 #include "context/version.h"
 #include "data/errors.h"
-#include "data/posix_file_system.h"
+#include "data/fs/posix_file_system.h"
 #include "platform/platform.h"
 #include "platform/terminal/terminal_platform.h"
 #include "screen/screens.h"

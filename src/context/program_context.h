@@ -28,7 +28,7 @@
 #include <array>
 #include <cstdint>
 
-#include "data/file_system.h"
+#include "data/fs/file_system.h"
 #include "data/keyed_file.h"
 #include "platform/platform.h"
 #include "screen/screens.h"

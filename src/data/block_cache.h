@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/file_system.h"
+#include "data/fs/file_system.h"
 #include "data/lru_index.h"
 
 namespace talveron::data {

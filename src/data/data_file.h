@@ -15,7 +15,7 @@
 #include "data/block_cache.h"
 #include "data/declarations.h"
 #include "data/errors.h"
-#include "data/file_system.h"
+#include "data/fs/file_system.h"
 
 namespace talveron::data {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "data/byte_order.h"
-#include "data/key_build.h"
+#include "data/keys/key_build.h"
 #include "data/keyed_file_impl.h"
 
 namespace talveron::data {

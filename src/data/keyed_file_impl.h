@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "data/data_file.h"
-#include "data/key_file.h"
-#include "data/key_tree.h"
+#include "data/keys/key_file.h"
+#include "data/keys/key_tree.h"
 #include "data/keyed_file.h"
-#include "data/set_lock.h"
+#include "data/set/set_lock.h"
 
 namespace talveron::data {
 

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <string>
 
-#include "data/file_set.h"
-#include "data/key_build.h"
+#include "data/set/file_set.h"
+#include "data/keys/key_build.h"
 #include "data/keyed_file_impl.h"
 #include "data/layout_signature.h"
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "app/program_body.h"
-#include "data/file_set_writer.h"
+#include "data/set/file_set_writer.h"
 #include "data/keyed_file.h"
 #include "platform/scripted/frame_text.h"
 #include "screen/text.h"

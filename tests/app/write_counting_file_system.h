@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "data/file_system.h"
+#include "data/fs/file_system.h"
 
 namespace talveron::app::testing {
 

@@ -12,9 +12,9 @@
 #include <functional>
 #include <optional>
 
-#include "data/commit_journal.h"
+#include "data/set/commit_journal.h"
 #include "data/testing/faulty_file_system.h"
-#include "data/file_set.h"
+#include "data/set/file_set.h"
 #include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/file_set_test_support.h"

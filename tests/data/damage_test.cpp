@@ -8,7 +8,7 @@
 
 #include "data/byte_order.h"
 #include "data/crc32.h"
-#include "data/key_page.h"
+#include "data/keys/key_page.h"
 #include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
 

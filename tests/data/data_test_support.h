@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "data/declarations.h"
-#include "data/file_system.h"
-#include "data/file_set_writer.h"
+#include "data/fs/file_system.h"
+#include "data/set/file_set_writer.h"
 #include "data/keyed_file.h"
 
 namespace talveron::data::testing {

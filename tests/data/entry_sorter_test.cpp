@@ -2,7 +2,7 @@
 // to two runs, or to so many that they are merged in more than one pass; the run file gone
 // afterwards; every file failure reported.
 
-#include "data/entry_sorter.h"
+#include "data/keys/entry_sorter.h"
 
 #include <gtest/gtest.h>
 

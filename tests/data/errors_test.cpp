@@ -14,7 +14,7 @@
 #include "data/data_file.h"
 #include "data/testing/faulty_file_system.h"
 #include "data/testing/memory_file_system.h"
-#include "data/posix_file_system.h"
+#include "data/fs/posix_file_system.h"
 #include "tests/data/data_test_support.h"
 
 namespace talveron::data {

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/file_system.h"
+#include "data/fs/file_system.h"
 #include "data/keyed_file.h"
 
 namespace talveron::data::testing {

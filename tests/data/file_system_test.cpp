@@ -9,7 +9,7 @@
 
 #include "data/testing/faulty_file_system.h"
 #include "data/testing/memory_file_system.h"
-#include "data/posix_file_system.h"
+#include "data/fs/posix_file_system.h"
 
 namespace talveron::data {
 namespace {

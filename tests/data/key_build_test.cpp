@@ -3,7 +3,7 @@
 // with equal values are found even when they meet only in the merge; and comparing a tree with
 // the records finds the first entry that differs.
 
-#include "data/key_build.h"
+#include "data/keys/key_build.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Repair: each kind of damage, repaired from whichever copy is intact, then a consistent set
 // with every record that any copy held; and repair itself under failures and crashes.
 
-#include "data/repair.h"
+#include "data/set/repair.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <map>
 
 #include "data/byte_order.h"
-#include "data/commit_journal.h"
+#include "data/set/commit_journal.h"
 #include "data/testing/faulty_file_system.h"
-#include "data/file_set.h"
-#include "data/key_page.h"
+#include "data/set/file_set.h"
+#include "data/keys/key_page.h"
 #include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
 

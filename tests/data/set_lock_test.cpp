@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "data/testing/memory_file_system.h"
-#include "data/posix_file_system.h"
+#include "data/fs/posix_file_system.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/file_set_test_support.h"
 

@@ -22,9 +22,9 @@
 #include "data/data_file.h"
 #include "data/declarations.h"
 #include "data/errors.h"
-#include "data/key_file.h"
-#include "data/key_page.h"
-#include "data/file_set_writer.h"
+#include "data/keys/key_file.h"
+#include "data/keys/key_page.h"
+#include "data/set/file_set_writer.h"
 #include "data/keyed_file.h"
 #include "data/testing/memory_file_system.h"
 

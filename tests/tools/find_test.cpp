@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "data/testing/faulty_file_system.h"
-#include "data/file_set_writer.h"
+#include "data/set/file_set_writer.h"
 #include "data/keyed_file.h"
 #include "data/testing/memory_file_system.h"
 #include "tests/tools/tool_fixture.h"

@@ -7,7 +7,7 @@
 
 #include "context/version.h"
 #include "data/errors.h"
-#include "data/posix_file_system.h"
+#include "data/fs/posix_file_system.h"
 #include "tools/talveron-db/command_line.h"
 #include "tools/talveron-db/export.h"
 #include "tools/talveron-db/file_columns.h"

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "data/file_system.h"
+#include "data/fs/file_system.h"
 #include "tools/talveron-db/command_line.h"
 #include "tools/talveron-db/file_columns.h"
 #include "tools/talveron-db/progress.h"

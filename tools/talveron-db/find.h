@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "data/file_system.h"
+#include "data/fs/file_system.h"
 #include "tools/talveron-db/command_line.h"
 
 namespace talveron::dbtool {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "data/errors.h"
-#include "data/file_set_writer.h"
+#include "data/set/file_set_writer.h"
 #include "data/keyed_file.h"
 #include "tools/talveron-db/csv_file.h"
 #include "tools/talveron-db/csv_reader.h"

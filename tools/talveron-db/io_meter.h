@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "data/file_system.h"
+#include "data/fs/file_system.h"
 #include "tools/talveron-db/progress.h"
 
 namespace talveron::dbtool {

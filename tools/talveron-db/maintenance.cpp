@@ -7,10 +7,10 @@
 
 #include "data/data_file.h"
 #include "data/errors.h"
-#include "data/key_file.h"
+#include "data/keys/key_file.h"
 #include "data/keyed_file.h"
 #include "data/layout_signature.h"
-#include "data/repair.h"
+#include "data/set/repair.h"
 #include "tools/talveron-db/failure_text.h"
 
 namespace talveron::dbtool {

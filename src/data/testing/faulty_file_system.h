@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "data/file_system.h"
+#include "data/fs/file_system.h"
 
 namespace talveron::data {
 

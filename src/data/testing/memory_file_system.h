@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "data/file_system.h"
+#include "data/fs/file_system.h"
 
 namespace talveron::data {
 

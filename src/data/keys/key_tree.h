@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "data/errors.h"
-#include "data/file_system.h"
-#include "data/key_file.h"
-#include "data/key_page.h"
-#include "data/page_cache.h"
+#include "data/fs/file_system.h"
+#include "data/keys/key_file.h"
+#include "data/keys/key_page.h"
+#include "data/keys/page_cache.h"
 
 namespace talveron::data {
 

@@ -7,7 +7,7 @@
 
 #include "data/declarations.h"
 #include "data/errors.h"
-#include "data/file_system.h"
+#include "data/fs/file_system.h"
 #include "data/keyed_file.h"
 
 namespace talveron::data {

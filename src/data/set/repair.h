@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "data/declarations.h"
-#include "data/file_system.h"
+#include "data/fs/file_system.h"
 #include "data/keyed_file.h"
 
 namespace talveron::data {

@@ -39,7 +39,7 @@
 // kInvalidKeyFile instead of a crash or a loop. Reads made through find_next advance strictly (I1),
 // so reading to the end always terminates.
 
-#include "data/key_tree.h"
+#include "data/keys/key_tree.h"
 
 #include <cassert>
 #include <cstring>

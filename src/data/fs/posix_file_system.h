@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/file_system.h"
+#include "data/fs/file_system.h"
 
 namespace talveron::data {
 

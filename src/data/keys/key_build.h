@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "data/declarations.h"
-#include "data/entry_sorter.h"
+#include "data/keys/entry_sorter.h"
 #include "data/errors.h"
-#include "data/file_system.h"
-#include "data/key_file.h"
-#include "data/key_page.h"
-#include "data/key_tree.h"
+#include "data/fs/file_system.h"
+#include "data/keys/key_file.h"
+#include "data/keys/key_page.h"
+#include "data/keys/key_tree.h"
 
 namespace talveron::data {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "data/errors.h"
-#include "data/key_tree.h"
+#include "data/keys/key_tree.h"
 
 namespace talveron::data {
 

@@ -6,11 +6,11 @@
 #include <optional>
 
 #include "data/data_file.h"
-#include "data/file_set.h"
-#include "data/key_build.h"
-#include "data/file_set_writer.h"
+#include "data/set/file_set.h"
+#include "data/keys/key_build.h"
+#include "data/set/file_set_writer.h"
 #include "data/keyed_file.h"
-#include "data/set_lock.h"
+#include "data/set/set_lock.h"
 
 namespace talveron::data {
 

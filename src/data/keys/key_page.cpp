@@ -1,4 +1,4 @@
-#include "data/key_page.h"
+#include "data/keys/key_page.h"
 
 #include "data/crc32.h"
 

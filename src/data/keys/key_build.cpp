@@ -1,4 +1,4 @@
-#include "data/key_build.h"
+#include "data/keys/key_build.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
-#include "data/set_lock.h"
+#include "data/set/set_lock.h"
 
-#include "data/commit_journal.h"
+#include "data/set/commit_journal.h"
 #include "data/errors.h"
-#include "data/file_set.h"
+#include "data/set/file_set.h"
 
 namespace talveron::data {
 

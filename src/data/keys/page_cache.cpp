@@ -1,4 +1,4 @@
-#include "data/page_cache.h"
+#include "data/keys/page_cache.h"
 
 #include <cassert>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "data/posix_file_system.h"
+#include "data/fs/posix_file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "data/commit_journal.h"
+#include "data/set/commit_journal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 
 #include "data/crc32.h"
 #include "data/errors.h"
-#include "data/file_set.h"
+#include "data/set/file_set.h"
 
 namespace talveron::data {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "data/errors.h"
-#include "data/file_system.h"
-#include "data/key_page.h"
+#include "data/fs/file_system.h"
+#include "data/keys/key_page.h"
 #include "data/lru_index.h"
 
 namespace talveron::data {

@@ -1,20 +1,20 @@
-#include "data/repair.h"
+#include "data/set/repair.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "data/byte_order.h"
-#include "data/commit_journal.h"
+#include "data/set/commit_journal.h"
 #include "data/data_file.h"
-#include "data/entry_sorter.h"
+#include "data/keys/entry_sorter.h"
 #include "data/errors.h"
-#include "data/file_set.h"
-#include "data/key_build.h"
-#include "data/key_file.h"
-#include "data/key_page.h"
+#include "data/set/file_set.h"
+#include "data/keys/key_build.h"
+#include "data/keys/key_file.h"
+#include "data/keys/key_page.h"
 #include "data/layout_signature.h"
-#include "data/set_lock.h"
+#include "data/set/set_lock.h"
 
 namespace talveron::data {
 

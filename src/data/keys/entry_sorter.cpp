@@ -1,4 +1,4 @@
-#include "data/entry_sorter.h"
+#include "data/keys/entry_sorter.h"
 
 #include <algorithm>
 #include <cerrno>

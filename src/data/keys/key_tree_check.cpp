@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "data/errors.h"
-#include "data/key_tree.h"
+#include "data/keys/key_tree.h"
 
 namespace talveron::data {
 

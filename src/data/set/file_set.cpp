@@ -1,10 +1,10 @@
-#include "data/file_set.h"
+#include "data/set/file_set.h"
 
 #include <cerrno>
 #include <cstdio>
 
 #include "data/errors.h"
-#include "data/key_file.h"
+#include "data/keys/key_file.h"
 
 namespace talveron::data {
 

@@ -1,11 +1,11 @@
-#include "data/key_file.h"
+#include "data/keys/key_file.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "data/byte_order.h"
 #include "data/crc32.h"
-#include "data/key_page.h"
+#include "data/keys/key_page.h"
 
 namespace talveron::data {
 
