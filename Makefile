@@ -6,6 +6,10 @@ SANITIZE_BUILD := $(BUILD)/sanitize
 # Warnings are errors; `make WERROR=OFF` builds with a compiler that warns of more.
 WERROR := ON
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+# ctest runs four tests per processor: the end-to-end tests spend most of their time waiting for
+# the program in tmux, which would leave the processors idle at one test each. Every test has a
+# timeout of its own (tests/timeouts.cmake).
+TEST_JOBS := $(shell expr $(JOBS) \* 4)
 # Seconds each fuzz target runs: `make fuzz` runs them long, `make test` briefly.
 FUZZ_TIME := 300
 TEST_FUZZ_TIME := 30
@@ -34,14 +38,15 @@ sanitize: deps
 	@CXX=clang++ cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
 	  -DTALVERON_WERROR=$(WERROR) -DTALVERON_SANITIZE=ON -DTALVERON_BENCH=OFF >/dev/null
 	@cmake --build $(SANITIZE_BUILD)
-	cd $(SANITIZE_BUILD) && ctest --output-on-failure --timeout 900 -j$(JOBS) --output-log ctest.log
+	bash scripts/run-ctest.sh $(SANITIZE_BUILD) -j$(TEST_JOBS)
 
-# The include direction check first, as it fails in a moment (ctest also runs it). The fuzz
-# targets' output goes to a log (its end is shown when one fails); the last line is the verdict:
-# the tests passed in both builds, and the executions each fuzz target ran.
+# The include direction check first, as it fails in a moment (ctest also runs it). Each ctest run
+# shows the tests that did not pass and the totals, its whole log in the build directory. The
+# fuzz targets' output goes to a log (its end is shown when one fails); the last line is the
+# verdict: the tests passed in both builds, and the executions each fuzz target ran.
 test: build
 	bash scripts/check-includes.sh
-	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j$(JOBS) --output-log ctest.log
+	bash scripts/run-ctest.sh $(BUILD) -j$(TEST_JOBS)
 	@$(MAKE) --no-print-directory sanitize
 	@mkdir -p $(FUZZ_BUILD)
 	@echo "fuzz targets, $(TEST_FUZZ_TIME) s each: output in $(FUZZ_BUILD)/fuzz.log"

@@ -5,8 +5,11 @@
 // moment (while a field is typed, just after the key that writes, while the list is idle, or
 // while the next start rebuilds the key files). After each kill the next start must repair the
 // keys by itself, every edit whose form had closed must be in the file, nothing else may have
-// changed, and the set must check clean. The generator is seeded: TALVERON_KILL_SEED replays a
-// round's failure, TALVERON_KILL_ROUNDS asks for more rounds than the bounded default.
+// changed, and the set must check clean. The rounds are shared among eleven test cases, which
+// ctest runs side by side (most of a round is waiting for the program). Each round draws from a
+// generator seeded by the run's seed and the round's number, so that TALVERON_KILL_SEED replays
+// a failed round whichever case runs it; TALVERON_KILL_ROUNDS asks for more rounds than the
+// bounded default.
 //
 // SIGTERM and SIGHUP in every screen: the program ends by the signal, gives the terminal back
 // and closes its files as at a normal end, so the next start needs no rebuild.
@@ -194,7 +197,12 @@ int environment_number(const char* name, int fallback) {
   return value != nullptr && *value != '\0' ? std::atoi(value) : fallback;
 }
 
-class KillsDuringEdits : public ProgramInTerminal {
+// The default rounds, and the cases that share them: case g (from 0) runs rounds g + 1,
+// g + 1 + kRoundGroups, and so on.
+constexpr int kDefaultRounds = 22;
+constexpr int kRoundGroups = 11;
+
+class KillsDuringEdits : public ProgramInTerminal, public ::testing::WithParamInterface<int> {
  protected:
   // The bundled data imported once into a template beside the round's files.
   void SetUp() override {
@@ -444,6 +452,8 @@ class KillsDuringEdits : public ProgramInTerminal {
   // One round: a fresh copy, one to three edits in one list, the kill, the start that repairs,
   // and the file compared with the model.
   void run_round() {
+    std::seed_seq round_seed{seed_, static_cast<unsigned>(round_)};
+    random_.seed(round_seed);
     fresh_copy();
     RecordModel model(initial_);
     killed_after_write_key_ = false;
@@ -510,14 +520,14 @@ class KillsDuringEdits : public ProgramInTerminal {
     std::string report;
     for (const std::string& line : lost) report.append("  lost: ").append(line).append("\n");
     for (const std::string& line : extra) report.append("  extra: ").append(line).append("\n");
-    ADD_FAILURE() << "seed " << seed_ << ", round " << counts_.rounds << ": the file differs\n"
-                  << report;
+    ADD_FAILURE() << "seed " << seed_ << ", round " << round_ << ": the file differs\n" << report;
   }
 
   fs::path template_;
   std::vector<std::string> initial_;
   std::mt19937 random_;
   unsigned seed_ = 0;
+  int round_ = 0;  // from 1
   ListKind list_ = ListKind::kCity;
   Edit edit_;
   bool killed_after_write_key_ = false;  // edit_ may then be in the file
@@ -526,21 +536,22 @@ class KillsDuringEdits : public ProgramInTerminal {
   KillCounts counts_;
 };
 
-TEST_F(KillsDuringEdits, EveryClosedFormSurvivesAndTheNextStartRepairs) {
+TEST_P(KillsDuringEdits, EveryClosedFormSurvivesAndTheNextStartRepairs) {
   seed_ = static_cast<unsigned>(environment_number(
       "TALVERON_KILL_SEED", static_cast<int>(std::random_device{}() & 0x7fffffff)));
-  const int rounds = environment_number("TALVERON_KILL_ROUNDS", 22);
-  std::cout << "kill rounds: seed " << seed_ << " (TALVERON_KILL_SEED replays it)" << std::endl;
+  const int rounds = environment_number("TALVERON_KILL_ROUNDS", kDefaultRounds);
+  const int first = GetParam() + 1;
+  if (first > rounds) GTEST_SKIP() << "no round of the " << rounds << " asked for falls here";
+  std::cout << "kill rounds " << first << ", " << first + kRoundGroups << "...: seed " << seed_
+            << " (TALVERON_KILL_SEED replays it)" << std::endl;
   RecordProperty("seed", static_cast<int>(seed_));
-  random_.seed(seed_);
 
-  for (counts_.rounds = 1; counts_.rounds <= rounds && !HasFailure(); ++counts_.rounds) {
-    SCOPED_TRACE(
-        join({"round ", std::to_string(counts_.rounds), ", seed ", std::to_string(seed_)}));
+  for (round_ = first; round_ <= rounds && !HasFailure(); round_ += kRoundGroups) {
+    SCOPED_TRACE(join({"round ", std::to_string(round_), ", seed ", std::to_string(seed_)}));
     run_round();
     tmux_.reset();
+    ++counts_.rounds;
   }
-  --counts_.rounds;
 
   RecordProperty("kills", counts_.kills);
   RecordProperty("kills_at_write", counts_.kills_at_write);
@@ -554,6 +565,11 @@ TEST_F(KillsDuringEdits, EveryClosedFormSurvivesAndTheNextStartRepairs) {
             << " records lost, " << counts_.records_extra << " unexplained" << std::endl;
   EXPECT_EQ(counts_.records_lost, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rounds, KillsDuringEdits, ::testing::Range(0, kRoundGroups),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return "From" + std::to_string(param.param + 1);
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // SIGTERM and SIGHUP in every screen

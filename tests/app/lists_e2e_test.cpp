@@ -126,6 +126,9 @@ struct ListCase {
   Page located_page;
 };
 
+// Named in the test's parameters by its name, not its address.
+void PrintTo(const ListCase* list, std::ostream* out) { *out << list->name; }
+
 const ListCase kCityList{
     .name = "CityName",
     .menu_keys = {"Down"},

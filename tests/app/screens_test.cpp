@@ -49,6 +49,7 @@ TEST(LoadingScreen, ShowsLoadingInLightGreyWithoutBlinking) {
 
 // The stop window over a menu-like background, called as the update form calls it.
 struct StopCase {
+  const char* name;
   std::string message;
   std::string shown;  // row 13 from column 18
 };
@@ -98,12 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
     Messages, StopWindowTest,
     ::testing::Values(
         // 44 characters: shown whole between its quotes.
-        StopCase{"Cannot Open STATES.DAT - Error: DISK FULL ab",
+        StopCase{"Whole", "Cannot Open STATES.DAT - Error: DISK FULL ab",
                  "'Cannot Open STATES.DAT - Error: DISK FULL ab'"},
         // Longer: the closing quote and everything after the 46th character are lost.
-        StopCase{"Error: RECORD NOT AVAILABLE Deleting from TALVERON",
+        StopCase{"Cut", "Error: RECORD NOT AVAILABLE Deleting from TALVERON",
                  "'Error: RECORD NOT AVAILABLE Deleting from TAL"},
-        StopCase{"x", "'x'"}));
+        StopCase{"OneCharacter", "x", "'x'"}),
+    [](const ::testing::TestParamInfo<StopCase>& param) { return std::string(param.param.name); });
 
 TEST(StopWindow, EscEndsTheProgramWithStatusZeroAndPutsTheScreenBack) {
   for (int key : {keys::kEsc, keys::kCtrlEsc, keys::kCtrlQ}) {

@@ -46,6 +46,8 @@ struct MoveCase {
   std::string locate = "";
 };
 
+void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
+
 class ListMoves : public ListTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(ListMoves, ShowThePageAndTheBar) {

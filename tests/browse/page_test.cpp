@@ -266,6 +266,8 @@ struct Walk {
   std::vector<std::string> first_fields;
 };
 
+void PrintTo(const Walk& walk, std::ostream* out) { *out << walk.name; }
+
 class PageWalkTest : public PageTest, public ::testing::WithParamInterface<Walk> {};
 
 TEST_P(PageWalkTest, RowByRowThroughTheFileBothWays) {

@@ -1,7 +1,7 @@
 // What earlier runs leave in the directory, on the real file system: temporaries of old names
 // that are links or directories cannot redirect a write and are cleared by the next writer
-// where they can be; a journal is finished by the next writer or reader, unless it names
-// files outside the set, when it is refused as damaged and nothing is renamed.
+// where they can be; a journal is finished by the next writer or reader, unless it fails its
+// check or names files outside the set, when it is refused as damaged and nothing is renamed.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +40,15 @@ Bytes file_bytes(const fs::path& path) {
 
 void write_bytes(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
+}
+
+// The journal of these replacements, sealed with the check of others: what a write that was torn
+// or a byte that changed after the journal was written leaves.
+std::string journal_checked_for(const std::vector<Replacement>& replacements,
+                                const std::vector<Replacement>& checked) {
+  const std::string text = encode_journal(replacements);
+  const std::string other = encode_journal(checked);
+  return text.substr(0, text.rfind("check ")) + other.substr(other.rfind("check "));
 }
 
 std::string all_notes(const CheckReport& report) {
@@ -188,13 +197,24 @@ TEST_F(Leftovers, AnInterruptedCommitIsFinishedByTheNextWriterOrReader) {
   }
 }
 
-TEST_F(Leftovers, AJournalNamingFilesOutsideTheSetIsRefused) {
+// A journal that fails its check is damaged even when its lines read well: they may name the
+// wrong files.
+TEST_F(Leftovers, AJournalThatFailsItsCheckOrNamesFilesOutsideTheSetIsRefused) {
   const std::string tag = ".0123456789abcdef.tmp";
   struct Row {
     const char* name;
     std::vector<Replacement> replacements;
+    std::vector<Replacement> checked = {};  // the lines the check was made for, when others
   };
   const Row rows[] = {
+      // Sound lines of the set's own files, each temporary there: only the check is wrong.
+      {"a character of a temporary changed after the check was made",
+       {{"TALVERON.ZIPKEY.0123456789abcdee.tmp", "TALVERON.ZIPKEY"}},
+       {{"TALVERON.ZIPKEY" + tag, "TALVERON.ZIPKEY"}}},
+      {"a line lost after the check was made",
+       {{"TALVERON.ZIPKEY" + tag, "TALVERON.ZIPKEY"}},
+       {{"TALVERON.ZIPKEY" + tag, "TALVERON.ZIPKEY"},
+        {"TALVERON.CITYKEY" + tag, "TALVERON.CITYKEY"}}},
       {"a file of another set as the temporary", {{"STATES.DAT", "TALVERON.DAT"}}},
       {"another set's file as the final name", {{"TALVERON.ZIPKEY" + tag, "STATES.DAT"}}},
       {"a final name outside the directory", {{"TALVERON.ZIPKEY" + tag, "../TALVERON.DAT"}}},
@@ -240,7 +260,9 @@ TEST_F(Leftovers, AJournalNamingFilesOutsideTheSetIsRefused) {
         write_bytes(in_set(r.temporary), "a temporary");
       }
     }
-    write_bytes(in_set("TALVERON.COMMIT"), encode_journal(row.replacements));
+    write_bytes(in_set("TALVERON.COMMIT"),
+                row.checked.empty() ? encode_journal(row.replacements)
+                                    : journal_checked_for(row.replacements, row.checked));
     const testing::Listing before = testing::listing(files);
     for (const Attempt& attempt : attempts) {
       SCOPED_TRACE(attempt.name);

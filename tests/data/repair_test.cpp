@@ -80,6 +80,8 @@ struct DamageCase {
   std::vector<std::int32_t> lost;  // records no copy held
 };
 
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+
 std::vector<DamageCase> damage_cases() {
   return {
       {"a flipped bit in the middle", [](MemoryFileSystem& fs) { flip_slot(fs, 20); }, 1, {}},

@@ -25,6 +25,17 @@ struct PlacementCase {
   int left;
 };
 
+void PrintTo(const PlacementCase& c, std::ostream* out) {
+  *out << c.rows << " x " << c.cols << " after the bar on row " << c.bar_row;
+}
+
+// Bar5_8x36: the bar's row and the window's size.
+std::string placement_name(const ::testing::TestParamInfo<PlacementCase>& param) {
+  const PlacementCase& c = param.param;
+  return "Bar" + std::to_string(c.bar_row) + "_" + std::to_string(c.rows) + "x" +
+         std::to_string(c.cols);
+}
+
 class PlacementTest : public ScreenTest, public ::testing::WithParamInterface<PlacementCase> {};
 
 TEST_P(PlacementTest, FloatingWindowGoesAgainstTheLastField) {
@@ -42,13 +53,14 @@ TEST_P(PlacementTest, FloatingWindowGoesAgainstTheLastField) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PlacementTest,
-    ::testing::Values(PlacementCase{5, 8, 36, 6, 23},     // near the top: below, centred across
-                      PlacementCase{17, 8, 36, 18, 23},   // just fits below, down to row 25
-                      PlacementCase{18, 8, 36, 10, 23},   // near the bottom: ends above the row
+    ::testing::Values(PlacementCase{5, 8, 36, 6, 23},    // near the top: below, centred across
+                      PlacementCase{17, 8, 36, 18, 23},  // just fits below, down to row 25
+                      PlacementCase{18, 8, 36, 10, 23},  // near the bottom: ends above the row
                       PlacementCase{20, 8, 36, 12, 23},
-                      PlacementCase{13, 13, 20, 7, 57},   // neither: centred; right of the bar
-                      PlacementCase{5, 5, 24, 6, 57},     // just fits right, to column 80
-                      PlacementCase{5, 5, 25, 6, 2}));    // ends at the bar's column
+                      PlacementCase{13, 13, 20, 7, 57},  // neither: centred; right of the bar
+                      PlacementCase{5, 5, 24, 6, 57},    // just fits right, to column 80
+                      PlacementCase{5, 5, 25, 6, 2}),    // ends at the bar's column
+    placement_name);
 
 // The form as its layout reads, opened on a fresh system: the last output area is (1, 1), so
 // the window opens from display row 2, column 1.

@@ -13,6 +13,14 @@ struct ScrollCase {
   int hinted;                     // the count the display's hint carries
 };
 
+void PrintTo(const ScrollCase& c, std::ostream* out) { *out << "scroll by " << c.count; }
+
+// By1, ByMinus26.
+std::string count_name(const ::testing::TestParamInfo<ScrollCase>& param) {
+  const int count = param.param.count;
+  return (count < 0 ? "ByMinus" : "By") + std::to_string(count < 0 ? -count : count);
+}
+
 class ScrollTest : public ScreenTest, public ::testing::WithParamInterface<ScrollCase> {};
 
 TEST_P(ScrollTest, MovesTheRectangle) {
@@ -40,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{0, {"Bxy", "Cxy", "Dxy", "Exy", "   "}, 1},   // 0: by one
                       ScrollCase{26, {"Bxy", "Cxy", "Dxy", "Exy", "   "}, 1},  // beyond 25: by one
                       ScrollCase{-26, {"   ", "Axy", "Bxy", "Cxy", "Dxy"}, -1},
-                      ScrollCase{25, {"   ", "   ", "   ", "   ", "   "}, 5}));  // every line freed
+                      ScrollCase{25, {"   ", "   ", "   ", "   ", "   "}, 5}),  // every line freed
+    count_name);
 
 // The hint names the rectangle as it moved: cut at the display's edge.
 TEST_F(ScreenTest, ScrollHintsTheRectangleCutAtTheEdge) {

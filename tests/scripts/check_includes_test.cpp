@@ -32,13 +32,14 @@ CheckRun run_check(const std::string& root) {
 }
 
 struct CheckCase {
+  const char* name;
   const char* tree;  // under the fixture folder
   int status;
   const char* output;
 };
 
 void PrintTo(const CheckCase& c, std::ostream* out) {
-  *out << c.tree;
+  *out << c.name;
 }
 
 class IncludeCheck : public ::testing::TestWithParam<CheckCase> {};
@@ -47,7 +48,7 @@ class IncludeCheck : public ::testing::TestWithParam<CheckCase> {};
 // direction is (same-folder names, system headers, the platform interface from the screen,
 // anything of src from the program, the tests and the benchmarks, the folders below a tool).
 const CheckCase kCases[] = {
-    {"against", 1,
+    {"Against", "against", 1,
      "src/app/main.cpp:5: #include \"tests/app/program_run.h\": app includes only the folders "
      "of src\n"
      "src/browse/engine.cpp:4: #include \"app/main_menu.h\": browse includes only browse, "
@@ -74,8 +75,8 @@ const CheckCase kCases[] = {
      "start at src/ or at the root, without ..\n"
      "tools/talveron-db/cli.cpp:4: #include \"screen/screens.h\": tools/talveron-db includes "
      "only tools/talveron-db, data, context and the platform interface\n"},
-    {"along", 0, ""},
-    {"", 2, "check-includes: no src folder in " TALVERON_INCLUDE_FIXTURES "/\n"},
+    {"Along", "along", 0, ""},
+    {"NoSrcFolder", "", 2, "check-includes: no src folder in " TALVERON_INCLUDE_FIXTURES "/\n"},
 };
 
 TEST_P(IncludeCheck, ReportsEveryLineAgainstTheDirection) {
@@ -85,6 +86,9 @@ TEST_P(IncludeCheck, ReportsEveryLineAgainstTheDirection) {
   EXPECT_EQ(run.output, c.output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, IncludeCheck, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Trees, IncludeCheck, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<CheckCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace

@@ -118,12 +118,20 @@ TmuxSession::TmuxSession(TmuxOptions options) : server_(unique_server_name()) {
   status_file_ = directory_ + "/status";
   std::string dir = options.working_directory.empty() ? std::filesystem::current_path().string()
                                                       : options.working_directory;
+  // A test ended from outside (by ctest's timeout) cannot kill its server: the server ends itself
+  // within a second of the test's process.
+  const std::string watch = "while kill -0 " + std::to_string(::getpid()) +
+                            " 2>/dev/null; do sleep 1; done; tmux -L " + server_ + " kill-server";
   std::vector<std::string> args = {"start-server",
                                    ";",
                                    "set-option",
                                    "-g",
                                    "remain-on-exit",
                                    "on",
+                                   ";",
+                                   "run-shell",
+                                   "-b",
+                                   watch,
                                    ";",
                                    "new-session",
                                    "-d",

@@ -16,7 +16,8 @@
 // LANG=C.UTF-8, TERM set by tmux itself, plus the variables the options add. It is started as
 // sh -c '"$@"; echo $? > status; exec sleep ...' so that its exit status can be read and the
 // pane stays alive to show the terminal as the program left it. Servers are unique per session
-// object, so tests can run in parallel. Waiting polls capture-pane; there are no fixed sleeps.
+// object, so tests can run in parallel, and each ends with the test's process at the latest.
+// Waiting polls capture-pane; there are no fixed sleeps.
 
 #include <functional>
 #include <initializer_list>
