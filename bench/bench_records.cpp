@@ -19,8 +19,8 @@ Records load_csv(const std::string& path) {
   text << in.rdbuf();
   std::ostringstream warnings;  // the cuts of long cities
   dbtool::Progress no_progress;
-  dbtool::RecordSet set = dbtool::read_records(text.str(), path, dbtool::file_columns(dbtool::Which::kZips),
-                                               warnings, no_progress);
+  dbtool::RecordSet set = dbtool::read_records(
+      text.str(), path, dbtool::file_columns(dbtool::Which::kZips), warnings, no_progress);
   return Records{std::move(set.bytes)};
 }
 

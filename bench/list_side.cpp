@@ -97,9 +97,7 @@ void open_files(context::ProgramContext& ctx) {
 // The program's context over the files in a directory, TALVERON.DAT and STATES.DAT open, on a
 // platform of queued keys and the terminal writer.
 struct ProgramOnDisk {
-  explicit ProgramOnDisk(const std::string& directory) : files(directory) {
-    open_files(ctx);
-  }
+  explicit ProgramOnDisk(const std::string& directory) : files(directory) { open_files(ctx); }
 
   QueuedKeys keys;
   WriterDisplay display{keys};

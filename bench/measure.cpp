@@ -61,6 +61,4 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace talveron::bench
 
-int main(int argc, char** argv) {
-  return talveron::bench::run(argc, argv);
-}
+int main(int argc, char** argv) { return talveron::bench::run(argc, argv); }

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "bench/bench_records.h"
-#include "data/keyed_file.h"
 #include "data/fs/posix_file_system.h"
+#include "data/keyed_file.h"
 
 namespace talveron::bench {
 

@@ -6,10 +6,16 @@ namespace talveron::bench {
 namespace {
 
 constexpr const char* kCityOrder = "upper(city), upper(state), upper(zip), rowid";
-const std::string kLocateSql = std::string("SELECT rowid, city, state, zip FROM zip WHERE upper(city) >= ?1 ORDER BY ") + kCityOrder + " LIMIT 12";
+const std::string kLocateSql =
+    std::string("SELECT rowid, city, state, zip FROM zip WHERE upper(city) >= ?1 ORDER BY ") +
+    kCityOrder + " LIMIT 12";
 // The row value alone makes SQLite 3.40 scan the whole index; the leading range on the first
 // component lets it seek.
-const std::string kScrollSql = std::string("SELECT rowid, city, state, zip FROM zip WHERE upper(city) >= ?1 AND (upper(city), upper(state), upper(zip), rowid) > (?1, ?2, ?3, ?4) ORDER BY ") + kCityOrder + " LIMIT 1";
+const std::string kScrollSql =
+    std::string(
+        "SELECT rowid, city, state, zip FROM zip WHERE upper(city) >= ?1 AND (upper(city), "
+        "upper(state), upper(zip), rowid) > (?1, ?2, ?3, ?4) ORDER BY ") +
+    kCityOrder + " LIMIT 1";
 
 std::string upper(std::string_view text) {
   std::string out(text);
@@ -41,7 +47,8 @@ std::int64_t step_rows(sqlite3_stmt* statement) {
 }  // namespace
 
 SqliteSide::SqliteSide(const std::string& path, const Records& records) {
-  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("sqlite3_open " + path);
+  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK)
+    throw std::runtime_error("sqlite3_open " + path);
   exec("PRAGMA journal_mode=WAL");
   exec("PRAGMA synchronous=FULL");
   exec("CREATE TABLE zip(city TEXT, state TEXT, zip TEXT)");

@@ -41,11 +41,11 @@ namespace talveron::bench {
 namespace {
 
 constexpr std::uint64_t kSeed = 0x7a1e5;
-constexpr int kLookups = 4000;       // distinct random inputs of the read cases
-constexpr int kReadRounds = 7;       // rounds of kLookups operations; the median round counts
-constexpr int kAdds = 200;           // durable adds per side, and as many floor writes
-constexpr int kBuilds = 3;           // key builds per side
-constexpr int kListMoves = 2000;     // each measured list key, in one run of the list
+constexpr int kLookups = 4000;    // distinct random inputs of the read cases
+constexpr int kReadRounds = 7;    // rounds of kLookups operations; the median round counts
+constexpr int kAdds = 200;        // durable adds per side, and as many floor writes
+constexpr int kBuilds = 3;        // key builds per side
+constexpr int kListMoves = 2000;  // each measured list key, in one run of the list
 
 using Clock = std::chrono::steady_clock;
 
@@ -128,7 +128,8 @@ void verify_same_results(OursSide& ours, SqliteSide& sqlite, const Records& reco
     differ += ours.scroll_row(records.record(n), n) !=
               sqlite.scroll_row(records.city(n), records.state(n), records.zip(n), n);
   }
-  if (differ != 0) throw std::runtime_error(std::to_string(differ) + " lookups read different records");
+  if (differ != 0)
+    throw std::runtime_error(std::to_string(differ) + " lookups read different records");
 }
 
 // A list driven from the menu: key to finished frame for a one-row scroll, a page and a
@@ -137,10 +138,11 @@ void verify_same_results(OursSide& ours, SqliteSide& sqlite, const Records& reco
 // quarter of it). The SQLite side of the same reads is in scroll_row and locate_page above.
 void report_list(const char* list, std::int64_t n, const ListFigures& f) {
   const auto key = [&](const char* name, const KeyFigures& k) {
-    std::printf("case=list_key list=%s key=%s n=%lld median_ns=%.0f p99_ns=%.0f goal_ns=1000000 "
-                "bytes=%.0f window_bytes=%.0f bytes_ratio=%.2f\n",
-                list, name, static_cast<long long>(n), k.median_ns, k.p99_ns, k.median_bytes,
-                f.window_bytes, k.median_bytes / f.window_bytes);
+    std::printf(
+        "case=list_key list=%s key=%s n=%lld median_ns=%.0f p99_ns=%.0f goal_ns=1000000 "
+        "bytes=%.0f window_bytes=%.0f bytes_ratio=%.2f\n",
+        list, name, static_cast<long long>(n), k.median_ns, k.p99_ns, k.median_bytes,
+        f.window_bytes, k.median_bytes / f.window_bytes);
   };
   key("down_last_row", f.down_last_row);
   key("page_down", f.page_down);
@@ -148,20 +150,25 @@ void report_list(const char* list, std::int64_t n, const ListFigures& f) {
   std::fflush(stdout);
 }
 
-void run_data_cases(const Records& records, std::int64_t n, const std::string& directory, bool show_plans) {
+void run_data_cases(const Records& records, std::int64_t n, const std::string& directory,
+                    bool show_plans) {
   Inputs inputs = make_inputs(records);
   OursSide ours(directory, records);
   SqliteSide sqlite(directory + "/bench.sqlite", records);
   if (show_plans) std::cout << sqlite.query_plans() << std::flush;
   verify_same_results(ours, sqlite, records, inputs);
 
-  auto prefix = [&](int i) -> const std::string& { return inputs.city_prefixes[static_cast<std::size_t>(i)]; };
-  report("locate_page", n, ns_per_op_in_rounds(kLookups, [&](int i) { ours.locate_page(prefix(i)); }),
+  auto prefix = [&](int i) -> const std::string& {
+    return inputs.city_prefixes[static_cast<std::size_t>(i)];
+  };
+  report("locate_page", n,
+         ns_per_op_in_rounds(kLookups, [&](int i) { ours.locate_page(prefix(i)); }),
          ns_per_op_in_rounds(kLookups, [&](int i) { sqlite.locate_page(prefix(i)); }));
 
   auto number = [&](int i) { return inputs.numbers[static_cast<std::size_t>(i)]; };
   report("scroll_row", n,
-         ns_per_op_in_rounds(kLookups, [&](int i) { ours.scroll_row(records.record(number(i)), number(i)); }),
+         ns_per_op_in_rounds(kLookups,
+                             [&](int i) { ours.scroll_row(records.record(number(i)), number(i)); }),
          ns_per_op_in_rounds(kLookups, [&](int i) {
            std::int64_t k = number(i);
            sqlite.scroll_row(records.city(k), records.state(k), records.zip(k), k);
@@ -180,14 +187,16 @@ void run_data_cases(const Records& records, std::int64_t n, const std::string& d
   report("add_durable", n, median(ours_adds), median(sqlite_adds));
   report_floor(n, median(floor_writes), median(ours_adds), median(sqlite_adds));
 
-  report("build_keys", n, median_ns(kBuilds, [&](int) { return time_ns([&] { ours.build_keys(); }); }),
+  report("build_keys", n,
+         median_ns(kBuilds, [&](int) { return time_ns([&] { ours.build_keys(); }); }),
          median_ns(kBuilds, [&](int) {
            sqlite.drop_indexes();
            return time_ns([&] { sqlite.create_indexes(); });
          }));
 }
 
-void run_size(const Records& sample, std::int64_t n, const std::string& directory, bool show_plans) {
+void run_size(const Records& sample, std::int64_t n, const std::string& directory,
+              bool show_plans) {
   Records records = scale(sample, n);
   std::filesystem::create_directories(directory);
   run_data_cases(records, n, directory, show_plans);
@@ -199,7 +208,8 @@ std::string scratch_directory() {
   const char* tmp = std::getenv("TMPDIR");
   std::string base = tmp != nullptr && *tmp != '\0' ? tmp : TALVERON_BENCH_DIR;
   std::string pattern = base + "/talveron-bench-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a directory in " + base);
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a directory in " + base);
   return pattern;
 }
 
@@ -238,11 +248,12 @@ int run(int argc, char** argv) {
   if (sizes.empty()) sizes = {sample.size(), 1000000};
 
   std::string directory = scratch_directory();
-  std::cout << "# talveron-bench: our keyed files against SQLite " << sqlite3_libversion()
-            << " on the same records, files on disk in " << directory << "\n"
-            << "# SQLite: WAL journal with synchronous=FULL (its fastest durable mode), prepared\n"
-            << "# statements, expression indexes on the upper-cased key components; ours: the\n"
-            << "# city key cached at 0.25 as the browses ask. Times are medians of one operation.\n";
+  std::cout
+      << "# talveron-bench: our keyed files against SQLite " << sqlite3_libversion()
+      << " on the same records, files on disk in " << directory << "\n"
+      << "# SQLite: WAL journal with synchronous=FULL (its fastest durable mode), prepared\n"
+      << "# statements, expression indexes on the upper-cased key components; ours: the\n"
+      << "# city key cached at 0.25 as the browses ask. Times are medians of one operation.\n";
   try {
     bool first = true;
     for (std::int64_t n : sizes) {

@@ -1,13 +1,13 @@
 #pragma once
 // What a list is, as data: the file it browses, the key it follows, the page it holds and where
 // its rows go. One constant per list, in the list's own file with its window; the engine and the
-// page routines read it and hold no code of their own for any list. A list restricted to one value of its key's leading field (the
-// cities of one state) adds a RangeLimit, which carries the value it is held at.
+// page routines read it and hold no code of their own for any list. A list restricted to one value
+// of its key's leading field (the cities of one state) adds a RangeLimit, which carries the value
+// it is held at.
 
 #include <cstdint>
 #include <span>
 #include <string_view>
-
 
 namespace talveron::context {
 struct ProgramContext;

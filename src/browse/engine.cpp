@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "context/program_context.h"
 #include "browse/page.h"
+#include "context/program_context.h"
 #include "platform/key_codes.h"
 #include "screen/text.h"
 

@@ -201,9 +201,7 @@ std::string_view Page::entry_field(const PageEntry& entry, int record_field) con
   return {};  // well_formed() rules this out for the key fields
 }
 
-void Page::entry_to_screen(const PageEntry& entry) {
-  painter_.show_row(state.cur_row, entry);
-}
+void Page::entry_to_screen(const PageEntry& entry) { painter_.show_row(state.cur_row, entry); }
 
 // A row without an entry reads record number 0, which fails as a vanished record does.
 void Page::read_selected() {

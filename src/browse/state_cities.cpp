@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "context/program_context.h"
 #include "browse/engine.h"
 #include "browse/lists.h"
+#include "context/program_context.h"
 #include "screen/text.h"
 #include "update/zip_form.h"
 

@@ -71,8 +71,6 @@ static_assert(window_fits(kStates, kRoles));
 
 }  // namespace
 
-void states_picker(context::ProgramContext& ctx) {
-  browse(ctx, kStates, kRoles);
-}
+void states_picker(context::ProgramContext& ctx) { browse(ctx, kStates, kRoles); }
 
 }  // namespace talveron::browse

@@ -54,8 +54,6 @@ static_assert(window_fits(kZipCode, kZipCodeWindow));
 
 }  // namespace lists
 
-void zip_code(context::ProgramContext& ctx) {
-  browse(ctx, lists::kZipCode, lists::kZipCodeWindow);
-}
+void zip_code(context::ProgramContext& ctx) { browse(ctx, lists::kZipCode, lists::kZipCodeWindow); }
 
 }  // namespace talveron::browse

@@ -45,12 +45,11 @@ inline constexpr std::int16_t kLookup = 4;
 }  // namespace action
 
 struct ProgramContext {
-  ProgramContext(platform::Platform& platform, data::FileSystem& files,
-                 data::Options options = {});
+  ProgramContext(platform::Platform& platform, data::FileSystem& files, data::Options options = {});
 
   data::LastError last_error;
-  data::KeyedFile zip;  // TALVERON.DAT, record ZIP
-  data::KeyedFile sta;  // STATES.DAT, record STA
+  data::KeyedFile zip;                  // TALVERON.DAT, record ZIP
+  data::KeyedFile sta;                  // STATES.DAT, record STA
   std::int16_t action = action::kDone;  // ACTION
   std::array<char, 30> form_message;    // FORM_MESSAGE, blank at start
   screen::Screens screens;

@@ -24,7 +24,7 @@ int BlockCache::claim_frame() {
 }
 
 Status BlockCache::read(File& file, std::uint64_t block, const std::uint8_t*& out,
-                          std::size_t& length) {
+                        std::size_t& length) {
   int frame = index_.find(block);
   if (frame == LruIndex::kNone) {
     frame = claim_frame();

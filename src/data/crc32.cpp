@@ -46,8 +46,7 @@ std::uint32_t crc_by_table(const std::uint8_t* p, std::size_t n, std::uint32_t c
 
 #if defined(__x86_64__)
 __attribute__((target("sse4.2"))) std::uint32_t crc_by_instruction(const std::uint8_t* p,
-                                                                   std::size_t n,
-                                                                   std::uint32_t c) {
+                                                                   std::size_t n, std::uint32_t c) {
   std::uint64_t c64 = c;
   while (n >= 8) {
     std::uint64_t word;

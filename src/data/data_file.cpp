@@ -1,7 +1,7 @@
 #include "data/data_file.h"
 
-#include <cassert>
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -33,8 +33,8 @@ constexpr int kMaxSignature = kFixedCrcAt - kSignatureAt;
 constexpr std::uint8_t kSlotLive = 1;
 constexpr std::uint8_t kSlotDeleted = 2;
 
-constexpr int kBlockSize = 512;  // one sector: random reads copy little
-constexpr int kCachedBlocks = 2048;  // 1 MiB of slots per data file
+constexpr int kBlockSize = 512;              // one sector: random reads copy little
+constexpr int kCachedBlocks = 2048;          // 1 MiB of slots per data file
 constexpr std::size_t kScanChunk = 1 << 20;  // bytes per read while scanning
 constexpr std::int32_t kGrowthSlots = 2048;  // empty slots added at a time: 64 KiB
 

@@ -40,8 +40,7 @@ struct DataState {
 // What DataFile::scan() passes for each slot: its number, its state and, for a live slot, the
 // record (record_length bytes, valid during the call; null otherwise). A failure ends the
 // scan with it.
-using SlotVisitor =
-    std::function<Status(std::int32_t number, SlotState state, const char* record)>;
+using SlotVisitor = std::function<Status(std::int32_t number, SlotState state, const char* record)>;
 
 // The detail of a data file cut short: it holds records up to number `holds`, while another
 // word on it ("its header says", "its keys hold records up to") names `says`.

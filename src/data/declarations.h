@@ -15,7 +15,7 @@ struct FieldDecl {
 };
 
 struct KeyDecl {
-  std::string_view name;         // without the prefix: "CITYKEY" for ZIP:CITYKEY
+  std::string_view name;            // without the prefix: "CITYKEY" for ZIP:CITYKEY
   std::span<const int> components;  // field indexes, in key order; all ascending
   bool unique;
 };
@@ -32,9 +32,9 @@ struct FileDecl {
 
 // TALVERON.DAT, the ZIP codes.
 namespace zip {
-inline constexpr int kCity = 0;   // ZIP:CITY, 20
-inline constexpr int kState = 1;  // ZIP:STATE, 2
-inline constexpr int kZip = 2;    // ZIP:ZIP, 5
+inline constexpr int kCity = 0;      // ZIP:CITY, 20
+inline constexpr int kState = 1;     // ZIP:STATE, 2
+inline constexpr int kZip = 2;       // ZIP:ZIP, 5
 inline constexpr int kStateKey = 0;  // ZIP:STATEKEY = STATE, CITY, ZIP
 inline constexpr int kZipKey = 1;    // ZIP:ZIPKEY = ZIP
 inline constexpr int kCityKey = 2;   // ZIP:CITYKEY = CITY, STATE, ZIP

@@ -86,9 +86,7 @@ ErrorCode error_from_errno(int errno_value) {
   }
 }
 
-std::ostream& operator<<(std::ostream& out, ErrorCode code) {
-  return out << to_int(code);
-}
+std::ostream& operator<<(std::ostream& out, ErrorCode code) { return out << to_int(code); }
 
 Status::Status(ErrorCode code, std::string detail) : code_(code) {
   assert(code != error::kNone || detail.empty());  // a success has nothing to tell
@@ -98,9 +96,9 @@ Status::Status(ErrorCode code, std::string detail) : code_(code) {
 Status Status::from_errno(int errno_value, std::string_view operation, std::string_view name) {
   if (errno_value == 0) return {};
   Status status(error_from_errno(errno_value));
-  status.details_ = std::make_shared<const Details>(
-      Details{errno_value, std::string(operation) + " " + std::string(name) + ": " +
-                               std::strerror(errno_value)});
+  status.details_ = std::make_shared<const Details>(Details{
+      errno_value,
+      std::string(operation) + " " + std::string(name) + ": " + std::strerror(errno_value)});
   return status;
 }
 

@@ -1,14 +1,14 @@
 // KeyedFile: the record buffer, the sequential position and the reads. The position follows
 // the cursor states at the top of key_tree.cpp.
 
-#include <cassert>
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
 #include "data/byte_order.h"
-#include "data/keys/key_build.h"
 #include "data/keyed_file_impl.h"
+#include "data/keys/key_build.h"
 
 namespace talveron::data {
 
@@ -305,9 +305,9 @@ Status KeyedFile::get(std::int32_t record_number) {
   SlotState state;
   if (Status e = m.data.read_slot(record_number, state, record)) return m.finish(std::move(e));
   if (state == SlotState::kDamaged) {
-    return m.finish(Status(error::kInvalidDataFile, std::string(m.decl.name) + ": record " +
-                                                        std::to_string(record_number) +
-                                                        " is damaged"));
+    return m.finish(Status(
+        error::kInvalidDataFile,
+        std::string(m.decl.name) + ": record " + std::to_string(record_number) + " is damaged"));
   }
   if (state != SlotState::kLive) return m.finish(Status(error::kRecordNotFound));
   std::memcpy(m.buffer.data(), record, m.buffer.size());

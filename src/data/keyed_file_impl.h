@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "data/data_file.h"
+#include "data/keyed_file.h"
 #include "data/keys/key_file.h"
 #include "data/keys/key_tree.h"
-#include "data/keyed_file.h"
 #include "data/set/set_lock.h"
 
 namespace talveron::data {
@@ -57,14 +57,14 @@ struct KeyedFile::Impl {
   std::vector<char> buffer;
   std::vector<char> record_scratch;  // a record read before it may go to the buffer
 
-  SetLock lock;         // held from OPEN (or CREATE, BUILD) to close
+  SetLock lock;  // held from OPEN (or CREATE, BUILD) to close
   DataFile data;
   std::vector<Key> keys;
   bool open = false;
-  bool keys_usable = false;   // false after kKeyFileMustBeRebuilt or kInvalidKeyFile until BUILD
-  Status keys_unusable;       // why, when they are not
-  bool session_dirty = false; // this session marked the data file dirty
-  bool lost_write = false;    // a write failed: close must not mark the files current
+  bool keys_usable = false;    // false after kKeyFileMustBeRebuilt or kInvalidKeyFile until BUILD
+  Status keys_unusable;        // why, when they are not
+  bool session_dirty = false;  // this session marked the data file dirty
+  bool lost_write = false;     // a write failed: close must not mark the files current
   std::optional<std::set<std::int32_t>> deleted;  // reusable numbers, read at the first ADD
   std::optional<SlotInDoubt> in_doubt;
 
@@ -79,10 +79,10 @@ struct KeyedFile::Impl {
   // Each operation starts with one of these; they clear the last error, check the state and
   // set the error themselves when the operation cannot go on (last_error.status() then says
   // why).
-  bool start();            // open
+  bool start();              // open
   bool start_keys(int key);  // open, keys usable, key in range
-  bool start_ordered();    // open, keys usable, an order chosen
-  bool start_change();     // open, writable, keys usable, no slot left in doubt
+  bool start_ordered();      // open, keys usable, an order chosen
+  bool start_change();       // open, writable, keys usable, no slot left in doubt
   bool fail(Status status);  // sets the last error; returns false
   // Ends an operation: its outcome into the last error, and back to the caller.
   Status finish(Status status);

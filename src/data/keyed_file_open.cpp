@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <string>
 
-#include "data/set/file_set.h"
-#include "data/keys/key_build.h"
 #include "data/keyed_file_impl.h"
+#include "data/keys/key_build.h"
 #include "data/layout_signature.h"
+#include "data/set/file_set.h"
 
 namespace talveron::data {
 
@@ -36,7 +36,8 @@ Status KeyedFile::Impl::open_files(SetAccess access) {
     throw;
   }
   if (opened.ok() && for_reading && access == SetAccess::kWrite) {
-    opened = named(error::kFileOpenedReadOnly, "may only be read: its directory may not be written");
+    opened =
+        named(error::kFileOpenedReadOnly, "may only be read: its directory may not be written");
   }
   if (opened.failed() && opened.code() != error::kFileOpenedReadOnly) {
     data.close();
@@ -85,11 +86,12 @@ Status KeyedFile::Impl::open_keys(bool stale) {
   Status out_of_date;
   if (data.state().dirty) {
     out_of_date = Status(error::kKeyFileMustBeRebuilt,
-                         data_name + " was not closed after its last change: its key files "
-                                     "must be rebuilt from the records");
+                         data_name +
+                             " was not closed after its last change: its key files "
+                             "must be rebuilt from the records");
   } else if (stale) {
-    out_of_date = Status(error::kKeyFileMustBeRebuilt,
-                         data_name + " holds records that its key files lack");
+    out_of_date =
+        Status(error::kKeyFileMustBeRebuilt, data_name + " holds records that its key files lack");
   }
   for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
     Key& key = keys[k];
@@ -324,8 +326,8 @@ void KeyedFile::Impl::check(CheckReport& report) {
   }
   report.live_records = live;
   if (!keys_usable) {
-    report.keys_unusable = keys_unusable.detail().empty() ? "the key files must be rebuilt"
-                                                          : keys_unusable.detail();
+    report.keys_unusable =
+        keys_unusable.detail().empty() ? "the key files must be rebuilt" : keys_unusable.detail();
     return;
   }
   std::int32_t highest_in_keys = 0;
@@ -351,7 +353,8 @@ void KeyedFile::Impl::check(CheckReport& report) {
     }
   }
   if (highest_in_keys > data.slot_count()) {
-    problems.push_back(cut_short_text(data.slot_count(), "its keys hold records up to", highest_in_keys));
+    problems.push_back(
+        cut_short_text(data.slot_count(), "its keys hold records up to", highest_in_keys));
   }
 }
 

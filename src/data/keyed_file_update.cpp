@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "data/byte_order.h"
-#include "data/keys/key_build.h"
 #include "data/keyed_file_impl.h"
+#include "data/keys/key_build.h"
 
 namespace talveron::data {
 
@@ -36,8 +36,8 @@ Status KeyedFile::Impl::read_current(std::vector<char>& record) {
 // `before`; nobody knows what a failed write left in it, so until that succeeds the slot stays
 // in doubt, and the next change, BUILD or close puts it back first.
 Status KeyedFile::Impl::write_and_commit(std::int32_t number, const char* record,
-                                            std::vector<KeyTree::Update>& updates,
-                                            SlotInDoubt before) {
+                                         std::vector<KeyTree::Update>& updates,
+                                         SlotInDoubt before) {
   if (Status e = begin_change()) return e;
   if (Status e = data.write_slot(number, record != nullptr, record)) {
     lost_write = true;
@@ -56,8 +56,8 @@ Status KeyedFile::Impl::restore_slot() {
   const SlotInDoubt& slot = *in_doubt;
   using Was = SlotInDoubt::Was;
   Status e = slot.was == Was::kNothing
-                   ? data.take_back_append(slot.number)
-                   : data.write_slot(slot.number, slot.was == Was::kLive, slot.record.data());
+                 ? data.take_back_append(slot.number)
+                 : data.write_slot(slot.number, slot.was == Was::kLive, slot.record.data());
   if (e) return e;
   in_doubt.reset();
   return {};
@@ -145,7 +145,7 @@ Status KeyedFile::Impl::put() {
     if (Status e = tree.insert(updates.back(), new_entry.data())) return e;
   }
   if (Status e = write_and_commit(current, buffer.data(), updates,
-                                     {current, SlotInDoubt::Was::kLive, std::move(old_record)})) {
+                                  {current, SlotInDoubt::Was::kLive, std::move(old_record)})) {
     return e;
   }
   place_on_record(buffer.data(), current);
@@ -168,7 +168,7 @@ Status KeyedFile::Impl::remove_current() {
     if (Status e = tree.remove(updates.back(), old_key.data())) return e;
   }
   if (Status e = write_and_commit(current, nullptr, updates,
-                                     {current, SlotInDoubt::Was::kLive, std::move(old_record)})) {
+                                  {current, SlotInDoubt::Was::kLive, std::move(old_record)})) {
     return e;
   }
   if (deleted) deleted->insert(current);

@@ -143,8 +143,8 @@ std::optional<std::string> describe_layout_difference(const FileDecl& decl,
            " bytes, the program expects " + std::to_string(decl.record_length);
   }
   if (layout->fields.size() != decl.fields.size()) {
-    return "the file has " + counted(layout->fields.size(), "field") +
-           ", the program expects " + std::to_string(decl.fields.size());
+    return "the file has " + counted(layout->fields.size(), "field") + ", the program expects " +
+           std::to_string(decl.fields.size());
   }
   for (std::size_t i = 0; i < decl.fields.size(); ++i) {
     const StoredField& have = layout->fields[i];

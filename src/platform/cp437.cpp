@@ -8,6 +8,8 @@
 namespace talveron::cp437 {
 namespace {
 
+// Eight code points to a line, so that each line starts at a multiple of 8.
+// clang-format off
 constexpr std::array<char32_t, 256> kToUnicode = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -42,6 +44,7 @@ constexpr std::array<char32_t, 256> kToUnicode = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // The ASCII stand-in of each byte, 32 to a line (see to_ascii).
 constexpr std::string_view kToAscii =
@@ -90,7 +93,8 @@ std::optional<std::uint8_t> from_unicode(char32_t ch) {
   if (ch < 0x80) return static_cast<std::uint8_t>(ch);
   static const ReverseTable reverse = make_reverse();
   auto end = reverse.entries.begin() + static_cast<std::ptrdiff_t>(reverse.size);
-  auto it = std::lower_bound(reverse.entries.begin(), end, std::pair<char32_t, std::uint8_t>{ch, 0});
+  auto it =
+      std::lower_bound(reverse.entries.begin(), end, std::pair<char32_t, std::uint8_t>{ch, 0});
   if (it != end && it->first == ch) return it->second;
   for (const auto& [alias, byte] : kAliases)
     if (alias == ch) return byte;
@@ -146,8 +150,6 @@ std::string to_utf8(std::string_view cp437_text) {
   return out;
 }
 
-char to_ascii(std::uint8_t byte) {
-  return kToAscii[byte];
-}
+char to_ascii(std::uint8_t byte) { return kToAscii[byte]; }
 
 }  // namespace talveron::cp437

@@ -117,9 +117,9 @@ void Screens::store_entry(State& s, int item, std::string edited) {
   const ScreenItem& it = s.item(item);
   if (it.left_justify) {
     const std::size_t first = edited.find_first_not_of(' ');
-    edited = text::fit(first == std::string::npos ? std::string_view() :
-                                                     std::string_view(edited).substr(first),
-                       static_cast<std::size_t>(it.width));
+    edited = text::fit(
+        first == std::string::npos ? std::string_view() : std::string_view(edited).substr(first),
+        static_cast<std::size_t>(it.width));
   }
   s.values[static_cast<std::size_t>(item)][0] = edited;
   const std::span<char> variable = s.variable(item);

@@ -20,9 +20,7 @@ void Screens::show(int row, int col, std::string_view value) {
   last_area_ = Area{r, c, static_cast<int>(value.size())};
 }
 
-void Screens::show(int row, int col, std::int64_t value) {
-  show(row, col, std::to_string(value));
-}
+void Screens::show(int row, int col, std::int64_t value) { show(row, col, std::to_string(value)); }
 
 void Screens::show(int row, int col, std::string_view value, Picture picture) {
   show(row, col, format(picture, value));
@@ -32,13 +30,9 @@ void Screens::show(int row, int col, std::int64_t value, Picture picture) {
   show(row, col, format(picture, value));
 }
 
-void Screens::show_free_memory() {
-  show(kFreeMemoryRow, kFreeMemoryCol, free_memory(), kNumeric9);
-}
+void Screens::show_free_memory() { show(kFreeMemoryRow, kFreeMemoryCol, free_memory(), kNumeric9); }
 
-void Screens::blank() {
-  blank(1, 1, platform::kRows, platform::kCols);
-}
+void Screens::blank() { blank(1, 1, platform::kRows, platform::kCols); }
 
 void Screens::blank(int row, int col, int rows, int cols) {
   const int r0 = std::clamp(row, 1, platform::kRows);
@@ -69,13 +63,9 @@ void Screens::scroll(int row, int col, int rows, int cols, int count) {
   touch();
 }
 
-void Screens::set_hue(Hue hue) {
-  forced_ = hue_attribute(hue.foreground, hue.background);
-}
+void Screens::set_hue(Hue hue) { forced_ = hue_attribute(hue.foreground, hue.background); }
 
-void Screens::clear_hue() {
-  forced_.reset();
-}
+void Screens::clear_hue() { forced_.reset(); }
 
 void Screens::set_cursor(int row, int col) {
   cursor_ = platform::Cursor{true, std::clamp(row, 1, platform::kRows),
@@ -88,8 +78,6 @@ void Screens::hide_cursor() {
   touch();
 }
 
-void Screens::flush() {
-  present();
-}
+void Screens::flush() { present(); }
 
 }  // namespace talveron::screen

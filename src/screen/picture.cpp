@@ -14,8 +14,8 @@ std::string right_aligned(std::string_view value, int width) {
 std::string grouped(std::int64_t value) {
   const bool negative = value < 0;
   // Work on the magnitude as unsigned so that the lowest value has one too.
-  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
-                                     : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   std::string digits = std::to_string(magnitude);
   std::string out;
   for (std::size_t i = 0; i < digits.size(); ++i) {

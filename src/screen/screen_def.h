@@ -73,7 +73,7 @@ class Chars {
   static constexpr int kMaxPieces = 8;
 
   constexpr Chars() = default;
-  constexpr Chars(std::string_view literal) { add(Piece{literal}); }  // NOLINT: implicit
+  constexpr Chars(std::string_view literal) { add(Piece{literal}); }          // NOLINT: implicit
   constexpr Chars(const char* literal) : Chars(std::string_view(literal)) {}  // NOLINT
 
   constexpr void add(Piece piece) {
@@ -140,21 +140,21 @@ struct ScreenItem {
   ItemKind kind = ItemKind::kText;
   int row = 1;
   int col = 1;
-  int rows = 0;                 // colour area, frame
-  int cols = 0;                 // colour area, frame
-  int width = 0;                // display field, point bar (an entry field: its picture's)
-  Picture picture{};            // entry field; none makes it a marker
-  Colour colour = kCellColour;  // a colour area: colour.attribute
+  int rows = 0;                       // colour area, frame
+  int cols = 0;                       // colour area, frame
+  int width = 0;                      // display field, point bar (an entry field: its picture's)
+  Picture picture{};                  // entry field; none makes it a marker
+  Colour colour = kCellColour;        // a colour area: colour.attribute
   int highlight = kDefaultHighlight;  // own highlight attribute
-  Chars text{};                 // text, pause prompt, menu item
-  std::string_view name{};      // the item's name in its table (empty: none)
-  std::string_view group{};     // the name of the repeat group this item belongs to
-  int slot = kNoSlot;           // entry/menu: text slot; repeat group: index slot
-  int count = 1;                // repeat group: number of copies
-  int row_step = 0;             // repeat group
-  int col_step = 0;             // repeat group
-  bool left_justify = false;    // entry field
-  std::string_view previous{};  // the name of the explicit previous field (empty: the rule)
+  Chars text{};                       // text, pause prompt, menu item
+  std::string_view name{};            // the item's name in its table (empty: none)
+  std::string_view group{};           // the name of the repeat group this item belongs to
+  int slot = kNoSlot;                 // entry/menu: text slot; repeat group: index slot
+  int count = 1;                      // repeat group: number of copies
+  int row_step = 0;                   // repeat group
+  int col_step = 0;                   // repeat group
+  bool left_justify = false;          // entry field
+  std::string_view previous{};        // the name of the explicit previous field (empty: the rule)
 
   // The name the program and the other items of the table know this item by.
   constexpr ScreenItem named(std::string_view item_name) const {
@@ -274,9 +274,7 @@ constexpr ScreenItem entry_field(int row, int col, Picture picture, int slot,
 }
 
 // An entry field without picture: completes at once without reading a key.
-constexpr ScreenItem marker(int row, int col) {
-  return entry_field(row, col, Picture{}, kNoSlot);
-}
+constexpr ScreenItem marker(int row, int col) { return entry_field(row, col, Picture{}, kNoSlot); }
 
 // A menu; its items are the menu_item()s that follow it in the table. The bound text variable
 // (slot, or kNoSlot) receives the chosen item's text.

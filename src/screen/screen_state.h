@@ -30,20 +30,20 @@ struct ScreenState {
   int selected = 1;            // field the next input step enters
   int completed = 0;           // field the last input step completed
   bool walk = false;
-  std::vector<bool> entered;   // by field number (index 0 unused)
-  std::vector<int> fields;     // item index by field number (index 0 unused)
+  std::vector<bool> entered;  // by field number (index 0 unused)
+  std::vector<int> fields;    // item index by field number (index 0 unused)
 
   // By item index.
-  std::vector<std::uint8_t> normal;                // normal colour of fields and menu items
-  std::vector<std::uint8_t> highlight;             // highlight colour
-  std::vector<std::vector<std::string>> values;    // shown value of each copy of a field
-  std::vector<int*> index;                         // repeat group: its index variable
-  std::vector<int> own_index;                      // storage for groups without a binding
-  std::vector<int> menu_pick;                      // menu field: highlighted entry, 0-based
-  std::vector<int> rows_in_use;                    // point field: rows holding entries, or -1
-  std::vector<int> group;                          // its repeat group's index, or kNoGroup
+  std::vector<std::uint8_t> normal;              // normal colour of fields and menu items
+  std::vector<std::uint8_t> highlight;           // highlight colour
+  std::vector<std::vector<std::string>> values;  // shown value of each copy of a field
+  std::vector<int*> index;                       // repeat group: its index variable
+  std::vector<int> own_index;                    // storage for groups without a binding
+  std::vector<int> menu_pick;                    // menu field: highlighted entry, 0-based
+  std::vector<int> rows_in_use;                  // point field: rows holding entries, or -1
+  std::vector<int> group;                        // its repeat group's index, or kNoGroup
 
-  std::vector<std::span<char>> texts;              // text binding slots
+  std::vector<std::span<char>> texts;  // text binding slots
 
   int field_count() const { return static_cast<int>(fields.size()) - 1; }
   const ScreenItem& item(int i) const { return def.items[static_cast<std::size_t>(i)]; }
@@ -56,8 +56,9 @@ struct ScreenState {
   // The bound variable of an entry or menu field, empty when it has none.
   std::span<char> variable(int i) const {
     const int slot = item(i).slot;
-    return slot >= 0 && slot < static_cast<int>(texts.size()) ? texts[static_cast<std::size_t>(slot)]
-                                                               : std::span<char>();
+    return slot >= 0 && slot < static_cast<int>(texts.size())
+               ? texts[static_cast<std::size_t>(slot)]
+               : std::span<char>();
   }
 };
 

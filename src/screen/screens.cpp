@@ -52,7 +52,8 @@ void bind(detail::ScreenState& s, const Bindings& bindings) {
   for (int i = 0; i < n; ++i) {
     const ScreenItem& item = s.item(i);
     if (item.slot == kNoSlot) {
-      if (item.kind == ItemKind::kRepeatGroup) s.index[static_cast<std::size_t>(i)] = &s.own_index[static_cast<std::size_t>(i)];
+      if (item.kind == ItemKind::kRepeatGroup)
+        s.index[static_cast<std::size_t>(i)] = &s.own_index[static_cast<std::size_t>(i)];
       continue;
     }
     if (item.kind == ItemKind::kRepeatGroup) {

@@ -96,8 +96,8 @@ struct Bindings {
   std::initializer_list<int*> indexes{};
 };
 
-inline constexpr int kDefaultTone = 150;      // hertz
-inline constexpr int kDefaultDuration = 16;   // hundredths of a second
+inline constexpr int kDefaultTone = 150;     // hertz
+inline constexpr int kDefaultDuration = 16;  // hundredths of a second
 inline constexpr int kMaxAlerts = 16;
 inline constexpr int kFreeMemoryRow = 1;
 inline constexpr int kFreeMemoryCol = 65;
@@ -145,9 +145,9 @@ class Screens {
   OpenScreen open_screen(const ScreenDef& def, Bindings bindings = {});
 
   // === Field values ===========================================================================
-  void display_fields();                 // shows the bound variables in all fields
+  void display_fields();  // shows the bound variables in all fields
   void display_fields(int first, int last);
-  void update_fields();                  // copies the fields' values into their variables
+  void update_fields();  // copies the fields' values into their variables
   void update_fields(int first, int last);
 
   // Display fields (and entry fields) by item: writing shows the value at once in the field's
@@ -162,17 +162,17 @@ class Screens {
   std::string value(ItemId item) const;
 
   // === The input step and the selection =======================================================
-  void accept();                         // the input step; no screen open: throws ScreenError
-  int field() const;                     // field the last input step completed (0: none)
+  void accept();                            // the input step; no screen open: throws ScreenError
+  int field() const;                        // field the last input step completed (0: none)
   int keycode() const { return keycode_; }  // the key that ended it (shared by all screens)
   int choice() const { return choice_; }    // the menu item or bar row it chose
   void set_keycode(int code) { keycode_ = code; }  // e.g. the stop window putting it back
 
-  void select_field(int field);          // clamped into 1 .. the last field
-  void select_relative(int offset);      // field() + offset: 0 current, 1 next, -1 previous
-  int selected() const;                  // field the next input step enters
-  void select_all();                     // walk flag on, keycode 0
-  bool walking() const;                  // the walk flag
+  void select_field(int field);      // clamped into 1 .. the last field
+  void select_relative(int offset);  // field() + offset: 0 current, 1 next, -1 previous
+  int selected() const;              // field the next input step enters
+  void select_all();                 // walk flag on, keycode 0
+  bool walking() const;              // the walk flag
   // Ctrl+Enter, "accept the whole screen": the fields' values into their variables, then the
   // walk from the field the last step completed, so that the next input steps complete it and
   // every field after it with its value and keycode 0.
@@ -189,12 +189,12 @@ class Screens {
   // A key in the table completes any field and ends the input step with that key.
   void clear_alerts() { alerts_.clear(); }
   void alert(int key) { alert(key, key); }
-  void alert(int low, int high);         // a 17th entry is ignored
+  void alert(int low, int high);  // a 17th entry is ignored
   bool alerted(int key) const;
 
   // === Keys and time outside the input step ===================================================
-  int keyboard();                        // code of the waiting key, 0 when none; not taken
-  void ask();                            // waits for one key; it becomes keycode
+  int keyboard();  // code of the waiting key, 0 when none; not taken
+  void ask();      // waits for one key; it becomes keycode
   // Waits until a key is waiting or `hundredths` hundredths of a second have passed; true when
   // a key is waiting (it is not taken). Measured on the monotonic clock.
   bool wait_for_key(int hundredths);
@@ -205,7 +205,7 @@ class Screens {
   // Shows the display and lets `hundredths` hundredths of a second pass, whether keys are
   // waiting or not (they stay waiting).
   void delay(int hundredths);
-  std::int32_t clock();                  // hundredths of a second since midnight, plus 1
+  std::int32_t clock();  // hundredths of a second since midnight, plus 1
 
   // === Where fields and screens lie ===========================================================
   // Display position and size of a field (a point field or a field in a repeat group: the copy
@@ -233,8 +233,8 @@ class Screens {
   void show(int row, int col, std::int64_t value);  // in plain decimal
   void show(int row, int col, std::string_view value, Picture picture);
   void show(int row, int col, std::int64_t value, Picture picture);
-  void show_free_memory();               // row 1, column 65, numeric picture of 9
-  void blank();                          // the whole display
+  void show_free_memory();  // row 1, column 65, numeric picture of 9
+  void blank();             // the whole display
   void blank(int row, int col, int rows, int cols);
   // Moves the rectangle's contents count lines up (> 0) or down (< 0); a count of 0 or beyond
   // +-25 moves one line. Freed lines are blank in the current colour.
@@ -247,10 +247,10 @@ class Screens {
   };
   void set_hue(Hue hue);
   void set_hue(int foreground, int background = 0) { set_hue(Hue{foreground, background}); }
-  void clear_hue();                                  // forced colour off
+  void clear_hue();  // forced colour off
   void set_cursor(int row, int col);
   void hide_cursor();
-  void flush();                          // hands the display over now
+  void flush();  // hands the display over now
 
   // === The speaker and the memory =============================================================
   void beep(int tone = kDefaultTone, int duration = kDefaultDuration);
@@ -258,7 +258,7 @@ class Screens {
 
   // === Inspection (for tests) =================================================================
   const platform::Frame& frame() const { return frame_; }
-  platform::Cursor cursor() const;       // the cursor as the display gets it
+  platform::Cursor cursor() const;  // the cursor as the display gets it
   int open_count() const { return static_cast<int>(stack_.size()); }
   bool insert_mode() const { return insert_mode_; }
 
@@ -301,8 +301,7 @@ class Screens {
   std::uint8_t current_colour() const;
   void put(int row, int col, std::uint8_t ch, std::uint8_t attribute);
   void put_attr(int row, int col, std::uint8_t attribute);
-  void put_clipped(const State& s, int row, int col, std::string_view text,
-                   std::uint8_t attribute);
+  void put_clipped(const State& s, int row, int col, std::string_view text, std::uint8_t attribute);
   void present();
   void touch() { dirty_ = true; }
   int copy_of(const State& s, int item) const;
@@ -322,7 +321,7 @@ class Screens {
 
   platform::Platform platform_;
   platform::Frame frame_;
-  platform::Cursor cursor_;                 // the program's cursor (set_cursor, hide_cursor)
+  platform::Cursor cursor_;                      // the program's cursor (set_cursor, hide_cursor)
   std::optional<platform::Cursor> edit_cursor_;  // an entry field's edit position
   std::vector<std::unique_ptr<State>> stack_;
   std::uint64_t next_serial_ = 1;

@@ -91,7 +91,6 @@ std::vector<std::string> exported_records(const fs::path& dir) {
 // ---------------------------------------------------------------------------------------------
 // The records as the test believes them to be
 
-
 struct Record {
   std::string city, state, zip;
   std::string line() const { return join({city, ",", state, ",", zip}); }
@@ -598,9 +597,7 @@ const Move kToZipList{{"End", "Enter"}, "", "Type in part of ZIP code"};
 const Move kToStatePicker{{"Home", "Enter"}, "", "Press [ENTER] to Select"};
 
 // Named in the test's parameters as its name.
-void PrintTo(const SignalScreen& screen, std::ostream* out) {
-  *out << screen.name;
-}
+void PrintTo(const SignalScreen& screen, std::ostream* out) { *out << screen.name; }
 
 const SignalScreen kSignalScreens[] = {
     {"Menu", Setup::kAfterAnAdd, {}},

@@ -101,9 +101,7 @@ constexpr Record kByZipFrom90[] = {
 std::string city_list_row(const Record& r) {
   return testing::city_list_row(r.city, r.state, r.zip);
 }
-std::string zip_list_row(const Record& r) {
-  return testing::zip_list_row(r.city, r.state, r.zip);
-}
+std::string zip_list_row(const Record& r) { return testing::zip_list_row(r.city, r.state, r.zip); }
 
 // What sets one list apart, in display rows and columns. The window is the same for both:
 // 20 x 33 at row 3, column 25, its list on rows 6 to 17 from column 26.

@@ -44,9 +44,7 @@ int letter(std::mt19937_64& random) {
   return c < 26 ? 'A' + c : 'a' + (c - 26);
 }
 
-int digit(std::mt19937_64& random) {
-  return std::uniform_int_distribution<int>('0', '9')(random);
-}
+int digit(std::mt19937_64& random) { return std::uniform_int_distribution<int>('0', '9')(random); }
 
 struct Weighted {
   int weight;  // relative to the sum of all
@@ -87,9 +85,7 @@ std::int64_t random_gap(std::mt19937_64& random) {
   return std::uniform_int_distribution<std::int64_t>(3'000, 600'000)(random);
 }
 
-bool leaves_menu(int key) {
-  return key == kEsc || key == kCtrlEsc;
-}
+bool leaves_menu(int key) { return key == kEsc || key == kCtrlEsc; }
 
 std::string key_name(int key) {
   static constexpr std::pair<int, std::string_view> kNames[] = {

@@ -240,9 +240,7 @@ int MonkeyRun::next_key() {
   return key;
 }
 
-std::int64_t MonkeyRun::next_gap() {
-  return random_gap(random_);
-}
+std::int64_t MonkeyRun::next_gap() { return random_gap(random_); }
 
 bool MonkeyRun::menu_on_top() const {
   if (!ctx_) return false;
@@ -265,9 +263,7 @@ std::optional<FormSeen> MonkeyRun::form_on_top() const {
   return form;
 }
 
-void MonkeyRun::fault(const std::string& what) const {
-  throw Fault{what + "\n" + context()};
-}
+void MonkeyRun::fault(const std::string& what) const { throw Fault{what + "\n" + context()}; }
 
 std::string MonkeyRun::context() const {
   std::ostringstream out;

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "app/program_body.h"
-#include "data/set/file_set_writer.h"
 #include "data/keyed_file.h"
+#include "data/set/file_set_writer.h"
 #include "platform/scripted/frame_text.h"
 #include "screen/text.h"
 
@@ -55,9 +55,7 @@ void write_sample_files(data::MemoryFileSystem& files) {
   write_state_file(files, sample_states());
 }
 
-ProgramRun::ProgramRun() {
-  ctx.emplace(platform, files);
-}
+ProgramRun::ProgramRun() { ctx.emplace(platform, files); }
 
 Outcome ProgramRun::run(const std::vector<int>& keys) {
   scripted.keyboard.type(keys);

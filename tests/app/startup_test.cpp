@@ -9,8 +9,8 @@
 
 #include "data/data_file.h"
 #include "data/errors.h"
-#include "data/testing/faulty_file_system.h"
 #include "data/keyed_file.h"
+#include "data/testing/faulty_file_system.h"
 #include "expected_screen.h"
 #include "platform/key_codes.h"
 #include "platform/scripted/frame_text.h"
@@ -118,8 +118,12 @@ std::vector<StartupCase> startup_cases() {
          bytes.resize(bytes.size() - 1);  // the last record cut off the end
          f.set_contents("TALVERON.DAT", bytes);
        },
-       {kEsc}, End::kStopWindow, "'Cannot Open TALVERON.DAT - Error: INVALID DAT", "",
-       kAllFiles, {},
+       {kEsc},
+       End::kStopWindow,
+       "'Cannot Open TALVERON.DAT - Error: INVALID DAT",
+       "",
+       kAllFiles,
+       {},
        "talveron: Cannot Open TALVERON.DAT - Error: INVALID DATA FILE\n"
        "talveron: TALVERON.DAT: the data file holds records up to number 5, but its header says "
        "6: the records after it are missing\n"
@@ -190,9 +194,7 @@ std::vector<StartupCase> startup_cases() {
   };
 }
 
-void PrintTo(const StartupCase& c, std::ostream* out) {
-  *out << c.name;
-}
+void PrintTo(const StartupCase& c, std::ostream* out) { *out << c.name; }
 
 class StartupTest : public ::testing::TestWithParam<StartupCase> {};
 

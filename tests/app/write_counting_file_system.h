@@ -17,7 +17,7 @@ class WriteCountingFileSystem : public data::FileSystem {
   explicit WriteCountingFileSystem(data::FileSystem& inner) : inner_(inner) {}
 
   data::Result<std::unique_ptr<data::File>> open(const std::string& name,
-                                                   data::OpenMode mode) override {
+                                                 data::OpenMode mode) override {
     auto opened = inner_.open(name, mode);
     if (!opened.ok()) return opened;
     return {std::make_unique<CountingFile>(std::move(opened.value), counter(name)), {}};
@@ -31,7 +31,7 @@ class WriteCountingFileSystem : public data::FileSystem {
     return inner_.remove(name);
   }
   data::Result<std::unique_ptr<data::FileLock>> lock(const std::string& name,
-                                                       data::LockKind kind) override {
+                                                     data::LockKind kind) override {
     return inner_.lock(name, kind);
   }
   data::Result<std::vector<std::string>> list_names() override { return inner_.list_names(); }
@@ -55,8 +55,7 @@ class WriteCountingFileSystem : public data::FileSystem {
    public:
     CountingFile(std::unique_ptr<data::File> inner, Counter count)
         : inner_(std::move(inner)), counter_(std::move(count)) {}
-    data::Result<std::size_t> read_at(std::uint64_t offset,
-                                        std::span<std::uint8_t> out) override {
+    data::Result<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
       return inner_->read_at(offset, out);
     }
     data::Status write_at(std::uint64_t offset, std::span<const std::uint8_t> data) override {

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "context/program_context.h"
 #include "browse/engine.h"
 #include "browse/lists.h"
+#include "context/program_context.h"
 #include "data/testing/faulty_file_system.h"
 #include "data/testing/memory_file_system.h"
 #include "expected_screen.h"
@@ -176,9 +176,7 @@ class ListRun : public ::testing::Test {
 inline std::vector<int> times(int n, int key) {
   return std::vector<int>(static_cast<std::size_t>(n), key);
 }
-inline std::vector<int> typed(std::string_view text) {
-  return {text.begin(), text.end()};
-}
+inline std::vector<int> typed(std::string_view text) { return {text.begin(), text.end()}; }
 template <class T>
 std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b) {
   a.insert(a.end(), b.begin(), b.end());

@@ -77,9 +77,7 @@ struct LocateCase {
   std::string lands_on;     // the bar's row afterwards; for the picker, the state picked
 };
 
-void PrintTo(const LocateCase& c, std::ostream* out) {
-  *out << c.name;
-}
+void PrintTo(const LocateCase& c, std::ostream* out) { *out << c.name; }
 
 class Locate : public ListRun, public ::testing::WithParamInterface<LocateCase> {};
 

@@ -3,7 +3,6 @@
 // case and a range limit are each a table of cases.
 
 #include "browse/page.h"
-#include "browse/lists.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "browse/lists.h"
 #include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
 

@@ -13,8 +13,8 @@
 #include <optional>
 
 #include "data/set/commit_journal.h"
-#include "data/testing/faulty_file_system.h"
 #include "data/set/file_set.h"
+#include "data/testing/faulty_file_system.h"
 #include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/file_set_test_support.h"
@@ -26,7 +26,6 @@ using Records = std::map<std::int32_t, std::string>;
 
 // Tiny pages and a small cache: several pages per key, page writes before close.
 constexpr Options kTiny{.page_size = 128, .cache_pages = 4};
-
 
 enum class Fault { kFailEio, kFailNoSpace, kCrash };
 

@@ -121,7 +121,8 @@ TEST_F(DamagedFiles, EachFlawGivesItsError) {
          target.set_contents("TALVERON.ZIPKEY", b);
        },
        error::kInvalidKeyFile},
-      {"key header failing its check", in_key("TALVERON.ZIPKEY", [](KeyFileBytes& k) { k.bytes[30] ^= 1; }),
+      {"key header failing its check",
+       in_key("TALVERON.ZIPKEY", [](KeyFileBytes& k) { k.bytes[30] ^= 1; }),
        error::kInvalidKeyFile},
       {"key header naming a root outside the file",
        in_key("TALVERON.ZIPKEY",
@@ -137,7 +138,8 @@ TEST_F(DamagedFiles, EachFlawGivesItsError) {
                 k.reseal_header();
               }),
        error::kInvalidKeyFile},
-      {"leaf failing its check", in_key("TALVERON.CITYKEY", [](KeyFileBytes& k) { k.page(1)[40] ^= 1; }),
+      {"leaf failing its check",
+       in_key("TALVERON.CITYKEY", [](KeyFileBytes& k) { k.page(1)[40] ^= 1; }),
        error::kInvalidKeyFile},
       {"branch child outside the file",
        in_key("TALVERON.STATEKEY",
@@ -210,7 +212,7 @@ TEST_F(DamagedFiles, EachFlawGivesItsError) {
 
 TEST_F(DamagedFiles, DamagedRecordSlots) {
   Bytes b = fs.contents("TALVERON.DAT");
-  b[512 + 32 * 4 + 10] ^= 0x20;                               // record 5
+  b[512 + 32 * 4 + 10] ^= 0x20;                                      // record 5
   std::fill(b.begin() + 512 + 32 * 2, b.begin() + 512 + 32 * 3, 0);  // record 3: an empty slot
   b.resize(b.size() + 32 * 100, 0);  // empty slots at the end are no records
   fs.set_contents("TALVERON.DAT", b);
@@ -275,8 +277,7 @@ TEST_F(DamagedFiles, RandomDamageNeverCrashes) {
 // The files are checked with CRC-32C (docs/file-format.md); its standard check value.
 TEST(Checksum, IsCrc32c) {
   const std::string text = "123456789";
-  EXPECT_EQ(crc32c({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}),
-            0xE3069283u);
+  EXPECT_EQ(crc32c({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}), 0xE3069283u);
   EXPECT_EQ(crc32c({}), 0u);
 }
 

@@ -20,7 +20,6 @@ using Names = std::vector<std::string>;
 constexpr Options kTiny{.page_size = 128, .cache_pages = 4};
 constexpr int kRecords = 300;
 
-
 // Where record n's slot starts in the data file.
 std::size_t slot_offset(std::int32_t n) {
   return kDataHeaderSize + std::size_t(n - 1) * slot_size_for(zip_declaration().record_length);
@@ -38,14 +37,16 @@ void flip_a_bit_of(MemoryFileSystem& fs, std::int32_t n) {
 
 class DamagedSlots : public ::testing::Test {
  protected:
-  void SetUp() override { testing::write_file_set(zip_declaration(), fs, testing::zip_records(kRecords), kTiny); }
+  void SetUp() override {
+    testing::write_file_set(zip_declaration(), fs, testing::zip_records(kRecords), kTiny);
+  }
   MemoryFileSystem fs;
   LastError error;
 };
 
 TEST_F(DamagedSlots, BuildRefusesADamagedRecordAndChangesNothing) {
-  const testing::Contents whole =
-      testing::expected_contents(zip_declaration(), testing::numbered(testing::zip_records(kRecords)));
+  const testing::Contents whole = testing::expected_contents(
+      zip_declaration(), testing::numbered(testing::zip_records(kRecords)));
   for (std::int32_t damaged : {1, 137, kRecords}) {
     for (bool open_first : {false, true}) {
       SCOPED_TRACE("record " + std::to_string(damaged) +

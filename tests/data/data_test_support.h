@@ -9,8 +9,8 @@
 
 #include "data/declarations.h"
 #include "data/fs/file_system.h"
-#include "data/set/file_set_writer.h"
 #include "data/keyed_file.h"
+#include "data/set/file_set_writer.h"
 
 namespace talveron::data::testing {
 
@@ -34,8 +34,8 @@ inline std::string zip_record(std::string_view city, std::string_view state, std
 inline std::vector<std::string> zip_records(int count, int salt = 0) {
   std::vector<std::string> records;
   for (int i = 0; i < count; ++i) {
-    records.push_back(zip_record("CITY " + std::to_string((i * 7 + salt) % 13),
-                                 i % 2 ? "TX" : "ca", std::to_string(70000 + i + salt)));
+    records.push_back(zip_record("CITY " + std::to_string((i * 7 + salt) % 13), i % 2 ? "TX" : "ca",
+                                 std::to_string(70000 + i + salt)));
   }
   return records;
 }

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "data/fs/posix_file_system.h"
 #include "data/testing/faulty_file_system.h"
 #include "data/testing/memory_file_system.h"
-#include "data/fs/posix_file_system.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/file_set_test_support.h"
 

@@ -12,9 +12,9 @@
 #include <type_traits>
 
 #include "data/data_file.h"
+#include "data/fs/posix_file_system.h"
 #include "data/testing/faulty_file_system.h"
 #include "data/testing/memory_file_system.h"
-#include "data/fs/posix_file_system.h"
 #include "tests/data/data_test_support.h"
 
 namespace talveron::data {
@@ -61,9 +61,9 @@ TEST(ErrorTable, TextsOfEveryCode) {
 
 TEST(ErrorTable, SystemErrorsMapToCodes) {
   const std::pair<int, int> rows[] = {
-      {0, 0},       {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4},  {EACCES, 5},
-      {EPERM, 5},   {EROFS, 5},  {ENOSPC, 70}, {EDQUOT, 70}, {EIO, 72},   {EINVAL, 72},
-      {EISDIR, 72}, {EBADF, 72}, {EWOULDBLOCK, 32},
+      {0, 0},      {ENOENT, 2},  {ENOTDIR, 3}, {EMFILE, 4},  {ENFILE, 4},
+      {EACCES, 5}, {EPERM, 5},   {EROFS, 5},   {ENOSPC, 70}, {EDQUOT, 70},
+      {EIO, 72},   {EINVAL, 72}, {EISDIR, 72}, {EBADF, 72},  {EWOULDBLOCK, 32},
   };
   for (auto [errno_value, code] : rows)
     EXPECT_EQ(to_int(error_from_errno(errno_value)), code) << errno_value;
@@ -246,7 +246,8 @@ TEST_F(LayerErrors, ReadOnlyDataFile) {
   zip.next();
   EXPECT_EQ(error.code(), error::kNone);
   EXPECT_EQ(zip.field(zip::kCity), "AUSTIN              ");
-  for (auto write : {&KeyedFile::add, &KeyedFile::put, &KeyedFile::delete_record, &KeyedFile::build}) {
+  for (auto write :
+       {&KeyedFile::add, &KeyedFile::put, &KeyedFile::delete_record, &KeyedFile::build}) {
     (zip.*write)();
     EXPECT_EQ(error.code(), error::kAccessDenied);
   }
@@ -408,10 +409,10 @@ TEST_F(LayerErrors, BuildWithEqualUniqueValues) {
   states.build();
   EXPECT_EQ(error.code(), error::kCreatesDuplicateKey);
   EXPECT_EQ(fs.contents("STATES.ABBKEY"), old_key);
-  EXPECT_EQ(fs.list(), (std::vector<std::string>{"STATES.ABBKEY", "STATES.DAT", "STATES.LOCK",
-                                                 "TALVERON.CITYKEY", "TALVERON.DAT",
-                                                 "TALVERON.LOCK", "TALVERON.STATEKEY",
-                                                 "TALVERON.ZIPKEY"}));
+  EXPECT_EQ(fs.list(),
+            (std::vector<std::string>{"STATES.ABBKEY", "STATES.DAT", "STATES.LOCK",
+                                      "TALVERON.CITYKEY", "TALVERON.DAT", "TALVERON.LOCK",
+                                      "TALVERON.STATEKEY", "TALVERON.ZIPKEY"}));
   states.close();
   states.open();
   EXPECT_EQ(error.code(), error::kKeyFileMustBeRebuilt);

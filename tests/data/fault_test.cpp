@@ -23,7 +23,6 @@ using Records = std::map<std::int32_t, std::string>;
 // a sort memory of a dozen entries per key: BUILD, import and check sort through run files.
 constexpr Options kOptions{.page_size = 128, .cache_pages = 2, .sort_memory = 6000};
 
-
 std::vector<std::string> sta_records(int count) {
   std::vector<std::string> records;
   for (int i = 0; i < count; ++i) {
@@ -144,7 +143,8 @@ TEST(FaultTest, Add) {
   run_fault_loops({"ADD", zip_declaration(), zip_setup,
                    [&](const Session& session) {
                      return with_open_zip(
-                         session, [](KeyedFile&) {}, [&](KeyedFile& f) {
+                         session, [](KeyedFile&) {},
+                         [&](KeyedFile& f) {
                            testing::put_buffer(f, added);
                            f.add();
                          });
@@ -156,7 +156,8 @@ TEST(FaultTest, AddLaterInASession) {
   // The session is already dirty and its cache full of changed pages.
   std::vector<std::string> records = testing::zip_records(40);
   Records before = numbered(records);
-  for (int i = 0; i < 6; ++i) before[41 + i] = testing::zip_record("EARLIER", "AK", std::to_string(i));
+  for (int i = 0; i < 6; ++i)
+    before[41 + i] = testing::zip_record("EARLIER", "AK", std::to_string(i));
   Records after = before;
   after[47] = testing::zip_record("CITY 3", "TX", "70001");
   run_fault_loops({"ADD after others", zip_declaration(), zip_setup,
@@ -271,27 +272,26 @@ TEST(FaultTest, AddReusingADeletedNumber) {
   before.erase(3);
   Records after = before;
   after[3] = testing::sta_record("ZZ", "NEW STATE");
-  run_fault_loops(
-      {"ADD to STATES.DAT", sta_declaration(),
-       [&](MemoryFileSystem& mem) {
-         testing::write_file_set(sta_declaration(), mem, records, kOptions);
-         LastError error;
-         KeyedFile file(sta_declaration(), mem, error, kOptions);
-         file.open();
-         file.get(3);
-         file.delete_record();
-       },
-       [&](const Session& session) {
-         LastError error;
-         KeyedFile file(sta_declaration(), session.fs, error, kOptions);
-         file.open();
-         if (error.code() != error::kNone) return error.code();
-         session.arm();
-         testing::put_buffer(file, after[3]);
-         file.add();
-         return error.code();
-       },
-       before, after});
+  run_fault_loops({"ADD to STATES.DAT", sta_declaration(),
+                   [&](MemoryFileSystem& mem) {
+                     testing::write_file_set(sta_declaration(), mem, records, kOptions);
+                     LastError error;
+                     KeyedFile file(sta_declaration(), mem, error, kOptions);
+                     file.open();
+                     file.get(3);
+                     file.delete_record();
+                   },
+                   [&](const Session& session) {
+                     LastError error;
+                     KeyedFile file(sta_declaration(), session.fs, error, kOptions);
+                     file.open();
+                     if (error.code() != error::kNone) return error.code();
+                     session.arm();
+                     testing::put_buffer(file, after[3]);
+                     file.add();
+                     return error.code();
+                   },
+                   before, after});
 }
 
 TEST(FaultTest, CloseAfterManyChanges) {
@@ -340,7 +340,9 @@ TEST(FaultTest, Build) {
 }
 
 TEST(FaultTest, Create) {
-  run_fault_loops({"CREATE", sta_declaration(), [](MemoryFileSystem&) {},
+  run_fault_loops({"CREATE",
+                   sta_declaration(),
+                   [](MemoryFileSystem&) {},
                    [](const Session& session) {
                      LastError error;
                      KeyedFile file(sta_declaration(), session.fs, error, kOptions);
@@ -348,7 +350,9 @@ TEST(FaultTest, Create) {
                      file.create();
                      return error.code();
                    },
-                   {}, {}, /*absent_before=*/true});
+                   {},
+                   {},
+                   /*absent_before=*/true});
 }
 
 TEST(FaultTest, ImportReplacesAFileSet) {

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "data/fs/posix_file_system.h"
 #include "data/testing/faulty_file_system.h"
 #include "data/testing/memory_file_system.h"
-#include "data/fs/posix_file_system.h"
 
 namespace talveron::data {
 namespace {
@@ -96,7 +96,8 @@ TEST(PosixFileSystem, RoundTrip) {
   EXPECT_TRUE(fs.remove("A").ok());
   EXPECT_EQ(fs.remove("A").system_error(), ENOENT);
   std::filesystem::remove_all(dir);
-  EXPECT_EQ(fs.open("A", OpenMode::kReadOnly).status.system_error(), ENOTDIR);  // the directory is gone
+  EXPECT_EQ(fs.open("A", OpenMode::kReadOnly).status.system_error(),
+            ENOTDIR);  // the directory is gone
 }
 
 }  // namespace

@@ -140,9 +140,18 @@ TEST(KeyFileWriter, WritesTheFileOfTheBulkLoad) {
     const std::size_t leaf = f.leaf_capacity;
     const std::size_t two_levels = leaf * (f.branch_capacity + 1);
     const std::size_t three_levels = two_levels * (f.branch_capacity + 1);
-    const std::set<std::size_t> counts = {
-        0, 1, leaf - 1, leaf, leaf + 1, 2 * leaf, 2 * leaf + 1, two_levels, two_levels + 1,
-        three_levels, three_levels + 1, three_levels + leaf + 1};
+    const std::set<std::size_t> counts = {0,
+                                          1,
+                                          leaf - 1,
+                                          leaf,
+                                          leaf + 1,
+                                          2 * leaf,
+                                          2 * leaf + 1,
+                                          two_levels,
+                                          two_levels + 1,
+                                          three_levels,
+                                          three_levels + 1,
+                                          three_levels + leaf + 1};
     std::set<std::uint32_t> heights;
     for (std::size_t count : counts) {
       if (count > c.max_count) continue;

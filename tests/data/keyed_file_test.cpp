@@ -56,7 +56,8 @@ TEST_F(KeyedFileTest, AddPutDeleteSurviveReopen) {
     file.open();
     ASSERT_EQ(error.code(), error::kNone);
     for (int i = 0; i < 200; ++i) {
-      put_buffer(file, zip_record("CITY" + std::to_string(i % 17), "ST", std::to_string(10000 + i)));
+      put_buffer(file,
+                 zip_record("CITY" + std::to_string(i % 17), "ST", std::to_string(10000 + i)));
       file.add();
       ASSERT_EQ(error.code(), error::kNone) << i;
       EXPECT_EQ(file.pointer(), i + 1);
@@ -321,9 +322,9 @@ TEST_F(KeyedFileTest, ImportReplacesTheFileSetOnlyOnCommit) {
     ASSERT_EQ(writer.append(zip_record("NEW", "", "")), error::kNone);
     EXPECT_EQ(writer.append("too short"), error::kInvalidDataFile);
   }  // no commit: the temporaries go, the old files stay
-  EXPECT_EQ(fs.list(), (std::vector<std::string>{"TALVERON.CITYKEY", "TALVERON.DAT",
-                                                 "TALVERON.LOCK", "TALVERON.STATEKEY",
-                                                 "TALVERON.ZIPKEY"}));
+  EXPECT_EQ(fs.list(),
+            (std::vector<std::string>{"TALVERON.CITYKEY", "TALVERON.DAT", "TALVERON.LOCK",
+                                      "TALVERON.STATEKEY", "TALVERON.ZIPKEY"}));
   KeyedFile file(zip_declaration(), fs, error);
   file.open();
   file.get(1);

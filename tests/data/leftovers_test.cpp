@@ -9,9 +9,9 @@
 #include <fstream>
 #include <functional>
 
+#include "data/fs/posix_file_system.h"
 #include "data/set/commit_journal.h"
 #include "data/set/file_set.h"
-#include "data/fs/posix_file_system.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/file_set_test_support.h"
 

@@ -304,8 +304,9 @@ void run_script(const ModelConfig& config, unsigned seed, int steps) {
       if (pick(3) == 0) {
         int direction = pick(3) - 1;
         file->clear(direction);
-        model.buffer.assign(decl.record_length,
-                            direction > 0 ? char(0xFF) : direction < 0 ? '\0' : ' ');
+        model.buffer.assign(decl.record_length, direction > 0   ? char(0xFF)
+                                                : direction < 0 ? '\0'
+                                                                : ' ');
         int field = pick(int(decl.fields.size()));
         const FieldDecl& f = decl.fields[field];
         file->set_field(field, r.substr(f.offset, f.width));

@@ -10,10 +10,10 @@
 #include <map>
 
 #include "data/byte_order.h"
-#include "data/set/commit_journal.h"
-#include "data/testing/faulty_file_system.h"
-#include "data/set/file_set.h"
 #include "data/keys/key_page.h"
+#include "data/set/commit_journal.h"
+#include "data/set/file_set.h"
+#include "data/testing/faulty_file_system.h"
 #include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
 
@@ -27,7 +27,6 @@ using Records = std::map<std::int32_t, std::string>;
 constexpr Options kTiny{.page_size = 128, .cache_pages = 2, .sort_memory = 6000};
 constexpr int kCount = 60;
 constexpr int kSlot = 32;
-
 
 Records numbered(const std::vector<std::string>& records) {
   Records r;
@@ -128,7 +127,8 @@ std::vector<DamageCase> damage_cases() {
          fs.set_contents("TALVERON.DAT", b);
          flip_slot(fs, 33);
        },
-       1, {}},
+       1,
+       {}},
       {"a session killed after changes, and a damaged slot",
        [](MemoryFileSystem& fs) {
          {
@@ -249,10 +249,8 @@ TEST(Repair, FailsOrCrashesAtEveryCallWithoutLosingARecord) {
       flip_slot(mem, 20);
       mem.remove("TALVERON.CITYKEY");
       FaultyFileSystem faulty(mem);
-      if (crash)
-        faulty.crash_at_call(n);
-      else
-        faulty.fail_call(n, EIO);
+      if (crash) faulty.crash_at_call(n);
+      else faulty.fail_call(n, EIO);
       RepairReport report;
       const Status reported = repair_file_set(faulty, zip_declaration(), report, kTiny);
       bool reached = faulty.fault_happened();

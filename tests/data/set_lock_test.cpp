@@ -13,8 +13,8 @@
 #include <memory>
 #include <optional>
 
-#include "data/testing/memory_file_system.h"
 #include "data/fs/posix_file_system.h"
+#include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/file_set_test_support.h"
 
@@ -77,9 +77,7 @@ struct Way {
 constexpr Way kWriters[] = {
     {"OPEN", opened}, {"BUILD", built}, {"CREATE", created}, {"import", importing}};
 
-bool holds_open(const Holder& holder) {
-  return holder.file && holder.file->is_open();
-}
+bool holds_open(const Holder& holder) { return holder.file && holder.file->is_open(); }
 
 std::vector<std::string> zip_records() {
   return {testing::zip_record("AUSTIN", "TX", "78701"), testing::zip_record("BOISE", "ID", "83701"),

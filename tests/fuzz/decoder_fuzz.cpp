@@ -16,9 +16,7 @@ namespace {
 using talveron::terminal::DecodedInput;
 using talveron::terminal::KeyDecoder;
 
-bool in(int code, int low, int high) {
-  return code >= low && code <= high;
-}
+bool in(int code, int low, int high) { return code >= low && code <= high; }
 
 bool is_key_code(int c) {
   using namespace talveron::keys;

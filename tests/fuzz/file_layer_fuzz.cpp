@@ -22,10 +22,10 @@
 #include "data/data_file.h"
 #include "data/declarations.h"
 #include "data/errors.h"
+#include "data/keyed_file.h"
 #include "data/keys/key_file.h"
 #include "data/keys/key_page.h"
 #include "data/set/file_set_writer.h"
-#include "data/keyed_file.h"
 #include "data/testing/memory_file_system.h"
 
 namespace {
@@ -53,9 +53,7 @@ constexpr std::size_t kRecordLengthAt = 20;
 constexpr std::size_t kKeyPageSizeAt = 12;
 constexpr std::size_t kKeyHeaderCrcAt = 508;
 
-const FileDecl& decl() {
-  return zip_declaration();
-}
+const FileDecl& decl() { return zip_declaration(); }
 
 std::string file_name(int index) {
   return index == 0 ? std::string(decl().name) : key_file_name(decl(), index - 1);

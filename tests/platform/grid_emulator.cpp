@@ -44,9 +44,7 @@ bool GridEmulator::mode(int n) const {
   return n == 25 || n == 7;  // cursor shown and autowrap on by default
 }
 
-void GridEmulator::problem(std::string what) {
-  problems_.push_back(std::move(what));
-}
+void GridEmulator::problem(std::string what) { problems_.push_back(std::move(what)); }
 
 void GridEmulator::apply(std::string_view bytes) {
   std::string data = pending_ + std::string(bytes);

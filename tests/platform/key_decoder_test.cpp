@@ -15,12 +15,8 @@ namespace {
 
 using Input = DecodedInput;
 
-Input key(int code) {
-  return {Input::Kind::kKey, code};
-}
-Input beep(char32_t ch) {
-  return {Input::Kind::kUnmappable, static_cast<int>(ch)};
-}
+Input key(int code) { return {Input::Kind::kKey, code}; }
+Input beep(char32_t ch) { return {Input::Kind::kUnmappable, static_cast<int>(ch)}; }
 
 }  // namespace
 
@@ -398,8 +394,8 @@ TEST(KeyDecoder, Utf8TextAndPaste) {
 // field and list alike.
 TEST(KeyCodes, TypedCharactersAreTheCodes32To255) {
   const std::pair<int, bool> rows[] = {
-      {31, false}, {32, true},   {'a', true},  {0x7F, true},       {254, true},
-      {255, true}, {256, false}, {0, false},   {keys::kEnter, false}, {keys::kCtrlQ, false},
+      {31, false}, {32, true},   {'a', true}, {0x7F, true},          {254, true},
+      {255, true}, {256, false}, {0, false},  {keys::kEnter, false}, {keys::kCtrlQ, false},
   };
   for (auto [code, typed] : rows) EXPECT_EQ(keys::is_character(code), typed) << code;
 }

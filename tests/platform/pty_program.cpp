@@ -155,9 +155,7 @@ void PtyProgram::type(std::string_view bytes) {
     fail("write to the terminal");
 }
 
-void PtyProgram::signal(int sig) const {
-  ::kill(program_, sig);
-}
+void PtyProgram::signal(int sig) const { ::kill(program_, sig); }
 
 void PtyProgram::wait_stopped() {
   // The program is the leader's child, not ours: watch its state instead of waitpid.

@@ -26,13 +26,9 @@ Frame test_frame() {
   return f;
 }
 
-[[noreturn]] void throw_uncaught() {
-  throw std::runtime_error("uncaught");
-}
+[[noreturn]] void throw_uncaught() { throw std::runtime_error("uncaught"); }
 
-void show_frame(TerminalPlatform& p) {
-  p.present(test_frame(), Cursor{true, 12, 31});
-}
+void show_frame(TerminalPlatform& p) { p.present(test_frame(), Cursor{true, 12, 31}); }
 
 void expect_back_to_normal(PtyProgram& pty) {
   EXPECT_TRUE(same_modes(pty.current_modes(), pty.original_modes())) << "termios not restored";

@@ -145,18 +145,17 @@ TEST_F(ScreenTest, AFrameIsDrawnAmongTheTextsInTableOrder) {
       << dump_now();
 
   constexpr ScreenItem kOneRow[] = {double_frame(1, 1, 1, 6)};
-  EXPECT_THROW((void)screens.open_screen(window(3, 6, 1, 1, 0x07, kOneRow)),
-               std::invalid_argument);
+  EXPECT_THROW((void)screens.open_screen(window(3, 6, 1, 1, 0x07, kOneRow)), std::invalid_argument);
 }
 
 TEST_F(ScreenTest, ModifiersApplyToTheBaseChoice) {
   static constexpr ScreenItem kItems[] = {
       colour_area(1, 1, 1, 10, 0x1E),
       colour_area(2, 1, 1, 10, 0x01),
-      text_run(1, 1, "rev", cell_colour(kReverse)),            // 0x1E reversed
-      text_run(1, 5, "blr", cell_colour(kBlink | kReverse)),   // blink, then reverse
-      text_run(2, 1, "bri", cell_colour(kBright)),             // 0x01 bright
-      text_run(2, 5, "own", own_colour(0x1E, kReverse)),       // own attribute reversed
+      text_run(1, 1, "rev", cell_colour(kReverse)),           // 0x1E reversed
+      text_run(1, 5, "blr", cell_colour(kBlink | kReverse)),  // blink, then reverse
+      text_run(2, 1, "bri", cell_colour(kBright)),            // 0x01 bright
+      text_run(2, 5, "own", own_colour(0x1E, kReverse)),      // own attribute reversed
       display_field(3, 1, 4, own_colour(0x07, kBright)).named("bright"),
   };
   static constexpr ScreenDef kWindow =

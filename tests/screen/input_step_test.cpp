@@ -33,8 +33,8 @@ struct StepCase {
   std::string name;
   On on;
   std::vector<int> keys;
-  std::vector<Step> steps;              // one accept() per entry
-  int select = 0;                       // select_field before the first step (0: none)
+  std::vector<Step> steps;  // one accept() per entry
+  int select = 0;           // select_field before the first step (0: none)
   std::vector<int> alerts = {};
   std::vector<std::string> start = {};  // form: city, state, zip; list: row pattern; menu: text
   int start_row = 1;                    // list: cur_row before the first step
@@ -447,21 +447,17 @@ const StepCase kPointCases[] = {
      .values = {"1"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Markers, InputStepTest, ::testing::ValuesIn(kMarkerCases),
-                         case_name);
-INSTANTIATE_TEST_SUITE_P(Entry, InputStepTest, ::testing::ValuesIn(kEntryCases),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(Markers, InputStepTest, ::testing::ValuesIn(kMarkerCases), case_name);
+INSTANTIATE_TEST_SUITE_P(Entry, InputStepTest, ::testing::ValuesIn(kEntryCases), case_name);
 INSTANTIATE_TEST_SUITE_P(MovingBack, InputStepTest, ::testing::ValuesIn(kMovingBackCases),
                          case_name);
-INSTANTIATE_TEST_SUITE_P(Menu, InputStepTest, ::testing::ValuesIn(kMenuCases),
-                         case_name);
-INSTANTIATE_TEST_SUITE_P(Point, InputStepTest, ::testing::ValuesIn(kPointCases),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(Menu, InputStepTest, ::testing::ValuesIn(kMenuCases), case_name);
+INSTANTIATE_TEST_SUITE_P(Point, InputStepTest, ::testing::ValuesIn(kPointCases), case_name);
 
 // Each list key that completes the bar reports the bar's row as the choice.
 TEST_F(ScreenTest, PointCompletingKeys) {
-  const int completing[] = {kEnter, kBackspace, kPgUp,  kPgDn, kIns,
-                            kDel,   kCtrlPgUp, kCtrlPgDn, ' ', 'a', 0xE9};
+  const int completing[] = {kEnter,    kBackspace, kPgUp, kPgDn, kIns, kDel,
+                            kCtrlPgUp, kCtrlPgDn,  ' ',   'a',   0xE9};
   auto list = open_list();
   fill_list("XXXXX");
   for (int key : completing) {
@@ -605,7 +601,8 @@ TEST_F(ScreenTest, RandomKeysLeaveNoHighlightBehind) {
       for (int r = 1; r <= platform::kRows; ++r) {
         for (int c = 1; c <= platform::kCols; ++c) {
           ASSERT_EQ(screens.frame().at(r, c).attr, before.at(r, c).attr)
-              << "run " << run << " row " << r << " col " << c << "\n" << dump_now();
+              << "run " << run << " row " << r << " col " << c << "\n"
+              << dump_now();
         }
       }
       ASSERT_GE(screens.field(), 1);

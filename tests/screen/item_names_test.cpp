@@ -63,9 +63,7 @@ struct BrokenCase {
   std::string error;
 };
 
-std::ostream& operator<<(std::ostream& os, const BrokenCase& c) {
-  return os << c.name;
-}
+std::ostream& operator<<(std::ostream& os, const BrokenCase& c) { return os << c.name; }
 
 class BrokenNamesTest : public ::testing::TestWithParam<BrokenCase> {};
 

@@ -67,12 +67,10 @@ TEST(TextTest, ComparisonIgnoresTrailingBlanksAndKeepsCase) {
   };
   const Case cases[] = {
       {"ABC", "ABC   ", 0},  // trailing blanks never matter
-      {"", "    ", 0},
-      {"ABC", "ABD", -1},
-      {"abc", "ABC", 1},       // case differs: lower case sorts after
-      {"AB", "AB\x01", 1},     // a character below the blank makes the longer text smaller
-      {"AB", "ABA", -1},
-      {"AB\xE9", "AB~", 1},    // codes compare unsigned
+      {"", "    ", 0},      {"ABC", "ABD", -1},
+      {"abc", "ABC", 1},    // case differs: lower case sorts after
+      {"AB", "AB\x01", 1},  // a character below the blank makes the longer text smaller
+      {"AB", "ABA", -1},    {"AB\xE9", "AB~", 1},  // codes compare unsigned
   };
   for (const Case& c : cases) {
     const int got = compare(c.a, c.b);

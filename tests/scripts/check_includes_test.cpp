@@ -38,9 +38,7 @@ struct CheckCase {
   const char* output;
 };
 
-void PrintTo(const CheckCase& c, std::ostream* out) {
-  *out << c.name;
-}
+void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
 
 class IncludeCheck : public ::testing::TestWithParam<CheckCase> {};
 

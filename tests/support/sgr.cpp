@@ -7,9 +7,7 @@
 namespace talveron::sgr {
 namespace {
 
-Colour indexed(int index) {
-  return Colour{Colour::Kind::kIndexed, index, 0};
-}
+Colour indexed(int index) { return Colour{Colour::Kind::kIndexed, index, 0}; }
 
 }  // namespace
 

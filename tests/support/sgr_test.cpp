@@ -19,12 +19,8 @@ Pen after(const std::vector<std::string_view>& sequences) {
   return pen;
 }
 
-Colour indexed(int n) {
-  return Colour{Colour::Kind::kIndexed, n, 0};
-}
-Colour rgb(std::uint32_t value) {
-  return Colour{Colour::Kind::kRgb, 0, value};
-}
+Colour indexed(int n) { return Colour{Colour::Kind::kIndexed, n, 0}; }
+Colour rgb(std::uint32_t value) { return Colour{Colour::Kind::kRgb, 0, value}; }
 
 TEST(Sgr, EachFormSetsOrClearsWhatItNames) {
   struct Case {

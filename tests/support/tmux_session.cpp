@@ -96,9 +96,7 @@ std::string unique_server_name() {
   return name.str();
 }
 
-int to_int(const std::string& s) {
-  return std::atoi(s.c_str());
-}
+int to_int(const std::string& s) { return std::atoi(s.c_str()); }
 
 }  // namespace
 
@@ -107,9 +105,7 @@ std::string build_program(std::string_view name) {
   return (self.parent_path() / name).string();
 }
 
-bool tmux_available() {
-  return run({"tmux", "-V"}, tmux_environment("/tmp")).status == 0;
-}
+bool tmux_available() { return run({"tmux", "-V"}, tmux_environment("/tmp")).status == 0; }
 
 TmuxSession::TmuxSession(TmuxOptions options) : server_(unique_server_name()) {
   std::string pattern = (std::filesystem::temp_directory_path() / "talveron-e2e-XXXXXX").string();

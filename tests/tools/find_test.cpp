@@ -7,9 +7,9 @@
 #include <cstring>
 #include <sstream>
 
-#include "data/testing/faulty_file_system.h"
-#include "data/set/file_set_writer.h"
 #include "data/keyed_file.h"
+#include "data/set/file_set_writer.h"
+#include "data/testing/faulty_file_system.h"
 #include "data/testing/memory_file_system.h"
 #include "tests/tools/tool_fixture.h"
 
@@ -79,9 +79,7 @@ TEST_F(Find, NeedsCurrentKeys) {
             "talveron-db rebuild\n");
 }
 
-std::string zip_of(int i) {
-  return std::to_string(10000 + i % 89999);
-}
+std::string zip_of(int i) { return std::to_string(10000 + i % 89999); }
 
 // A set of `count` ZIP codes in memory, three of them in Zzyzx, the others in 5,000 towns.
 void make_set(data::FileSystem& fs, int count) {

@@ -12,7 +12,8 @@ namespace talveron::dbtool {
 
 void ToolTest::SetUp() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/talveron-db-test-XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/talveron-db-test-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   dir_ = pattern;
 }

@@ -271,8 +271,12 @@ TEST_F(ZipFormTest, AWriteThatCouldNotBeTakenBackLeavesTheListWholeAndTheNextWri
        std::vector<int>{keys::kEnter} + typed("Zion  ") + std::vector<int>{keys::kCtrlEnter},
        "Changing TALVERON", false, 4, 1},
       {"delete", {keys::kDel, keys::kEnter}, "Deleting from TALVERON", false, 1, 1},
-      {"delete, the disk still refusing", {keys::kDel, keys::kEnter}, "Deleting from TALVERON",
-       true, 1, 1},
+      {"delete, the disk still refusing",
+       {keys::kDel, keys::kEnter},
+       "Deleting from TALVERON",
+       true,
+       1,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

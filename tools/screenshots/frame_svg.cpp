@@ -31,9 +31,7 @@ std::string colour(int pc) {
 
 // A cell that shows nothing of its foreground colour: a blank, the no-glyph byte 0 or the
 // no-break space.
-bool blank(const Cell& cell) {
-  return cell.ch == ' ' || cell.ch == 0x00 || cell.ch == 0xFF;
-}
+bool blank(const Cell& cell) { return cell.ch == ' ' || cell.ch == 0x00 || cell.ch == 0xFF; }
 
 void append_glyph(std::string& out, const Cell& cell) {
   if (blank(cell)) {

@@ -6,9 +6,7 @@
 namespace talveron::dbtool {
 namespace {
 
-ParseResult wrong(std::string problem) {
-  return ParseResult{std::nullopt, std::move(problem)};
-}
+ParseResult wrong(std::string problem) { return ParseResult{std::nullopt, std::move(problem)}; }
 
 std::optional<Which> parse_which(std::string_view word) {
   if (word == "zips") return Which::kZips;

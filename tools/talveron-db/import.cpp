@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "data/errors.h"
-#include "data/set/file_set_writer.h"
 #include "data/keyed_file.h"
+#include "data/set/file_set_writer.h"
 #include "tools/talveron-db/csv_file.h"
 #include "tools/talveron-db/csv_reader.h"
 #include "tools/talveron-db/failure_text.h"

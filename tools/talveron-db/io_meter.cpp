@@ -34,12 +34,10 @@ class MeteredFile : public data::File {
 IoMeter::IoMeter(data::FileSystem& inner) : inner_(inner), count_(std::make_shared<Count>()) {}
 
 // Files opened through it may outlive a progress bar they reported to.
-IoMeter::~IoMeter() {
-  count_->progress = nullptr;
-}
+IoMeter::~IoMeter() { count_->progress = nullptr; }
 
 data::Result<std::unique_ptr<data::File>> IoMeter::open(const std::string& name,
-                                                          data::OpenMode mode) {
+                                                        data::OpenMode mode) {
   data::Result<std::unique_ptr<data::File>> opened = inner_.open(name, mode);
   if (opened.ok()) opened.value = std::make_unique<MeteredFile>(std::move(opened.value), count_);
   return opened;
@@ -49,27 +47,21 @@ data::Status IoMeter::rename(const std::string& from, const std::string& to) {
   return inner_.rename(from, to);
 }
 
-data::Status IoMeter::remove(const std::string& name) {
-  return inner_.remove(name);
-}
+data::Status IoMeter::remove(const std::string& name) { return inner_.remove(name); }
 
 data::Result<std::unique_ptr<data::FileLock>> IoMeter::lock(const std::string& name,
-                                                              data::LockKind kind) {
+                                                            data::LockKind kind) {
   return inner_.lock(name, kind);
 }
 
-data::Result<std::vector<std::string>> IoMeter::list_names() {
-  return inner_.list_names();
-}
+data::Result<std::vector<std::string>> IoMeter::list_names() { return inner_.list_names(); }
 
 void IoMeter::report_to(Progress* progress) {
   count_->bytes = 0;
   count_->progress = progress;
 }
 
-std::int64_t IoMeter::moved() const {
-  return count_->bytes;
-}
+std::int64_t IoMeter::moved() const { return count_->bytes; }
 
 std::int64_t IoMeter::file_size(const std::string& name) {
   data::Result<std::unique_ptr<data::File>> opened = inner_.open(name, data::OpenMode::kReadOnly);

@@ -18,11 +18,11 @@ class IoMeter : public data::FileSystem {
   ~IoMeter() override;
 
   data::Result<std::unique_ptr<data::File>> open(const std::string& name,
-                                                   data::OpenMode mode) override;
+                                                 data::OpenMode mode) override;
   data::Status rename(const std::string& from, const std::string& to) override;
   data::Status remove(const std::string& name) override;
   data::Result<std::unique_ptr<data::FileLock>> lock(const std::string& name,
-                                                       data::LockKind kind) override;
+                                                     data::LockKind kind) override;
   data::Result<std::vector<std::string>> list_names() override;
 
   // From now on, the bytes moved since this call go to progress->update(); nullptr stops it.

@@ -7,8 +7,8 @@
 
 #include "data/data_file.h"
 #include "data/errors.h"
-#include "data/keys/key_file.h"
 #include "data/keyed_file.h"
+#include "data/keys/key_file.h"
 #include "data/layout_signature.h"
 #include "data/set/repair.h"
 #include "tools/talveron-db/failure_text.h"
@@ -138,9 +138,9 @@ bool rebuild_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream&
   }
   if (last_error.failed()) {
     std::string what = what_failed(last_error);
-    const std::vector<std::int32_t> damaged =
-        last_error.code() == data::error::kInvalidDataFile ? damaged_records(fs, decl)
-                                                           : std::vector<std::int32_t>{};
+    const std::vector<std::int32_t> damaged = last_error.code() == data::error::kInvalidDataFile
+                                                  ? damaged_records(fs, decl)
+                                                  : std::vector<std::int32_t>{};
     if (!damaged.empty()) {
       const char* them = damaged.size() == 1 ? "it" : "them";
       what = data::describe_numbers(damaged) + (damaged.size() == 1 ? " is" : " are") +

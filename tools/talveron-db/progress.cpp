@@ -34,9 +34,7 @@ Progress::Progress() = default;
 Progress::Progress(std::ostream& terminal, Clock clock)
     : terminal_(&terminal), clock_(std::move(clock)), start_(clock_()) {}
 
-Progress::~Progress() {
-  erase();
-}
+Progress::~Progress() { erase(); }
 
 void Progress::step(std::string_view label, std::int64_t total) {
   label_ = label;

@@ -32,9 +32,7 @@ RecordCsv::RecordCsv(std::ostream& out, const FileColumns& columns) : out_(out),
   rows_.append_header(text_);
 }
 
-RecordCsv::~RecordCsv() {
-  flush();
-}
+RecordCsv::~RecordCsv() { flush(); }
 
 void RecordCsv::row(const data::KeyedFile& file) {
   rows_.append_row(text_, file.record());

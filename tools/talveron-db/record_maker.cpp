@@ -241,8 +241,7 @@ class RecordMaker {
 
 }  // namespace
 
-void Warnings::add(const std::string& place, const std::string& what,
-                   const std::string& as_error) {
+void Warnings::add(const std::string& place, const std::string& what, const std::string& as_error) {
   if (strict_) throw ToolError(place + ": " + (as_error.empty() ? what : as_error));
   progress_.erase();
   err_ << "talveron-db: " << place << ": warning: " << what << '\n';

@@ -31,11 +31,11 @@ class File {
 };
 
 enum class OpenMode {
-  kReadOnly,        // an existing file, for reading
-  kReadWrite,       // an existing file, for reading and writing
-  kCreateTruncate,  // a new or emptied file, for reading and writing
-  kCreateExclusive, // a new file, for reading and writing: EEXIST when the name is taken by
-                    // anything (a file, a directory, a link, which is never followed)
+  kReadOnly,         // an existing file, for reading
+  kReadWrite,        // an existing file, for reading and writing
+  kCreateTruncate,   // a new or emptied file, for reading and writing
+  kCreateExclusive,  // a new file, for reading and writing: EEXIST when the name is taken by
+                     // anything (a file, a directory, a link, which is never followed)
 };
 
 enum class LockKind { kShared, kExclusive };

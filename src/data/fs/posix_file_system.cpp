@@ -24,8 +24,8 @@ class PosixFile : public File {
   Result<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
     std::size_t done = 0;
     while (done < out.size()) {
-      ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
-                          static_cast<off_t>(offset + done));
+      ssize_t n =
+          ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) continue;
         return {done, failure("reading")};
@@ -39,8 +39,8 @@ class PosixFile : public File {
   Status write_at(std::uint64_t offset, std::span<const std::uint8_t> data) override {
     std::size_t done = 0;
     while (done < data.size()) {
-      ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
-                           static_cast<off_t>(offset + done));
+      ssize_t n =
+          ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) continue;
         return failure("writing");
@@ -71,7 +71,9 @@ class PosixFile : public File {
   }
 
  private:
-  Status failure(const char* operation) const { return Status::from_errno(errno, operation, name_); }
+  Status failure(const char* operation) const {
+    return Status::from_errno(errno, operation, name_);
+  }
 
   int fd_;
   std::string name_;
@@ -174,8 +176,7 @@ Status PosixFileSystem::remove(const std::string& name) {
   return sync_directory();
 }
 
-Result<std::unique_ptr<FileLock>> PosixFileSystem::lock(const std::string& name,
-                                                        LockKind kind) {
+Result<std::unique_ptr<FileLock>> PosixFileSystem::lock(const std::string& name, LockKind kind) {
   if (!is_bare_name(name)) return {nullptr, Status::from_errno(EINVAL, "locking", name)};
   // A lock file that may only be read still takes both kinds of lock: flock() asks nothing of
   // the open mode.

@@ -189,7 +189,7 @@ Status EntrySorter::write_staged(std::size_t bytes) {
 // Readies a merge of runs [first, first + run_count), each read through a slice of
 // slice_entries entries of the buffer.
 Status EntrySorter::start_merge(std::size_t first, std::size_t run_count,
-                                  std::size_t slice_entries) {
+                                std::size_t slice_entries) {
   cursors_.clear();
   heap_.clear();
   top_pending_ = false;
@@ -221,7 +221,8 @@ Status EntrySorter::load(RunCursor& cursor) {
   auto got = run_file_->read_at(cursor.offset, {cursor.slice, bytes});
   if (!got.ok()) return got.status;
   if (got.value != bytes) {
-    return Status(error::kIoError, "reading " + run_name_ + ": the run file lost what was written to it");
+    return Status(error::kIoError,
+                  "reading " + run_name_ + ": the run file lost what was written to it");
   }
   cursor.offset += bytes;
   cursor.remaining -= count;

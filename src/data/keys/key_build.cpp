@@ -275,9 +275,8 @@ Status KeySetBuilder::write_key_file(int key, File& file, const KeyFileHeader& h
   return writer.finish();
 }
 
-Status KeySetBuilder::compare_key(int key, KeyTree& tree,
-                                  std::vector<std::string>& tree_problems,
-                                     KeyComparison& result) {
+Status KeySetBuilder::compare_key(int key, KeyTree& tree, std::vector<std::string>& tree_problems,
+                                  KeyComparison& result) {
   result = {};
   EntrySorter& sorter = *sorters_[key];
   Status failure = sorter.finish();

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "data/declarations.h"
-#include "data/keys/entry_sorter.h"
 #include "data/errors.h"
 #include "data/fs/file_system.h"
+#include "data/keys/entry_sorter.h"
 #include "data/keys/key_file.h"
 #include "data/keys/key_page.h"
 #include "data/keys/key_tree.h"

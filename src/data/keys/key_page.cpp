@@ -22,8 +22,8 @@ int branch_capacity(int page_size, int key_size) {
 
 bool page_size_fits(int page_size, int key_size, int entry_size) {
   bool power_of_two = page_size > 0 && (page_size & (page_size - 1)) == 0;
-  return power_of_two && page_size >= kMinPageSize && page_size <= kMaxPageSize &&
-         key_size > 4 && entry_size >= key_size && leaf_capacity(page_size, entry_size) >= 3 &&
+  return power_of_two && page_size >= kMinPageSize && page_size <= kMaxPageSize && key_size > 4 &&
+         entry_size >= key_size && leaf_capacity(page_size, entry_size) >= 3 &&
          branch_capacity(page_size, key_size) >= 3;
 }
 

@@ -85,17 +85,17 @@ class KeyTree {
   Status allocate(Update& u, std::uint32_t& page_no, std::uint8_t*& out);
   void release(Update& u, std::uint32_t page_no);
   Status descend(Update& u, const std::uint8_t* entry, PathStep* path, int& depth,
-                    std::uint32_t& leaf_no, const std::uint8_t*& leaf);
+                 std::uint32_t& leaf_no, const std::uint8_t*& leaf);
   Status split_leaf(Update& u, std::uint32_t leaf_no, const std::uint8_t* leaf, int pos,
-                       const std::uint8_t* entry, std::vector<std::uint8_t>& up_separator,
-                       std::uint32_t& up_child);
+                    const std::uint8_t* entry, std::vector<std::uint8_t>& up_separator,
+                    std::uint32_t& up_child);
   Status insert_into_branch(Update& u, std::uint32_t page_no, int level, int index,
-                               std::vector<std::uint8_t>& separator, std::uint32_t& new_child,
-                               bool& split);
+                            std::vector<std::uint8_t>& separator, std::uint32_t& new_child,
+                            bool& split);
   Status rebalance(Update& u, PathStep* path, int depth);
   Status rebalance_leaves(Update& u, std::uint32_t parent_no, int separator_index, bool& merged);
   Status rebalance_branches(Update& u, std::uint32_t parent_no, int level, int separator_index,
-                               bool& merged);
+                            bool& merged);
   void remove_pair(Update& u, std::uint32_t parent_no, int level, int separator_index);
   // kInvalidKeyFile, naming the key file and the page (or what is wrong).
   Status damaged(std::uint32_t page_no) const;

@@ -45,8 +45,7 @@ struct KeyTree::Check {
       leaves.push_back(page_no);
       for (int i = 0; i < page_count(p); ++i) {
         const std::uint8_t* entry = leaf_entry(p, format(), i);
-        within_separators(entry, lo, hi, "an entry of " + page_name(page_no),
-                          "its separators");
+        within_separators(entry, lo, hi, "an entry of " + page_name(page_no), "its separators");
         in_order_after_the_last(entry, page_no);
         ++entries;
         each_entry(entry);

@@ -68,7 +68,7 @@ void KeyTree::release(Update& u, std::uint32_t page_no) {
 }
 
 Status KeyTree::descend(Update& u, const std::uint8_t* entry, PathStep* path, int& depth,
-                           std::uint32_t& leaf_no, const std::uint8_t*& leaf) {
+                        std::uint32_t& leaf_no, const std::uint8_t*& leaf) {
   depth = 0;
   leaf_no = u.meta_.root;
   for (int level = static_cast<int>(u.meta_.height) - 1;; --level) {
@@ -113,7 +113,7 @@ Status KeyTree::insert(Update& u, const std::uint8_t* entry) {
     bool split = false;
     int level = static_cast<int>(u.meta_.height) - 1 - d;
     if (Status e = insert_into_branch(u, path[d].page, level, path[d].child_index, separator_up,
-                                    child_up, split)) {
+                                      child_up, split)) {
       return e;
     }
     if (!split) return {};
@@ -132,8 +132,8 @@ Status KeyTree::insert(Update& u, const std::uint8_t* entry) {
 }
 
 Status KeyTree::split_leaf(Update& u, std::uint32_t leaf_no, const std::uint8_t* leaf, int pos,
-                              const std::uint8_t* entry, std::vector<std::uint8_t>& up_separator,
-                              std::uint32_t& up_child) {
+                           const std::uint8_t* entry, std::vector<std::uint8_t>& up_separator,
+                           std::uint32_t& up_child) {
   const int e_size = format_.entry_size;
   int count = page_count(leaf);
   std::vector<std::uint8_t> all(std::size_t(count + 1) * e_size);
@@ -163,8 +163,8 @@ Status KeyTree::split_leaf(Update& u, std::uint32_t leaf_no, const std::uint8_t*
 // full, and then hands its own middle separator and new right page back through the same
 // arguments.
 Status KeyTree::insert_into_branch(Update& u, std::uint32_t page_no, int level, int index,
-                                      std::vector<std::uint8_t>& sep, std::uint32_t& new_child,
-                                      bool& split) {
+                                   std::vector<std::uint8_t>& sep, std::uint32_t& new_child,
+                                   bool& split) {
   const int pair = pair_size(format_);
   const std::uint8_t* page;
   if (Status e = read(u, page_no, level, page)) return e;
@@ -240,7 +240,7 @@ Status KeyTree::rebalance(Update& u, PathStep* path, int depth) {
     int separator_index = path[d].child_index > 0 ? path[d].child_index - 1 : 0;
     bool merged = false;
     Status e = level == 0 ? rebalance_leaves(u, path[d].page, separator_index, merged)
-                             : rebalance_branches(u, path[d].page, level, separator_index, merged);
+                          : rebalance_branches(u, path[d].page, level, separator_index, merged);
     if (e) return e;
     if (!merged) return {};
   }
@@ -286,7 +286,7 @@ Status KeyTree::rebalance_leaves(Update& u, std::uint32_t parent_no, int si, boo
 }
 
 Status KeyTree::rebalance_branches(Update& u, std::uint32_t parent_no, int level, int si,
-                                      bool& merged) {
+                                   bool& merged) {
   const int k_size = format_.key_size;
   const int pair = pair_size(format_);
   const std::uint8_t* parent;

@@ -1,7 +1,7 @@
 #include "data/keys/page_cache.h"
 
-#include <cassert>
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "data/errors.h"
@@ -95,8 +95,8 @@ Status PageCache::fetch(std::uint32_t page_no, PageRef& out) {
   Status status = got.status;
   if (got.ok() &&
       (got.value != std::size_t(format_.page_size) || !page_is_sound(f.bytes.get(), format_))) {
-    status = Status(error::kInvalidKeyFile,
-                    name_ + ": page " + std::to_string(page_no) + " is damaged");
+    status =
+        Status(error::kInvalidKeyFile, name_ + ": page " + std::to_string(page_no) + " is damaged");
   }
   if (status.failed()) {
     free_frames_.push_back(frame);

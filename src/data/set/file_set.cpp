@@ -26,13 +26,9 @@ std::string set_base_name(const FileDecl& decl) {
   return std::string(name.substr(0, name.find('.')));
 }
 
-std::string lock_file_name(const FileDecl& decl) {
-  return set_base_name(decl) + ".LOCK";
-}
+std::string lock_file_name(const FileDecl& decl) { return set_base_name(decl) + ".LOCK"; }
 
-std::string journal_file_name(const FileDecl& decl) {
-  return set_base_name(decl) + ".COMMIT";
-}
+std::string journal_file_name(const FileDecl& decl) { return set_base_name(decl) + ".COMMIT"; }
 
 std::vector<std::string> set_file_names(const FileDecl& decl) {
   std::vector<std::string> names{std::string(decl.name)};
@@ -100,7 +96,8 @@ Status Temporaries::commit() {
   if (s.failed() && committed) {
     return Status(s.code(),
                   "the new files are committed; the next program or command that opens them "
-                  "puts them in place (" + s.detail() + ")");
+                  "puts them in place (" +
+                      s.detail() + ")");
   }
   return s;
 }

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "data/set/commit_journal.h"
 #include "data/data_file.h"
 #include "data/declarations.h"
 #include "data/errors.h"
 #include "data/fs/file_system.h"
 #include "data/keys/key_build.h"
+#include "data/set/commit_journal.h"
 
 namespace talveron::data {
 

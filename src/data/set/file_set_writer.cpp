@@ -2,14 +2,15 @@
 // set's lock and put in place by commit() in one step (file_set.h): after a failure or a kill
 // the directory holds the old set or the new one, never a mix.
 
+#include "data/set/file_set_writer.h"
+
 #include <cstring>
 #include <optional>
 
 #include "data/data_file.h"
-#include "data/set/file_set.h"
-#include "data/keys/key_build.h"
-#include "data/set/file_set_writer.h"
 #include "data/keyed_file.h"
+#include "data/keys/key_build.h"
+#include "data/set/file_set.h"
 #include "data/set/set_lock.h"
 
 namespace talveron::data {
@@ -79,10 +80,11 @@ Status FileSetWriter::append(std::string_view record) {
   if (!m.data_file) return Status(error::kFileNotOpen, name + " is not being written");
   if (m.failure) return m.failure;
   if (record.size() != std::size_t(m.decl.record_length)) {
-    return Status(error::kInvalidDataFile, "a record of " + std::to_string(record.size()) +
-                                               " bytes for " + name);
+    return Status(error::kInvalidDataFile,
+                  "a record of " + std::to_string(record.size()) + " bytes for " + name);
   }
-  if (m.appended == 0x7FFFFFFF) return Status(error::kDiskFull, name + " has no record number left");
+  if (m.appended == 0x7FFFFFFF)
+    return Status(error::kDiskFull, name + " has no record number left");
   m.failure = m.key_entries->add(record.data(), m.appended + 1);
   if (m.failure) return m.failure;
   ++m.appended;
@@ -108,8 +110,8 @@ Status FileSetWriter::commit() {
     if (!m.failure) m.failure = m.data_file->sync();
   }
   if (!m.failure) {
-    m.failure = write_key_temporaries(m.decl, *m.key_entries, m.options.page_size, m.stamp,
-                                      *m.temporaries);
+    m.failure =
+        write_key_temporaries(m.decl, *m.key_entries, m.options.page_size, m.stamp, *m.temporaries);
   }
   if (m.failure) return m.failure;
   m.data_file.reset();

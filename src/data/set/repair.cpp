@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "data/byte_order.h"
-#include "data/set/commit_journal.h"
 #include "data/data_file.h"
-#include "data/keys/entry_sorter.h"
 #include "data/errors.h"
-#include "data/set/file_set.h"
+#include "data/keys/entry_sorter.h"
 #include "data/keys/key_build.h"
 #include "data/keys/key_file.h"
 #include "data/keys/key_page.h"
 #include "data/layout_signature.h"
+#include "data/set/commit_journal.h"
+#include "data/set/file_set.h"
 #include "data/set/set_lock.h"
 
 namespace talveron::data {
@@ -204,8 +204,9 @@ Status read_data(FileSystem& fs, const FileDecl& decl, DataView& view,
     if (Status s = view.file.open_slots_only(fs, name)) {
       if (s.code() != error::kInvalidDataFile) return s;
       return Status(error::kInvalidDataFile,
-                    name + ": not a data file of this program, so repair leaves it alone (move "
-                           "it away to make it anew from the key files)");
+                    name +
+                        ": not a data file of this program, so repair leaves it alone (move "
+                        "it away to make it anew from the key files)");
     }
     notes.push_back("its header is damaged; its records were read without it");
   } else if (opened) {
@@ -267,8 +268,7 @@ class RepairedSet {
 // Takes the set's lock for writing. A damaged journal does not stop a repair: the commit it
 // recorded is given up, and its temporaries go as leftovers; whatever it had renamed already
 // is read like any other file.
-Status lock_for_repair(FileSystem& fs, const FileDecl& decl, SetLock& lock,
-                       RepairReport& report) {
+Status lock_for_repair(FileSystem& fs, const FileDecl& decl, SetLock& lock, RepairReport& report) {
   Status locked = lock.acquire(fs, decl, SetAccess::kWrite);
   if (locked.code() == error::kInvalidDataFile) {
     fs.remove(journal_file_name(decl));
@@ -318,9 +318,9 @@ class Restorer {
 // Writes the repaired data file and its keys as temporaries and puts them in place: every slot
 // as the data file has it, damaged and missing ones from the copies, deleted where no copy holds
 // a record, so that record numbers stay as they were.
-Status write_repaired_set(FileSystem& fs, const FileDecl& decl, DataView& data,
-                          Restorer& restorer, std::int32_t highest, const Options& options,
-                          RepairReport& report, Temporaries& temporaries) {
+Status write_repaired_set(FileSystem& fs, const FileDecl& decl, DataView& data, Restorer& restorer,
+                          std::int32_t highest, const Options& options, RepairReport& report,
+                          Temporaries& temporaries) {
   KeySetBuilder keys(fs, decl, options.sort_memory / 2, unique_scratch_suffix());
   const std::uint64_t stamp = new_stamp();
   std::unique_ptr<File> file;
@@ -368,8 +368,8 @@ Status repair_file_set(FileSystem& fs, const FileDecl& decl, RepairReport& repor
   }
   if (Status e = copies.finish()) return e;
   if (!data.present && copies.empty()) {
-    return Status(error::kFileNotFound, "no copy of any record of " + std::string(decl.name) +
-                                            " was found");
+    return Status(error::kFileNotFound,
+                  "no copy of any record of " + std::string(decl.name) + " was found");
   }
   const std::int32_t highest =
       std::max({data.slot_count, data.state.slots, copies.highest(), std::int32_t{0}});

@@ -19,8 +19,8 @@ namespace talveron::data {
 inline constexpr std::size_t kRestoredNamed = 20;
 
 struct RepairReport {
-  std::int64_t records = 0;           // live records in the repaired set
-  std::int64_t restored = 0;          // records taken from the key files
+  std::int64_t records = 0;   // live records in the repaired set
+  std::int64_t restored = 0;  // records taken from the key files
   // The first kRestoredNamed of them, each as "record 7 restored from TALVERON.CITYKEY".
   std::vector<std::string> restored_lines;
   std::vector<std::int32_t> lost;     // records that no intact copy holds

@@ -1,7 +1,7 @@
 #include "data/set/set_lock.h"
 
-#include "data/set/commit_journal.h"
 #include "data/errors.h"
+#include "data/set/commit_journal.h"
 #include "data/set/file_set.h"
 
 namespace talveron::data {

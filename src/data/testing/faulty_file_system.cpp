@@ -92,8 +92,7 @@ Status FaultyFileSystem::remove(const std::string& name) {
   return inner_.remove(name);
 }
 
-Result<std::unique_ptr<FileLock>> FaultyFileSystem::lock(const std::string& name,
-                                                         LockKind kind) {
+Result<std::unique_ptr<FileLock>> FaultyFileSystem::lock(const std::string& name, LockKind kind) {
   if (int e = state_->next_call(false)) return {nullptr, Status::from_errno(e, "locking", name)};
   return inner_.lock(name, kind);
 }

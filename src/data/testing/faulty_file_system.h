@@ -40,14 +40,14 @@ class FaultyFileSystem : public FileSystem {
   // Forgets any armed fault and a full disk, and starts counting from zero again.
   void reset();
 
-  std::int64_t calls() const;     // calls since the last arming or reset
-  bool fault_happened() const;    // whether the armed call was reached
+  std::int64_t calls() const;   // calls since the last arming or reset
+  bool fault_happened() const;  // whether the armed call was reached
 
   // Shared with the files this file system opened, which may outlive an arming.
   struct State {
     std::int64_t calls = 0;
     std::int64_t target = 0;  // 0: nothing armed
-    int error = 0;  // the errno value a fault fails with
+    int error = 0;            // the errno value a fault fails with
     bool crash = false;
     bool writes_only = false;  // from the target on, the calls that change the disk fail
     bool full = false;

@@ -109,8 +109,7 @@ Status MemoryFileSystem::remove(const std::string& name) {
   return {};
 }
 
-Result<std::unique_ptr<FileLock>> MemoryFileSystem::lock(const std::string& name,
-                                                         LockKind kind) {
+Result<std::unique_ptr<FileLock>> MemoryFileSystem::lock(const std::string& name, LockKind kind) {
   if (files_.count(name) == 0) {
     if (directory_read_only_) return {nullptr, Status::from_errno(EACCES, "opening", name)};
     files_.emplace(name, std::make_shared<Node>());

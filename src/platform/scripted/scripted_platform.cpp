@@ -16,8 +16,7 @@ void ManualClock::advance_to(std::int64_t monotonic_ms) {
 }
 
 void ManualClock::set_time_of_day(int hours, int minutes, int seconds, int hundredths) {
-  const std::int64_t wanted =
-      ((hours * 60LL + minutes) * 60 + seconds) * 1000 + hundredths * 10LL;
+  const std::int64_t wanted = ((hours * 60LL + minutes) * 60 + seconds) * 1000 + hundredths * 10LL;
   day_offset_ms_ = wanted - now_ms_;
 }
 

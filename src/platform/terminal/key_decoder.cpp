@@ -34,9 +34,7 @@ Token token(Token::Kind kind, std::size_t length) {
   t.length = length;
   return t;
 }
-Token nothing(std::size_t length) {
-  return token(Token::Kind::kNothing, length);
-}
+Token nothing(std::size_t length) { return token(Token::Kind::kNothing, length); }
 Token unfinished(std::int64_t timeout_ms) {
   Token t;
   t.incomplete = true;
@@ -52,9 +50,7 @@ Token pressed(std::size_t length, NamedKey named, int mods) {
   return pressed(length, KeyPress{named, 0, mods});
 }
 
-unsigned char at(std::string_view b, std::size_t i) {
-  return static_cast<unsigned char>(b[i]);
-}
+unsigned char at(std::string_view b, std::size_t i) { return static_cast<unsigned char>(b[i]); }
 
 // Numeric parameters of a CSI or SS3 sequence: up to 4, each with up to 3 colon-separated
 // parts. An omitted number is 0.
@@ -412,9 +408,7 @@ void KeyDecoder::feed(std::string_view bytes, std::int64_t now_ms) {
   last_feed_ms_ = now_ms;
 }
 
-std::string_view KeyDecoder::pending() const {
-  return std::string_view(buffer_).substr(start_);
-}
+std::string_view KeyDecoder::pending() const { return std::string_view(buffer_).substr(start_); }
 
 void KeyDecoder::consume(std::size_t length) {
   start_ += length;

@@ -74,12 +74,8 @@ int named_code(NamedKey key, int mods) {
   return v.plain;
 }
 
-bool is_letter(char32_t ch) {
-  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
-}
-char32_t upper(char32_t ch) {
-  return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch;
-}
+bool is_letter(char32_t ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+char32_t upper(char32_t ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
 
 // Ctrl with a character: the letters, [ \ ], and the keys of the PC's other Ctrl codes (2 or @,
 // 6 or ^, minus or underscore). Ctrl+S and Ctrl+X stand in for Ctrl+Enter and Ctrl+Esc.

@@ -39,9 +39,7 @@ inline constexpr std::array<Rgb, 16> kCgaRgb = {{
 constexpr int ansi_from_pc(int pc) {
   return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2) | (pc & 8);
 }
-constexpr int pc_from_ansi(int ansi) {
-  return ansi_from_pc(ansi);
-}
+constexpr int pc_from_ansi(int ansi) { return ansi_from_pc(ansi); }
 
 // The PC colour with exactly this CGA value; none for any other value.
 constexpr std::optional<int> pc_from_rgb(Rgb rgb) {
@@ -51,15 +49,9 @@ constexpr std::optional<int> pc_from_rgb(Rgb rgb) {
 }
 
 // Attribute byte fields: bits 0-3 foreground, bits 4-6 background, bit 7 blink.
-constexpr int foreground(std::uint8_t attr) {
-  return attr & 0x0F;
-}
-constexpr int background(std::uint8_t attr) {
-  return (attr >> 4) & 0x07;
-}
-constexpr bool blinks(std::uint8_t attr) {
-  return (attr & 0x80) != 0;
-}
+constexpr int foreground(std::uint8_t attr) { return attr & 0x0F; }
+constexpr int background(std::uint8_t attr) { return (attr >> 4) & 0x07; }
+constexpr bool blinks(std::uint8_t attr) { return (attr & 0x80) != 0; }
 constexpr std::uint8_t make_attr(int fg, int bg, bool blink) {
   return static_cast<std::uint8_t>((fg & 0x0F) | ((bg & 0x07) << 4) | (blink ? 0x80 : 0));
 }

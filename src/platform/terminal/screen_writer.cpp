@@ -101,9 +101,7 @@ void ScreenWriter::invalidate() {
   sgr_.reset();
 }
 
-bool ScreenWriter::fits() const {
-  return rows_ >= kFewestRows && cols_ >= kCols;
-}
+bool ScreenWriter::fits() const { return rows_ >= kFewestRows && cols_ >= kCols; }
 
 std::string ScreenWriter::present(const platform::Frame& frame, const platform::Cursor& cursor) {
   wanted_ = frame;

@@ -160,8 +160,6 @@ void TerminalPlatform::end_if_asked() {
   if (ending_key_ != 0) throw platform::ProgramExit{128 + SIGINT, SIGINT};
 }
 
-bool TerminalPlatform::key_ready() const {
-  return writer_.fits() && !keys_.empty();
-}
+bool TerminalPlatform::key_ready() const { return writer_.fits() && !keys_.empty(); }
 
 }  // namespace talveron::terminal

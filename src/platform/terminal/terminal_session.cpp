@@ -94,9 +94,7 @@ TerminalSession::TerminalSession(int in_fd, int out_fd)
   write(kEnterModes);
 }
 
-TerminalSession::~TerminalSession() {
-  signals_.restore_terminal();
-}
+TerminalSession::~TerminalSession() { signals_.restore_terminal(); }
 
 void TerminalSession::use_kitty_keys() {
   key_mode_enter_ = "\x1b[>1u";
@@ -124,8 +122,6 @@ TerminalSize TerminalSession::size() const {
   return {ws.ws_row, ws.ws_col};
 }
 
-void TerminalSession::write(std::string_view bytes) const {
-  write_fd(out_fd_, bytes);
-}
+void TerminalSession::write(std::string_view bytes) const { write_fd(out_fd_, bytes); }
 
 }  // namespace talveron::terminal

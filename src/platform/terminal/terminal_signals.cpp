@@ -81,9 +81,7 @@ void die_by(int sig) {
   ::raise(sig);
 }
 
-void on_notice(int sig) {
-  post_notice(sig);
-}
+void on_notice(int sig) { post_notice(sig); }
 
 void on_terminate(int sig) {
   if (state.terminate_signal != 0) {  // asked twice: the program did not get to a keyboard wait
@@ -200,9 +198,7 @@ void SignalHandling::restore_terminal() {
   leave_program_mode();
 }
 
-int SignalHandling::notice_fd() const {
-  return state.pipe_read;
-}
+int SignalHandling::notice_fd() const { return state.pipe_read; }
 
 SignalNotices SignalHandling::take_notices() {
   SignalNotices notices;
