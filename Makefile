@@ -14,7 +14,7 @@ TEST_JOBS := $(shell expr $(JOBS) \* 4)
 FUZZ_TIME := 300
 TEST_FUZZ_TIME := 30
 
-.PHONY: all deps build clang sanitize test fuzz fuzz-build run bench bench-scale screenshots clean
+.PHONY: all deps build clang sanitize test fuzz fuzz-build run bench bench-scale screenshots format tidy clean
 
 all: build
 
@@ -46,6 +46,7 @@ sanitize: deps
 # verdict: the tests passed in both builds, and the executions each fuzz target ran.
 test: build
 	bash scripts/check-includes.sh
+	bash scripts/check-format.sh
 	bash scripts/run-ctest.sh $(BUILD) -j$(TEST_JOBS)
 	@$(MAKE) --no-print-directory sanitize
 	@mkdir -p $(FUZZ_BUILD)
@@ -96,6 +97,14 @@ bench-scale: build
 screenshots: build
 	@rm -f docs/screenshots/*.svg
 	$(BUILD)/talveron-screenshots sample docs/screenshots
+
+# clang-tidy's bug and performance checks (.clang-tidy) over the program, tools and benchmarks.
+tidy: deps
+	bash scripts/tidy.sh
+
+# Every C++ file rewritten as .clang-format says (make test fails while one differs).
+format:
+	bash scripts/check-format.sh --fix
 
 clean:
 	rm -rf $(BUILD)

@@ -80,6 +80,7 @@ double time_ns(const std::function<void()>& op) {
 // The median of count timings; timed(i) runs operation i and returns its time.
 double median_ns(int count, const std::function<double(int)>& timed) {
   std::vector<double> times;
+  times.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) times.push_back(timed(i));
   return median(times);
 }

@@ -7,7 +7,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make libgtest-dev libsqlite3-dev tmux xvfb xterm xdotool clang
-  libclang-rt-dev)
+  clang-format clang-tidy libclang-rt-dev)
 program_only=no
 if [ "${1:-}" = program ]; then
   packages=(cmake ninja-build g++ make)

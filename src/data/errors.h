@@ -115,7 +115,6 @@ class LastError {
  public:
   void clear() { status_ = Status(); }
   void set(Status status) { status_ = std::move(status); }
-  void set(ErrorCode code, std::string detail = {}) { status_ = Status(code, std::move(detail)); }
   bool failed() const { return status_.failed(); }
   ErrorCode code() const { return status_.code(); }
   std::string_view text() const { return status_.text(); }

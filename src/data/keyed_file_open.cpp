@@ -128,8 +128,8 @@ Status KeyedFile::Impl::open_keys(bool stale) {
     }
     if (h.stamp != data.state().stamp) {
       if (!out_of_date) {
-        out_of_date =
-            Status(error::kKeyFileMustBeRebuilt, name + " does not belong to this " + data_name);
+        name += " was made for another " + data_name;
+        out_of_date = Status(error::kKeyFileMustBeRebuilt, name);
       }
       continue;
     }
@@ -344,7 +344,8 @@ void KeyedFile::Impl::check(CheckReport& report) {
       problems.push_back(name + ": entry " + std::to_string(found.first_difference) +
                          " does not match the records");
     }
-    for (const std::string& p : tree_problems) problems.push_back(name + ": " + p);
+    for (const std::string& p : tree_problems)
+      problems.push_back(std::string(name).append(": ") + p);
     if (e) {
       problems.push_back(name + ": " + what_failed(e));
     } else if (found.first_difference == 0 && found.tree_entries != found.record_entries) {

@@ -26,9 +26,12 @@ struct Cell {
 
 // The whole display; rows and columns count from 1 as everywhere in the program.
 struct Frame {
-  std::array<Cell, kRows * kCols> cells{};
-  Cell& at(int row, int col) { return cells[(row - 1) * kCols + (col - 1)]; }
-  const Cell& at(int row, int col) const { return cells[(row - 1) * kCols + (col - 1)]; }
+  std::array<Cell, std::size_t{kRows} * kCols> cells{};
+  Cell& at(int row, int col) { return cells[index(row, col)]; }
+  const Cell& at(int row, int col) const { return cells[index(row, col)]; }
+  static std::size_t index(int row, int col) {
+    return static_cast<std::size_t>(row - 1) * kCols + static_cast<std::size_t>(col - 1);
+  }
   friend bool operator==(const Frame&, const Frame&) = default;
 };
 

@@ -428,7 +428,7 @@ constexpr bool check(const ScreenDef& def) {
       case ItemKind::kMenuField:
         if (!item.group.empty()) definition_error("menu field: cannot repeat");
         if (i + 1 >= static_cast<int>(def.items.size()) ||
-            def.items[static_cast<std::size_t>(i + 1)].kind != ItemKind::kMenuItem) {
+            def.items[static_cast<std::size_t>(i) + 1].kind != ItemKind::kMenuItem) {
           definition_error("menu field: must be followed by its menu items");
         }
         break;

@@ -112,7 +112,7 @@ OpenScreen Screens::open_screen(const ScreenDef& def, Bindings bindings) {
   if (!def.full()) {
     s.has_saved = true;
     s.cursor_before = cursor_;
-    s.saved.reserve(static_cast<std::size_t>(s.height * s.width));
+    s.saved.reserve(static_cast<std::size_t>(s.height) * static_cast<std::size_t>(s.width));
     for (int r = 0; r < s.height; ++r) {
       for (int c = 0; c < s.width; ++c) s.saved.push_back(frame_.at(s.top + r, s.left + c));
     }

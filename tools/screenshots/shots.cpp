@@ -69,7 +69,8 @@ std::vector<std::vector<std::string>> csv_rows(const fs::path& path, std::size_t
       throw std::runtime_error(path.string() + ":" + std::to_string(row.line) + ": too few fields");
     }
     if (!std::exchange(header, false))
-      rows.emplace_back(row.fields.begin(), row.fields.begin() + columns);
+      rows.emplace_back(row.fields.begin(),
+                        row.fields.begin() + static_cast<std::ptrdiff_t>(columns));
   }
   return rows;
 }

@@ -58,6 +58,8 @@ std::vector<std::uint8_t> encode_key_header(const KeyFileHeader& header) {
   store_u32(p + kFlagsAt, header.unique ? 1 : 0);
   std::size_t length = std::min<std::size_t>(header.signature.size(), kMaxSignature);
   store_u32(p + kSignatureLengthAt, static_cast<std::uint32_t>(length));
+  // The signature is bytes of a known length, not a string: no terminator belongs after it.
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
   std::memcpy(p + kSignatureAt, header.signature.data(), length);
   store_u32(p + kCrcAt, crc32c({p, kCrcAt}));
   return bytes;

@@ -15,6 +15,7 @@
 // reading in key order needs no read of the data file: E = K + R. A separator is a key.
 // Separator i of a branch lies between child i and child i+1.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -68,17 +69,17 @@ inline void set_page_count(std::uint8_t* p, int count) {
 inline void set_page_link(std::uint8_t* p, std::uint32_t link) { store_u32(p + 8, link); }
 
 inline std::uint8_t* leaf_entry(std::uint8_t* p, const PageFormat& f, int i) {
-  return p + kPageHeaderSize + i * f.entry_size;
+  return p + kPageHeaderSize + std::ptrdiff_t{i} * f.entry_size;
 }
 inline const std::uint8_t* leaf_entry(const std::uint8_t* p, const PageFormat& f, int i) {
-  return p + kPageHeaderSize + i * f.entry_size;
+  return p + kPageHeaderSize + std::ptrdiff_t{i} * f.entry_size;
 }
 inline int pair_size(const PageFormat& f) { return f.key_size + 4; }
 inline const std::uint8_t* separator(const std::uint8_t* p, const PageFormat& f, int i) {
-  return p + kPageHeaderSize + i * pair_size(f);
+  return p + kPageHeaderSize + std::ptrdiff_t{i} * pair_size(f);
 }
 inline std::uint8_t* separator(std::uint8_t* p, const PageFormat& f, int i) {
-  return p + kPageHeaderSize + i * pair_size(f);
+  return p + kPageHeaderSize + std::ptrdiff_t{i} * pair_size(f);
 }
 inline std::uint32_t child(const std::uint8_t* p, const PageFormat& f, int i) {
   return i == 0 ? page_link(p) : load_u32(separator(p, f, i - 1) + f.key_size);
