@@ -10,6 +10,10 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 # the program in tmux, which would leave the processors idle at one test each. Every test has a
 # timeout of its own (tests/timeouts.cmake).
 TEST_JOBS := $(shell expr $(JOBS) \* 4)
+# What ninja is told while it builds: under `make test`, --quiet where ninja takes it (1.11 and
+# later), so that its output is what went wrong, not a line per file; elsewhere nothing.
+NINJA_QUIET := $(shell ninja --version 2>/dev/null | awk -F. '$$1 > 1 || ($$1 == 1 && $$2 >= 11) { print "--quiet" }')
+BUILD_FLAGS :=
 # Seconds each fuzz target runs: `make fuzz` runs them long, `make test` briefly.
 FUZZ_TIME := 300
 TEST_FUZZ_TIME := 30
@@ -23,7 +27,7 @@ deps:
 
 build: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVERON_WERROR=$(WERROR) >/dev/null
-	@cmake --build $(BUILD)
+	@cmake --build $(BUILD) -- $(BUILD_FLAGS)
 
 # Everything built once more with clang, warnings as errors: the second compiler's warnings.
 clang: deps
@@ -37,18 +41,19 @@ clang: deps
 sanitize: deps
 	@CXX=clang++ cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
 	  -DTALVERON_WERROR=$(WERROR) -DTALVERON_SANITIZE=ON -DTALVERON_BENCH=OFF >/dev/null
-	@cmake --build $(SANITIZE_BUILD)
+	@cmake --build $(SANITIZE_BUILD) -- $(BUILD_FLAGS)
 	bash scripts/run-ctest.sh $(SANITIZE_BUILD) -j$(TEST_JOBS)
 
 # The include direction check first, as it fails in a moment (ctest also runs it). Each ctest run
 # shows the tests that did not pass and the totals, its whole log in the build directory. The
 # fuzz targets' output goes to a log (its end is shown when one fails); the last line is the
 # verdict: the tests passed in both builds, and the executions each fuzz target ran.
+test: BUILD_FLAGS := $(NINJA_QUIET)
 test: build
 	bash scripts/check-includes.sh
 	bash scripts/check-format.sh
 	bash scripts/run-ctest.sh $(BUILD) -j$(TEST_JOBS)
-	@$(MAKE) --no-print-directory sanitize
+	@$(MAKE) --no-print-directory sanitize BUILD_FLAGS=$(BUILD_FLAGS)
 	@mkdir -p $(FUZZ_BUILD)
 	@echo "fuzz targets, $(TEST_FUZZ_TIME) s each: output in $(FUZZ_BUILD)/fuzz.log"
 	@$(MAKE) --no-print-directory fuzz FUZZ_TIME=$(TEST_FUZZ_TIME) >$(FUZZ_BUILD)/fuzz.log 2>&1 || \
@@ -65,7 +70,7 @@ fuzz: fuzz-build
 
 fuzz-build: deps
 	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DTALVERON_FUZZ=ON >/dev/null
-	@cmake --build $(FUZZ_BUILD)
+	@cmake --build $(FUZZ_BUILD) -- $(BUILD_FLAGS)
 
 # $(call run_fuzz,NAME,OPTIONS): NAME_fuzz with tests/fuzz/NAME_seeds.
 define run_fuzz

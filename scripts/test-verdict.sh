@@ -3,9 +3,8 @@
 #
 #   bash scripts/test-verdict.sh CTEST_LOG SANITIZED_CTEST_LOG FUZZ_LOG
 #
-# Prints, for instance:
-#   make test: 401 tests passed, 401 under the sanitizers; fuzz executions: decoder 1064356,
-#   csv 121573, file_layer 12732
+# Prints, within 80 columns, for instance:
+#   passed: 493 tests, 493 sanitized; fuzz: decoder 1.2M, csv 144k, file_layer 16k
 set -euo pipefail
 plain=${1:?usage: test-verdict.sh CTEST_LOG SANITIZED_CTEST_LOG FUZZ_LOG}
 sanitized=${2:?}
@@ -14,11 +13,17 @@ fuzz=${3:?}
 # "100% tests passed, 0 tests failed out of 401" -> 401
 passed() { sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$1" | tail -n 1; }
 
-# Each target's "stat::number_of_executed_units: N", in the order they ran; the targets are
-# named by the "NAME_fuzz" that started them.
+# Each target's "stat::number_of_executed_units: N", in the order they ran, rounded to two
+# figures (1190393 -> 1.2M, 16425 -> 16k); the targets are named by the "NAME_fuzz" that
+# started them.
 executions=$(awk '
+  function short(n) {
+    if (n >= 1000000) return sprintf("%.2gM", n / 1000000)
+    if (n >= 1000) return sprintf("%dk", n / 1000)
+    return n
+  }
   /_fuzz / && match($0, /[a-z_]+_fuzz /) { name = substr($0, RSTART, RLENGTH - 6); sub(/.*\//, "", name) }
-  /^stat::number_of_executed_units:/ { printf "%s%s %s", sep, name, $2; sep = ", " }
+  /^stat::number_of_executed_units:/ { printf "%s%s %s", sep, name, short($2); sep = ", " }
 ' "$fuzz")
 
-echo "make test: $(passed "$plain") tests passed, $(passed "$sanitized") under the sanitizers; fuzz executions: ${executions:-none}"
+echo "passed: $(passed "$plain") tests, $(passed "$sanitized") sanitized; fuzz: ${executions:-none}"

@@ -59,7 +59,7 @@ void g_openfiles(context::ProgramContext& ctx) {
 }
 
 void g_openfiles2(context::ProgramContext& ctx, data::KeyedFile& file) {
-  screen::Screens& s = ctx.screens;
+  screen::Screens& screens = ctx.screens;
   const std::string name = text::clip(text::fit(file.declared_name(), 64));
 
   file.open();
@@ -67,16 +67,16 @@ void g_openfiles2(context::ProgramContext& ctx, data::KeyedFile& file) {
 
   const data::ErrorCode code = ctx.last_error.code();
   if (code == data::error::kKeyFileMustBeRebuilt) {
-    s.set_hue(0, 7);
-    s.show(25, 1, text::center(text::concat({"REBUILDING KEY FILES FOR ", name}), 80));
-    s.flush();  // seen while a large file is rebuilt
+    screens.set_hue(0, 7);
+    screens.show(25, 1, text::center(text::concat({"REBUILDING KEY FILES FOR ", name}), 80));
+    screens.flush();  // seen while a large file is rebuilt
     file.build();
     if (ctx.last_error.failed()) {
       stop_for_good(ctx, failure("Cannot Build", name, ctx.last_error.text()),
                     ctx.last_error.status(), name);
     }
-    s.set_hue(7, 0);
-    s.blank(25, 1, 1, 80);
+    screens.set_hue(7, 0);
+    screens.blank(25, 1, 1, 80);
   } else if (code == data::error::kFileNotFound) {
     file.create();
     if (ctx.last_error.failed()) {

@@ -33,16 +33,16 @@ constexpr ItemId kMessage = text_field(kStopWindow, "message");
 
 void stop(ProgramContext& ctx, std::string_view message, std::string_view detail,
           std::string_view hint) {
-  Screens& s = ctx.screens;
-  const int saved_keycode = s.keycode();
+  Screens& screens = ctx.screens;
+  const int saved_keycode = screens.keycode();
   const std::string quoted = text::fit(text::concat({"'", message, "'"}), kMessageWidth);
   {
-    OpenScreen stop_window = s.open_screen(kStopWindow);
-    s.hide_cursor();
-    s.write(kMessage, text::center(quoted, kMessageWidth));
+    OpenScreen stop_window = screens.open_screen(kStopWindow);
+    screens.hide_cursor();
+    screens.write(kMessage, text::center(quoted, kMessageWidth));
     for (;;) {
-      s.ask();
-      const int key = s.keycode();
+      screens.ask();
+      const int key = screens.keycode();
       if (key == keys::kEsc || key == keys::kCtrlEsc || key == keys::kCtrlQ) {
         std::string farewell = "talveron: " + std::string(message) + "\n";
         for (std::string_view more : {detail, hint}) {
@@ -51,10 +51,10 @@ void stop(ProgramContext& ctx, std::string_view message, std::string_view detail
         throw platform::ProgramExit{0, 0, farewell};
       }
       if (key == keys::kEnter || key == keys::kCtrlEnter) break;
-      s.beep();
+      screens.beep();
     }
   }
-  s.set_keycode(saved_keycode);
+  screens.set_keycode(saved_keycode);
 }
 
 }  // namespace talveron::context

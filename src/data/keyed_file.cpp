@@ -266,92 +266,95 @@ Status KeyedFile::skip(int count) {
 // EOF and BOF leave the last error alone: callers test the error of the NEXT before them.
 // A lookahead that cannot read says "end", so that a reading loop stops.
 bool KeyedFile::eof() const {
-  Impl& m = *impl_;
-  if (!m.open || !m.keys_usable || m.order < 0) return true;
-  KeyTree::Spot probe = m.spot;
-  Result<bool> found = m.keys[m.order].tree->find_next(m.lo.data(), probe, m.scratch.data());
+  Impl& impl = *impl_;
+  if (!impl.open || !impl.keys_usable || impl.order < 0) return true;
+  KeyTree::Spot probe = impl.spot;
+  Result<bool> found =
+      impl.keys[impl.order].tree->find_next(impl.lo.data(), probe, impl.scratch.data());
   return !found.ok() || !found.value;
 }
 
 bool KeyedFile::bof() const {
-  Impl& m = *impl_;
-  if (!m.open || !m.keys_usable || m.order < 0) return true;
-  KeyTree::Spot probe = m.spot;
-  Result<bool> found = m.keys[m.order].tree->find_prev(m.hi.data(), probe, m.scratch.data());
+  Impl& impl = *impl_;
+  if (!impl.open || !impl.keys_usable || impl.order < 0) return true;
+  KeyTree::Spot probe = impl.spot;
+  Result<bool> found =
+      impl.keys[impl.order].tree->find_prev(impl.hi.data(), probe, impl.scratch.data());
   return !found.ok() || !found.value;
 }
 
 std::int32_t KeyedFile::pointer() const { return impl_->current; }
 
 Status KeyedFile::get(std::int32_t record_number) {
-  Impl& m = *impl_;
-  const bool ready = m.start();
-  m.current = 0;  // until the record is read
-  if (!ready) return m.last_error.status();
-  if (m.in_doubt && m.in_doubt->number == record_number) {
+  Impl& impl = *impl_;
+  const bool ready = impl.start();
+  impl.current = 0;  // until the record is read
+  if (!ready) return impl.last_error.status();
+  if (impl.in_doubt && impl.in_doubt->number == record_number) {
     // The slot may hold anything until it is put back; the record is what the keys show.
-    if (m.in_doubt->was != Impl::SlotInDoubt::Was::kLive) {
-      return m.finish(Status(error::kRecordNotFound));
+    if (impl.in_doubt->was != Impl::SlotInDoubt::Was::kLive) {
+      return impl.finish(Status(error::kRecordNotFound));
     }
-    std::memcpy(m.buffer.data(), m.in_doubt->record.data(), m.buffer.size());
-    m.current = record_number;
-    if (m.keys_usable) m.place_on_record(m.buffer.data(), record_number);
+    std::memcpy(impl.buffer.data(), impl.in_doubt->record.data(), impl.buffer.size());
+    impl.current = record_number;
+    if (impl.keys_usable) impl.place_on_record(impl.buffer.data(), record_number);
     return {};
   }
-  if (record_number < 1 || record_number > m.data.slot_count()) {
-    return m.finish(Status(error::kRecordNotFound));
+  if (record_number < 1 || record_number > impl.data.slot_count()) {
+    return impl.finish(Status(error::kRecordNotFound));
   }
-  char* record = m.record_scratch.data();
+  char* record = impl.record_scratch.data();
   SlotState state;
-  if (Status e = m.data.read_slot(record_number, state, record)) return m.finish(std::move(e));
+  if (Status e = impl.data.read_slot(record_number, state, record))
+    return impl.finish(std::move(e));
   if (state == SlotState::kDamaged) {
-    return m.finish(Status(
+    return impl.finish(Status(
         error::kInvalidDataFile,
-        std::string(m.decl.name) + ": record " + std::to_string(record_number) + " is damaged"));
+        std::string(impl.decl.name) + ": record " + std::to_string(record_number) + " is damaged"));
   }
-  if (state != SlotState::kLive) return m.finish(Status(error::kRecordNotFound));
-  std::memcpy(m.buffer.data(), record, m.buffer.size());
-  m.current = record_number;
-  if (m.keys_usable) m.place_on_record(record, record_number);
+  if (state != SlotState::kLive) return impl.finish(Status(error::kRecordNotFound));
+  std::memcpy(impl.buffer.data(), record, impl.buffer.size());
+  impl.current = record_number;
+  if (impl.keys_usable) impl.place_on_record(record, record_number);
   return {};
 }
 
 Status KeyedFile::get_by_key(int key) {
-  Impl& m = *impl_;
-  const bool ready = m.start_keys(key);
-  m.current = 0;  // until the record is read
-  if (!ready) return m.last_error.status();
-  int length = key_length(m.decl, key);
-  std::vector<std::uint8_t> bound(m.key_size(key), 0), found_entry(m.entry_size(key));
-  fold_key_value(m.decl, key, m.buffer.data(), bound.data());
+  Impl& impl = *impl_;
+  const bool ready = impl.start_keys(key);
+  impl.current = 0;  // until the record is read
+  if (!ready) return impl.last_error.status();
+  int length = key_length(impl.decl, key);
+  std::vector<std::uint8_t> bound(impl.key_size(key), 0), found_entry(impl.entry_size(key));
+  fold_key_value(impl.decl, key, impl.buffer.data(), bound.data());
   KeyTree::Spot probe;
-  Result<bool> found = m.keys[key].tree->find_next(bound.data(), probe, found_entry.data());
-  if (!found.ok()) return m.finish(found.status);
+  Result<bool> found = impl.keys[key].tree->find_next(bound.data(), probe, found_entry.data());
+  if (!found.ok()) return impl.finish(found.status);
   if (!found.value || std::memcmp(bound.data(), found_entry.data(), length) != 0) {
-    return m.finish(Status(error::kRecordNotFound));
+    return impl.finish(Status(error::kRecordNotFound));
   }
-  const char* record = reinterpret_cast<const char*>(found_entry.data() + m.key_size(key));
-  std::memcpy(m.buffer.data(), record, m.buffer.size());
-  m.current = static_cast<std::int32_t>(load_be32(found_entry.data() + length));
-  if (m.order == key) m.place_on_entry(found_entry.data(), probe);
-  else m.place_on_record(record, m.current);
+  const char* record = reinterpret_cast<const char*>(found_entry.data() + impl.key_size(key));
+  std::memcpy(impl.buffer.data(), record, impl.buffer.size());
+  impl.current = static_cast<std::int32_t>(load_be32(found_entry.data() + length));
+  if (impl.order == key) impl.place_on_entry(found_entry.data(), probe);
+  else impl.place_on_record(record, impl.current);
   return {};
 }
 
 Status KeyedFile::cache(int key, double fraction) {
-  Impl& m = *impl_;
-  if (!m.start_keys(key)) return m.last_error.status();
-  KeyTree& tree = *m.keys[key].tree;
+  Impl& impl = *impl_;
+  if (!impl.start_keys(key)) return impl.last_error.status();
+  KeyTree& tree = *impl.keys[key].tree;
   double wanted = std::ceil(std::clamp(fraction, 0.0, 1.0) * tree.meta().page_count);
   int pages = static_cast<int>(std::min<double>(wanted, kMaxCachePages));
-  tree.cache().set_capacity(std::max(m.options.cache_pages, pages));
+  tree.cache().set_capacity(std::max(impl.options.cache_pages, pages));
   return {};
 }
 
 Status KeyedFile::release_cache(int key) {
-  Impl& m = *impl_;
-  if (!m.start_keys(key)) return m.last_error.status();
-  m.keys[key].tree->cache().set_capacity(m.options.cache_pages);
+  Impl& impl = *impl_;
+  if (!impl.start_keys(key)) return impl.last_error.status();
+  impl.keys[key].tree->cache().set_capacity(impl.options.cache_pages);
   return {};
 }
 
@@ -370,13 +373,13 @@ Status KeyedFile::Impl::open_for(SetAccess access) {
 }
 
 Status KeyedFile::create() {
-  Impl& m = *impl_;
-  m.last_error.clear();
-  if (!m.decl.create_permitted) {
-    return m.finish(Status(error::kNoCreateAttribute));  // the code says it all
+  Impl& impl = *impl_;
+  impl.last_error.clear();
+  if (!impl.decl.create_permitted) {
+    return impl.finish(Status(error::kNoCreateAttribute));  // the code says it all
   }
-  if (m.open) return m.finish(m.named(error::kFileAlreadyOpen, "is open already"));
-  return m.finish(m.create_files());
+  if (impl.open) return impl.finish(impl.named(error::kFileAlreadyOpen, "is open already"));
+  return impl.finish(impl.create_files());
 }
 
 Status KeyedFile::build() {

@@ -57,71 +57,72 @@ FileSetWriter::FileSetWriter(const FileDecl& decl, FileSystem& fs, Options optio
 FileSetWriter::~FileSetWriter() = default;
 
 Status FileSetWriter::begin() {
-  Impl& m = *impl_;
-  const std::string name(m.decl.name);
-  if (m.data_file || m.committed) return Status(error::kFileAlreadyOpen, name + " is open already");
-  if (Status e = m.lock.acquire(m.fs, m.decl, SetAccess::kWrite)) return e;
-  if (!m.lock.writable()) {
+  Impl& impl = *impl_;
+  const std::string name(impl.decl.name);
+  if (impl.data_file || impl.committed)
+    return Status(error::kFileAlreadyOpen, name + " is open already");
+  if (Status e = impl.lock.acquire(impl.fs, impl.decl, SetAccess::kWrite)) return e;
+  if (!impl.lock.writable()) {
     return Status(error::kAccessDenied, "the directory of " + name + " may only be read");
   }
-  m.temporaries = std::make_unique<Temporaries>(m.fs, m.decl);
-  if (Status e = m.temporaries->create(name, m.data_file)) return e;
-  m.stamp = new_stamp();
-  m.key_entries.emplace(m.fs, m.decl, m.options.sort_memory, unique_scratch_suffix());
-  std::vector<std::uint8_t> header = encode_data_header(m.decl, {m.stamp, false, 0});
-  m.failure = m.data_file->write_at(0, header);
-  m.pending.reserve(kAppendChunk);
-  return m.failure;
+  impl.temporaries = std::make_unique<Temporaries>(impl.fs, impl.decl);
+  if (Status e = impl.temporaries->create(name, impl.data_file)) return e;
+  impl.stamp = new_stamp();
+  impl.key_entries.emplace(impl.fs, impl.decl, impl.options.sort_memory, unique_scratch_suffix());
+  std::vector<std::uint8_t> header = encode_data_header(impl.decl, {impl.stamp, false, 0});
+  impl.failure = impl.data_file->write_at(0, header);
+  impl.pending.reserve(kAppendChunk);
+  return impl.failure;
 }
 
 Status FileSetWriter::append(std::string_view record) {
-  Impl& m = *impl_;
-  const std::string name(m.decl.name);
-  if (!m.data_file) return Status(error::kFileNotOpen, name + " is not being written");
-  if (m.failure) return m.failure;
-  if (record.size() != std::size_t(m.decl.record_length)) {
+  Impl& impl = *impl_;
+  const std::string name(impl.decl.name);
+  if (!impl.data_file) return Status(error::kFileNotOpen, name + " is not being written");
+  if (impl.failure) return impl.failure;
+  if (record.size() != std::size_t(impl.decl.record_length)) {
     return Status(error::kInvalidDataFile,
                   "a record of " + std::to_string(record.size()) + " bytes for " + name);
   }
-  if (m.appended == 0x7FFFFFFF)
+  if (impl.appended == 0x7FFFFFFF)
     return Status(error::kDiskFull, name + " has no record number left");
-  m.failure = m.key_entries->add(record.data(), m.appended + 1);
-  if (m.failure) return m.failure;
-  ++m.appended;
-  std::size_t at = m.pending.size();
-  m.pending.resize(at + slot_size_for(m.decl.record_length));
-  encode_slot(m.decl, true, record.data(), &m.pending[at]);
-  if (m.pending.size() >= kAppendChunk) m.failure = m.flush_pending();
-  return m.failure;
+  impl.failure = impl.key_entries->add(record.data(), impl.appended + 1);
+  if (impl.failure) return impl.failure;
+  ++impl.appended;
+  std::size_t at = impl.pending.size();
+  impl.pending.resize(at + slot_size_for(impl.decl.record_length));
+  encode_slot(impl.decl, true, record.data(), &impl.pending[at]);
+  if (impl.pending.size() >= kAppendChunk) impl.failure = impl.flush_pending();
+  return impl.failure;
 }
 
 Status FileSetWriter::commit() {
-  Impl& m = *impl_;
-  const std::string name(m.decl.name);
-  if (!m.data_file) {
-    return m.committed ? Status(error::kFileAlreadyOpen, name + " is committed already")
-                       : Status(error::kFileNotOpen, name + " is not being written");
+  Impl& impl = *impl_;
+  const std::string name(impl.decl.name);
+  if (!impl.data_file) {
+    return impl.committed ? Status(error::kFileAlreadyOpen, name + " is committed already")
+                          : Status(error::kFileNotOpen, name + " is not being written");
   }
-  if (!m.failure) m.failure = m.flush_pending();
-  if (!m.failure) {
+  if (!impl.failure) impl.failure = impl.flush_pending();
+  if (!impl.failure) {
     // The header's slot count, now that it is known.
-    DataState state{m.stamp, false, m.appended};
-    m.failure = m.data_file->write_at(kDataStateOffset, encode_data_state(state));
-    if (!m.failure) m.failure = m.data_file->sync();
+    DataState state{impl.stamp, false, impl.appended};
+    impl.failure = impl.data_file->write_at(kDataStateOffset, encode_data_state(state));
+    if (!impl.failure) impl.failure = impl.data_file->sync();
   }
-  if (!m.failure) {
-    m.failure =
-        write_key_temporaries(m.decl, *m.key_entries, m.options.page_size, m.stamp, *m.temporaries);
+  if (!impl.failure) {
+    impl.failure = write_key_temporaries(impl.decl, *impl.key_entries, impl.options.page_size,
+                                         impl.stamp, *impl.temporaries);
   }
-  if (m.failure) return m.failure;
-  m.data_file.reset();
-  m.key_entries.reset();
-  m.failure = m.temporaries->commit();
-  if (!m.failure) {
-    m.committed = true;
-    m.lock.release();
+  if (impl.failure) return impl.failure;
+  impl.data_file.reset();
+  impl.key_entries.reset();
+  impl.failure = impl.temporaries->commit();
+  if (!impl.failure) {
+    impl.committed = true;
+    impl.lock.release();
   }
-  return m.failure;
+  return impl.failure;
 }
 
 }  // namespace talveron::data
