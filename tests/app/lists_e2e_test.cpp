@@ -1,11 +1,13 @@
 // The city-name and ZIP-code lists in a real terminal (tmux) on the bundled data: each window
 // cell for cell, the row, page and file-end moves, locating by the beginning of a key, the way
 // back to the menu and out of the program; and a city name holding terminal control bytes,
-// which must reach the screen as its code page 437 glyphs and nothing else.
+// which must reach the screen as its code page 437 glyphs and nothing else; and a held key, of
+// which no press is lost.
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -385,6 +387,41 @@ TEST_F(ListsInTerminal, ControlBytesInACityShowAsTheirGlyphs) {
   EXPECT_EQ(tmux_->wait_for_screen(list_screen(kZipList, page, 1, "", false)), "");
   tmux_->send_keys({"C-x"});
   ASSERT_EQ(tmux_->wait_for_screen(menu_after(kZipList)), "");
+  leave_program();
+}
+
+// A held key sends presses faster than the list acts on them: 5,000 Downs sent at once in a
+// list of 6,000 cities move the bar through 5,000 records, not as many as the terminal backend
+// had room to queue.
+TEST_F(ListsInTerminal, EveryPressOfAHeldKeyCounts) {
+  const fs::path csv = dir_ / "zipcodes.csv";
+  std::vector<std::string> cities, zips;
+  {
+    std::ofstream out(csv);
+    out << "city,state,zip\n";
+    for (int n = 1; n <= 6000; ++n) {
+      char zip[6];
+      std::snprintf(zip, sizeof zip, "%05d", n);
+      zips.emplace_back(zip);
+      cities.push_back(std::string("City ") + zip);
+      out << cities.back() << ",NY," << zip << "\n";
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(import_data(csv.string()));
+  std::vector<Record> records;
+  for (std::size_t i = 0; i < cities.size(); ++i) records.push_back({cities[i], "NY", zips[i]});
+  ASSERT_NO_FATAL_FAILURE(start_on_menu());
+  open_list(kCityList);
+  ASSERT_EQ(tmux_->wait_for_screen(list_screen(kCityList, Page(records).first(12), 1, "", false)),
+            "");
+
+  tmux_->send_key_repeated("Down", 5000);
+  // The bar on its last row, on record 5,001 (City 05001).
+  const ExpectedScreen moved =
+      list_screen(kCityList, Page(records).subspan(4989, 12), 12, "", true);
+  ASSERT_EQ(tmux_->wait_for_screen(moved, 30'000), "");
+  tmux_->send_keys({"Escape"});
+  ASSERT_EQ(tmux_->wait_for_screen(menu_after(kCityList)), "");
   leave_program();
 }
 

@@ -210,6 +210,74 @@ TEST(TerminalSession, KeysWaitWhileTheTerminalIsTooSmall) {
   EXPECT_EQ(end.code, 0);
 }
 
+// Keys sent faster than the program takes them (a held key, a script) wait in the terminal
+// while the key queue is full: 10,000 Downs, each three bytes, all arrive, and in order.
+TEST(TerminalSession, KeysBeyondAFullQueueWaitInTheTerminal) {
+  constexpr int kDowns = 10'000;
+  PtyProgram pty(
+      [](TerminalPlatform& p) {
+        show_frame(p);
+        int downs = 0;
+        for (;;) {
+          if (!p.wait(5000)) ::_exit(71);  // nothing more comes: the rest, 'q' with it, was lost
+          const int key = p.read();
+          if (key == 'q') break;
+          if (key != keys::kDown) ::_exit(70);
+          ++downs;
+        }
+        if (downs != kDowns) ::_exit(71);
+      },
+      Reporting::kLegacy);
+  pty.read_frames(1);
+  std::string downs;
+  for (int i = 0; i < kDowns; ++i) downs += "\x1b[B";
+  pty.type(downs + "q");  // blocks until the program has read the most of it
+  ProgramEnd end = pty.wait_end();
+  EXPECT_FALSE(end.signalled);
+  EXPECT_EQ(end.code, 0) << "71: Downs were lost";
+  EXPECT_EQ(pty.terminal().bells(), 0);
+}
+
+// A full key queue stops the reading of keys, not the ways out: a terminating signal still ends
+// a program that does not take its keys, and Ctrl+C typed at the too-small message behind more
+// keys than the queue holds still ends it as an interrupt.
+TEST(TerminalSession, AFullQueueStillEnds) {
+  const std::string more_than_the_queue(5000, 'x');
+  {
+    SCOPED_TRACE("SIGTERM");
+    PtyProgram pty(
+        [](TerminalPlatform& p) {
+          show_frame(p);
+          for (;;) p.peek();
+        },
+        Reporting::kLegacy);
+    pty.read_frames(1);
+    pty.type(more_than_the_queue);
+    pty.signal(SIGTERM);
+    ProgramEnd end = pty.wait_end();
+    EXPECT_TRUE(end.signalled);
+    EXPECT_EQ(end.code, SIGTERM);
+    expect_back_to_normal(pty);
+  }
+  {
+    SCOPED_TRACE("Ctrl+C at the too-small message");
+    PtyProgram pty(
+        [](TerminalPlatform& p) {
+          show_frame(p);
+          for (;;) p.read();
+        },
+        Reporting::kLegacy);
+    pty.read_frames(1);
+    pty.resize(20, 70);
+    pty.read_until("this one is 70 x 20.");
+    pty.type(more_than_the_queue + "\x03");
+    ProgramEnd end = pty.wait_end();
+    EXPECT_TRUE(end.signalled);
+    EXPECT_EQ(end.code, SIGINT);
+    expect_back_to_normal(pty);
+  }
+}
+
 // The keyboard and the speaker over a real terminal: peek leaves the key waiting, a character
 // without a code page 437 form beeps and is dropped, beep rings the bell only from 100 Hz.
 TEST(TerminalSession, KeyboardAndSpeaker) {

@@ -172,6 +172,10 @@ void TmuxSession::send_keys(std::initializer_list<std::string_view> key_names) {
   tmux(args);
 }
 
+void TmuxSession::send_key_repeated(std::string_view key_name, int count) {
+  tmux({"send-keys", "-t", "main", "-N", std::to_string(count), std::string(key_name)});
+}
+
 void TmuxSession::send_text(std::string_view utf8) {
   tmux({"send-keys", "-t", "main", "-l", std::string(utf8)});
 }

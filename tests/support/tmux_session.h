@@ -68,6 +68,8 @@ class TmuxSession {
   TmuxSession& operator=(const TmuxSession&) = delete;
 
   void send_keys(std::initializer_list<std::string_view> key_names);
+  // One key, count times, in one go (as a held key sends it).
+  void send_key_repeated(std::string_view key_name, int count);
   void send_text(std::string_view utf8);
   void send_bytes(std::string_view bytes);
   void resize(int rows, int cols);

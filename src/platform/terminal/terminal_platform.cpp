@@ -113,12 +113,22 @@ void TerminalPlatform::handle_notices(bool may_end) {
 
 // Waits up to timeout_ms (-1: no limit) for terminal input or a signal notice, and feeds the
 // input that arrived to the decoder. True when input arrived.
+//
+// The terminal is read no further than the key queue has room: every key is at least one byte,
+// so the bytes read never decode into more keys than the queue takes (but for a sequence begun
+// in an earlier read). While the queue is full the terminal is not read at all and the keys wait
+// in its own buffer; a signal still wakes the wait. Only while the terminal is too small is it
+// read on with a full queue, so that Ctrl+C and Ctrl+Q still end the program.
 bool TerminalPlatform::read_input(int timeout_ms) {
+  char bytes[4096];
+  std::size_t room = keys_.size() < kMaxQueuedKeys ? kMaxQueuedKeys - keys_.size() : 0;
+  if (room == 0 && !writer_.fits()) room = sizeof bytes;
+  room = std::min(room, sizeof bytes);
   pollfd fds[2] = {{session_.input_fd(), POLLIN, 0}, {session_.notice_fd(), POLLIN, 0}};
+  if (room == 0) fds[0].fd = -1;  // poll ignores it
   int ready = ::poll(fds, 2, timeout_ms);
   if (ready <= 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return false;
-  char bytes[4096];
-  ssize_t n = ::read(session_.input_fd(), bytes, sizeof bytes);
+  ssize_t n = ::read(session_.input_fd(), bytes, room);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
   if (n <= 0) throw platform::ProgramExit{128 + SIGHUP, SIGHUP};  // the terminal hung up
   decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), monotonic_ms());
@@ -134,10 +144,12 @@ void TerminalPlatform::decode_pending() {
       case DecodedInput::Kind::kKey:
         if (!writer_.fits() && (input->value == keys::ctrl('C') || input->value == keys::kCtrlQ)) {
           ending_key_ = input->value;
-        } else if (keys_.size() < kMaxQueuedKeys) {
+        } else if (writer_.fits() || keys_.size() < kMaxQueuedKeys) {
           keys_.push_back(input->value);
         } else {
-          unmappable = true;  // the type-ahead is full: the key is lost, as the PC beeps
+          // Read past a full queue at the too-small message only: the key is lost, as the PC
+          // beeps when its type-ahead is full.
+          unmappable = true;
         }
         break;
       case DecodedInput::Kind::kUnmappable:

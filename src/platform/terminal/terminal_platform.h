@@ -6,14 +6,18 @@
 //
 // Keyboard: keys are decoded as they arrive and queued; while the terminal is smaller than the
 // display the queue is held (peek sees nothing, wait does not return for it) and the keys are
-// delivered once the terminal is large enough again. Only Ctrl+C and Ctrl+Q, typed while the
-// too-small message is up, are not queued: they end the program from the keyboard waits, the
-// terminal restored on the way out (Ctrl+Q with status 0, as the stop window's Ctrl+Q; Ctrl+C
-// as SIGINT would, ProgramExit{128 + SIGINT, SIGINT}). The waits use poll(2) on the terminal and
-// the signal pipe, so a waiting program uses no processor. They handle resizes and resumes
-// (redrawing by themselves) and throw platform::ProgramExit{128 + sig, sig} for SIGTERM, SIGHUP,
-// SIGINT and SIGQUIT, and for a terminal that hung up (as SIGHUP); main then ends by re-raising
-// the signal with its default action.
+// delivered once the terminal is large enough again. The queue holds kMaxQueuedKeys keys; while
+// it is full the terminal is not read, so that keys sent ahead (a held key) wait in the
+// terminal's buffer instead of being lost. Only Ctrl+C and Ctrl+Q, typed while the too-small
+// message is up, are not queued: they end the program from the keyboard waits, the terminal
+// restored on the way out (Ctrl+Q with status 0, as the stop window's Ctrl+Q; Ctrl+C as SIGINT
+// would, ProgramExit{128 + SIGINT, SIGINT}). So that they are seen, the terminal is read on past
+// a full queue while it is too small, and the keys beyond the queue are then lost with a beep.
+// The waits use poll(2) on the terminal and the signal pipe, so a waiting program uses no
+// processor. They handle resizes and resumes (redrawing by themselves) and throw
+// platform::ProgramExit{128 + sig, sig} for SIGTERM, SIGHUP, SIGINT and SIGQUIT, and for a
+// terminal that hung up (as SIGHUP); main then ends by re-raising the signal with its default
+// action.
 
 #include <cstdint>
 #include <deque>
