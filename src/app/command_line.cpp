@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "data/printable_text.h"
+
 namespace talveron::app {
 
 ProgramOptions parse_program_options(const std::vector<std::string>& args) {
@@ -33,7 +35,7 @@ ProgramOptions parse_program_options(const std::vector<std::string>& args) {
       }
       continue;
     }
-    return refuse("unexpected '" + arg + "'");
+    return refuse("unexpected '" + data::printable(arg) + "'");
   }
   return options;
 }

@@ -18,6 +18,7 @@
 #include "context/version.h"
 #include "data/errors.h"
 #include "data/fs/posix_file_system.h"
+#include "data/printable_text.h"
 #include "platform/platform.h"
 #include "platform/terminal/terminal_platform.h"
 #include "screen/screens.h"
@@ -48,8 +49,8 @@ int main(int argc, char** argv) {
       break;
   }
   if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
-    std::cerr << "talveron: cannot start in '" << options.directory << "': " << std::strerror(errno)
-              << '\n';
+    std::cerr << "talveron: cannot start in '" << data::printable(options.directory)
+              << "': " << std::strerror(errno) << '\n';
     return kStatusUsage;
   }
 

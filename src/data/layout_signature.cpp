@@ -3,6 +3,8 @@
 #include <charconv>
 #include <vector>
 
+#include "data/printable_text.h"
+
 namespace talveron::data {
 
 namespace {
@@ -95,6 +97,47 @@ std::vector<std::string> component_names(const FileDecl& decl, const KeyDecl& ke
   return names;
 }
 
+// The first difference of a readable stored layout; the stored words as they are.
+std::string first_difference(const FileDecl& decl, const StoredLayout& layout) {
+  if (layout.prefix != decl.prefix) {
+    return "record prefix is " + layout.prefix + ", the program expects " +
+           std::string(decl.prefix);
+  }
+  if (layout.record_length != decl.record_length) {
+    return "record length is " + std::to_string(layout.record_length) +
+           " bytes, the program expects " + std::to_string(decl.record_length);
+  }
+  if (layout.fields.size() != decl.fields.size()) {
+    return "the file has " + counted(layout.fields.size(), "field") + ", the program expects " +
+           std::to_string(decl.fields.size());
+  }
+  for (std::size_t i = 0; i < decl.fields.size(); ++i) {
+    const StoredField& have = layout.fields[i];
+    const FieldDecl& want = decl.fields[i];
+    if (have.name != want.name || have.offset != want.offset || have.width != want.width) {
+      return "field " + std::to_string(i + 1) + " is " +
+             describe_field(have.name, have.offset, have.width) + ", the program expects " +
+             describe_field(want.name, want.offset, want.width);
+    }
+  }
+  if (layout.keys.size() != decl.keys.size()) {
+    return "the file has " + counted(layout.keys.size(), "key") + ", the program expects " +
+           std::to_string(decl.keys.size());
+  }
+  for (std::size_t i = 0; i < decl.keys.size(); ++i) {
+    const StoredKey& have = layout.keys[i];
+    const KeyDecl& want = decl.keys[i];
+    std::vector<std::string> want_components = component_names(decl, want);
+    if (have.name != want.name || have.unique != want.unique ||
+        have.components != want_components) {
+      return "key " + std::to_string(i + 1) + " is " +
+             describe_key(have.name, have.components, have.unique) + ", the program expects " +
+             describe_key(want.name, want_components, want.unique);
+    }
+  }
+  return std::string();
+}
+
 }  // namespace
 
 std::string layout_signature(const FileDecl& decl) {
@@ -134,43 +177,8 @@ std::optional<std::string> describe_layout_difference(const FileDecl& decl,
                                                       std::string_view stored) {
   std::optional<StoredLayout> layout = parse_layout(stored);
   if (!layout) return std::nullopt;
-  if (layout->prefix != decl.prefix) {
-    return "record prefix is " + layout->prefix + ", the program expects " +
-           std::string(decl.prefix);
-  }
-  if (layout->record_length != decl.record_length) {
-    return "record length is " + std::to_string(layout->record_length) +
-           " bytes, the program expects " + std::to_string(decl.record_length);
-  }
-  if (layout->fields.size() != decl.fields.size()) {
-    return "the file has " + counted(layout->fields.size(), "field") + ", the program expects " +
-           std::to_string(decl.fields.size());
-  }
-  for (std::size_t i = 0; i < decl.fields.size(); ++i) {
-    const StoredField& have = layout->fields[i];
-    const FieldDecl& want = decl.fields[i];
-    if (have.name != want.name || have.offset != want.offset || have.width != want.width) {
-      return "field " + std::to_string(i + 1) + " is " +
-             describe_field(have.name, have.offset, have.width) + ", the program expects " +
-             describe_field(want.name, want.offset, want.width);
-    }
-  }
-  if (layout->keys.size() != decl.keys.size()) {
-    return "the file has " + counted(layout->keys.size(), "key") + ", the program expects " +
-           std::to_string(decl.keys.size());
-  }
-  for (std::size_t i = 0; i < decl.keys.size(); ++i) {
-    const StoredKey& have = layout->keys[i];
-    const KeyDecl& want = decl.keys[i];
-    std::vector<std::string> want_components = component_names(decl, want);
-    if (have.name != want.name || have.unique != want.unique ||
-        have.components != want_components) {
-      return "key " + std::to_string(i + 1) + " is " +
-             describe_key(have.name, have.components, have.unique) + ", the program expects " +
-             describe_key(want.name, want_components, want.unique);
-    }
-  }
-  return std::string();
+  // The stored words are the file's bytes: a foreign file's may be anything.
+  return printable(first_difference(decl, *layout));
 }
 
 }  // namespace talveron::data

@@ -22,8 +22,9 @@ std::string layout_signature(const FileDecl& decl);
 std::string key_signature(const FileDecl& decl, int key);
 
 // Compares a stored layout with the declaration: an empty text when they agree, otherwise the
-// first difference, such as "record length is 23 bytes, the program expects 27". nullopt when
-// the stored text cannot be read as a layout at all.
+// first difference, such as "record length is 23 bytes, the program expects 27", with the
+// control characters of the stored words escaped (data::printable). nullopt when the stored
+// text cannot be read as a layout at all.
 std::optional<std::string> describe_layout_difference(const FileDecl& decl,
                                                       std::string_view stored);
 

@@ -40,6 +40,7 @@ TEST(ProgramOptions, EachFormAndEachRefusal) {
       {{"-C", "a", "-C", "b"}, Wanted::kRefused, "a", "-C given twice"},
       {{"--bogus"}, Wanted::kRefused, "", "unexpected '--bogus'"},
       {{"TALVERON.DAT"}, Wanted::kRefused, "", "unexpected 'TALVERON.DAT'"},
+      {{"\x1b[2J"}, Wanted::kRefused, "", "unexpected '\\e[2J'"},  // echoed, not obeyed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -88,6 +89,10 @@ TEST(ProgramOptions, HelpVersionAndRefusalsNeverTouchTheTerminal) {
   const Printed nowhere = run_program("-C /nonexistent/talveron");
   EXPECT_EQ(nowhere.out,
             "status=2\nstderr:\ntalveron: cannot start in '/nonexistent/talveron': No such file or "
+            "directory\n");
+  const Printed retitled = run_program("-C $(printf '\\033]0;pwned\\007')");
+  EXPECT_EQ(retitled.out,
+            "status=2\nstderr:\ntalveron: cannot start in '\\e]0;pwned\\x07': No such file or "
             "directory\n");
 }
 

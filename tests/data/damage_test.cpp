@@ -297,6 +297,11 @@ TEST(LayoutMismatch, NamesTheFileAndTheDifference) {
   unique_zip.keys = keys;
   FileDecl states_as_zip = sta_declaration();
   states_as_zip.name = "TALVERON.DAT";
+  // The stored words are the file's: a foreign file's may hold what clears a terminal.
+  static constexpr FieldDecl kControlName[] = {
+      {"CITY\x1b[2J", 0, 20}, {"STATE", 20, 2}, {"ZIP", 22, 5}};
+  FileDecl control_name = zip_declaration();
+  control_name.fields = kControlName;
 
   struct Row {
     const FileDecl* written;
@@ -306,6 +311,9 @@ TEST(LayoutMismatch, NamesTheFileAndTheDifference) {
       {&states_as_zip, "TALVERON.DAT: record prefix is STA, the program expects ZIP"},
       {&short_records, "TALVERON.DAT: record length is 23 bytes, the program expects 27"},
       {&other_keys, "TALVERON.DAT: the file has 1 key, the program expects 3"},
+      {&control_name,
+       "TALVERON.DAT: field 1 is CITY\\e[2J at offset 0, width 20, the program expects CITY at "
+       "offset 0, width 20"},
       {&unique_zip,
        "TALVERON.DAT: key 2 is ZIPKEY (ZIP), unique, the program expects ZIPKEY (ZIP), "
        "duplicates allowed"},

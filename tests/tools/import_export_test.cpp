@@ -314,6 +314,61 @@ TEST_F(ImportExport, WarningsNameTheLineAndAreCounted) {
   }
 }
 
+// Whether text written to a terminal holds nothing that the terminal acts on but line ends: no
+// C0 control, DEL or C1 control (U+0080 to U+009F).
+bool only_printable_lines(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) return false;
+    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0)
+      return false;
+  }
+  return true;
+}
+
+// A value holding terminal controls is stored as it is, but every message quotes it with its
+// controls escaped, as it does the file's name: were they written as they are, ESC ] 0 ; ...
+// BEL would retitle the window and ESC [ 2 J or U+009B 2 J clear the screen.
+TEST_F(ImportExport, MessagesShowControlCharactersEscaped) {
+  const std::string csv = "zips\x1b]0;t\x07.csv";
+  const std::string shown = path("zips\\e]0;t\\x07.csv");
+  struct Case {
+    std::string row;
+    std::string warning;  // after "FILE line 2: warning: "
+    std::string strict;   // after "FILE line 2: "
+    std::string exported;
+  } cases[] = {
+      {"Evil\x1b]0;pwned\x07\x1b[2J City,NY,10001",
+       "city 'Evil\\e]0;pwned\\x07\\e[2J City' cut to 20 characters "
+       "('Evil←]0;pwned•←[2J C')",
+       "city 'Evil\\e]0;pwned\\x07\\e[2J City' is longer than its 20 characters",
+       "Evil←]0;pwned•←[2J C,NY,10001"},
+      {"\xC2\x9B"
+       "2J,NY,10001",
+       "city '\\u009b2J' stored as '?2J' (code page 437 has no U+009B (\\u009b))",
+       "city: U+009B (\\u009b) has no code page 437 form", "?2J,NY,10001"},
+      {"A\x7f\"B,NY,10001",
+       "city 'A\\x7f\"B' holds a quote but does not start with one: taken as it stands",
+       "a quote inside a field that does not start with one", "\"A⌂\"\"B\",NY,10001"},
+      {"Austin,NY,\x1b[2J", "zip '\\e[2J' is not five digits", "zip '\\e[2J' is not five digits",
+       "Austin,NY,←[2J"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exported);
+    write_file(csv, "city,state,zip\n" + c.row + "\n");
+    RunResult imported = run({"import", "zips", path(csv), "--replace"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err, "talveron-db: " + shown + " line 2: warning: " + c.warning + "\n");
+    EXPECT_TRUE(only_printable_lines(imported.err));
+    EXPECT_EQ(run({"export", "zips"}).out, "city,state,zip\n" + c.exported + "\n");
+
+    RunResult strict = run({"import", "zips", path(csv), "--replace", "--strict"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.err, "talveron-db: " + shown + " line 2: " + c.strict + "\n");
+    EXPECT_TRUE(only_printable_lines(strict.err));
+  }
+}
+
 // The states are checked only against a STATES.DAT that is there; one that cannot be read is
 // itself a warning.
 TEST_F(ImportExport, StatesAreCheckedOnlyAgainstAReadableStatesFile) {

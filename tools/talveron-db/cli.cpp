@@ -8,6 +8,7 @@
 #include "context/version.h"
 #include "data/errors.h"
 #include "data/fs/posix_file_system.h"
+#include "data/printable_text.h"
 #include "tools/talveron-db/command_line.h"
 #include "tools/talveron-db/export.h"
 #include "tools/talveron-db/file_columns.h"
@@ -28,7 +29,7 @@ constexpr int kNoneFound = 1;  // find, as grep does
 void require_directory(const std::string& directory) {
   struct stat info {};
   if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    throw ToolError(directory + ": no such directory");
+    throw ToolError(data::printable(directory) + ": no such directory");
   }
 }
 

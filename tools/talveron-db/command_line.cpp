@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "data/printable_text.h"
+
 namespace talveron::dbtool {
 namespace {
 
@@ -28,7 +30,9 @@ ParseResult parse_transfer(CommandLine command, const std::vector<std::string>& 
   std::string_view verb = command.action == Action::kImport ? "import" : "export";
   if (i == args.size()) return wrong(std::string(verb) + ": say zips or states");
   std::optional<Which> which = parse_which(args[i]);
-  if (!which) return wrong(std::string(verb) + ": unknown file '" + args[i] + "' (zips or states)");
+  if (!which)
+    return wrong(std::string(verb) + ": unknown file '" + data::printable(args[i]) +
+                 "' (zips or states)");
   command.which = *which;
   bool have_path = false;
   bool have_order = false;
@@ -55,7 +59,7 @@ ParseResult parse_transfer(CommandLine command, const std::vector<std::string>& 
       command.csv_path = arg;
       have_path = true;
     } else {
-      return wrong("unexpected '" + arg + "'");
+      return wrong("unexpected '" + data::printable(arg) + "'");
     }
   }
   if (command.action == Action::kImport && !have_path) return wrong("import: name the CSV file");
@@ -83,18 +87,19 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
   const std::string& verb = args[i++];
   if (verb == "-h" || verb == "--help" || verb == "help" || verb == "--version") {
     command.action = verb == "--version" ? Action::kVersion : Action::kHelp;
-    if (i != args.size()) return wrong("unexpected '" + args[i] + "'");
+    if (i != args.size()) return wrong("unexpected '" + data::printable(args[i]) + "'");
     return ParseResult{command, {}};
   }
   if (verb == "find") {
     command.action = Action::kFind;
     if (i == args.size()) return wrong("find: say city, state or zip");
     std::optional<ExportOrder> key = parse_order(args[i]);
-    if (!key) return wrong("find: unknown key '" + args[i] + "' (city, state or zip)");
+    if (!key)
+      return wrong("find: unknown key '" + data::printable(args[i]) + "' (city, state or zip)");
     command.order = *key;
     if (++i == args.size()) return wrong("find: name the prefix to look for");
     command.prefix = args[i++];
-    if (i != args.size()) return wrong("unexpected '" + args[i] + "'");
+    if (i != args.size()) return wrong("unexpected '" + data::printable(args[i]) + "'");
     return ParseResult{command, {}};
   }
   if (verb == "import" || verb == "export") {
@@ -105,10 +110,10 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
     command.action = verb == "check"     ? Action::kCheck
                      : verb == "rebuild" ? Action::kRebuild
                                          : Action::kRepair;
-    if (i != args.size()) return wrong("unexpected '" + args[i] + "'");
+    if (i != args.size()) return wrong("unexpected '" + data::printable(args[i]) + "'");
     return ParseResult{command, {}};
   }
-  return wrong("unknown command '" + verb + "'");
+  return wrong("unknown command '" + data::printable(verb) + "'");
 }
 
 }  // namespace talveron::dbtool

@@ -8,6 +8,7 @@
 
 #include "data/errors.h"
 #include "data/keyed_file.h"
+#include "data/printable_text.h"
 #include "data/set/file_set_writer.h"
 #include "tools/talveron-db/csv_file.h"
 #include "tools/talveron-db/csv_reader.h"
@@ -89,11 +90,12 @@ void import_file(IoMeter& fs, const FileColumns& columns, const std::string& csv
   checks.strict = options.strict;
   if (&decl == &data::zip_declaration()) checks.states = known_states(fs, warnings);
   CsvFile file(csv_path);
-  progress.step("importing " + csv_path, file.size());
+  const std::string csv_name = data::printable(csv_path);  // as messages show it
+  progress.step("importing " + csv_name, file.size());
 
   CsvReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
   const std::int64_t count =
-      read_rows(reader, csv_path, columns, checks, warnings, progress,
+      read_rows(reader, csv_name, columns, checks, warnings, progress,
                 [&](std::string_view record) { check(writer.append(record)); });
   const double record_bytes = static_cast<double>(count) * decl.record_length;
   progress.step("building the keys of " + name,

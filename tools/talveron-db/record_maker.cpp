@@ -9,7 +9,7 @@
 
 #include "data/declarations.h"
 #include "data/keyed_file.h"
-#include "platform/cp437.h"
+#include "data/printable_text.h"
 #include "tools/talveron-db/text_conversion.h"
 #include "tools/talveron-db/tool_error.h"
 
@@ -87,10 +87,11 @@ std::string at_line(std::string_view csv_name, int line) {
   return std::string(csv_name) + " line " + std::to_string(line);
 }
 
-// A value from the input as a message quotes it: cut to a length that fits a line.
+// A value from the input as a message quotes it: cut to a length that fits a line, its control
+// characters escaped.
 std::string quoted(std::string_view text) {
   std::string out = "'";
-  out += excerpt(text, kQuotedCharacters);
+  out += data::printable(excerpt(text, kQuotedCharacters));
   out += '\'';
   return out;
 }
@@ -109,9 +110,7 @@ std::string lacking(const std::vector<Replacement>& replaced) {
   std::string text = "code page 437 has no ";
   for (std::size_t i = 0; i < replaced.size(); ++i) {
     if (i > 0) text += i + 1 == replaced.size() ? " or " : ", ";
-    text += code_point_name(replaced[i].ch) + " (";
-    cp437::append_utf8(text, replaced[i].ch);
-    text += ')';
+    text += code_point_name(replaced[i].ch) + " (" + printable_character(replaced[i].ch) + ')';
   }
   return text;
 }

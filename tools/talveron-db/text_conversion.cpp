@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "data/printable_text.h"
 #include "platform/cp437.h"
 #include "tools/talveron-db/latin_letters.h"
 
@@ -81,10 +82,14 @@ std::string excerpt(std::string_view utf8, std::size_t max_characters) {
   return std::string(utf8);
 }
 
+std::string printable_character(char32_t ch) {
+  std::string utf8;
+  cp437::append_utf8(utf8, ch);
+  return data::printable(utf8);
+}
+
 std::string lacks_form_text(char32_t ch) {
-  std::string text = code_point_name(ch) + " (";
-  cp437::append_utf8(text, ch);
-  return text + ") has no code page 437 form";
+  return code_point_name(ch) + " (" + printable_character(ch) + ") has no code page 437 form";
 }
 
 std::optional<std::string> utf8_to_nearest_cp437(std::string_view utf8, std::string& out,

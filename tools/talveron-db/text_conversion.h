@@ -41,6 +41,10 @@ std::string cp437_field_to_utf8(std::string_view field);
 // a character is never split, so that a message quoting input stays readable at any length.
 std::string excerpt(std::string_view utf8, std::size_t max_characters);
 
+// A character as a message shows it: itself, or escaped when it is a control character
+// (data::printable).
+std::string printable_character(char32_t ch);
+
 // "U+20AC" for a character.
 std::string code_point_name(char32_t ch);
 
