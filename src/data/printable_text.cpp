@@ -11,7 +11,8 @@ std::string hex_escape(const char* format, unsigned value) {
   return text;
 }
 
-bool continuation(std::string_view text, std::size_t at, unsigned low = 0x80, unsigned high = 0xBF) {
+bool continuation(std::string_view text, std::size_t at, unsigned low = 0x80,
+                  unsigned high = 0xBF) {
   if (at >= text.size()) return false;
   const auto byte = static_cast<unsigned char>(text[at]);
   return byte >= low && byte <= high;

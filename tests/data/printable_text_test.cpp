@@ -1,10 +1,10 @@
 // Values quoted in messages: every control character a terminal would act on is written out,
 // and every other character is left as it is.
+#include "data/printable_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "data/printable_text.h"
 
 namespace talveron::data {
 namespace {

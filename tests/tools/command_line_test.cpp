@@ -91,5 +91,21 @@ TEST(CommandLine, RejectsWrongForms) {
   }
 }
 
+// A word echoed in the problem has its control characters escaped: it cannot act on the
+// terminal the usage goes to.
+TEST(CommandLine, EchoesAWordWithItsControlsEscaped) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string problem;
+  } cases[] = {
+      {{"\x1b[2J"}, "unknown command '\\e[2J'"},
+      {{"import", "\x1b[2J", "x.csv"}, "import: unknown file '\\e[2J' (zips or states)"},
+      {{"import", "zips", "a.csv", "\x1b[2J"}, "unexpected '\\e[2J'"},
+      {{"find", "\x1b[2J", "x"}, "find: unknown key '\\e[2J' (city, state or zip)"},
+      {{"check", "\x1b[2J"}, "unexpected '\\e[2J'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_command_line(c.args).problem, c.problem);
+}
+
 }  // namespace
 }  // namespace talveron::dbtool
