@@ -101,15 +101,17 @@ TEST_F(ImportExport, HeaderInAnyOrderWithOtherColumnsAndCrlfAndBom) {
 }
 
 TEST_F(ImportExport, ControlCharactersAreStoredAsTheirBytes) {
-  write_file("zips.csv",
-             "city,state,zip\nA\x01"
-             "B,TX,78701\n");
+  write_file("zips.csv", std::string("city,state,zip\nA\x01"
+                                     "B\0C,TX,78701\n",
+                                     30));
   ASSERT_EQ(run({"import", "zips", path("zips.csv")}).status, 0);
-  // Byte 0x01 is the smiley of code page 437, which exports as U+263A and imports back as 0x01.
+  // Byte 0x01 is the smiley of code page 437, which exports as U+263A and imports back as 0x01;
+  // 0x00, which shows as a blank, exports as U+2400, the symbol for null, and imports back too.
   std::string exported = run({"export", "zips"}).out;
   EXPECT_EQ(exported,
             "city,state,zip\nA\xE2\x98\xBA"
-            "B,TX,78701\n");
+            "B\xE2\x90\x80"
+            "C,TX,78701\n");
   write_file("again.csv", exported);
   ASSERT_EQ(run({"import", "zips", path("again.csv"), "--replace"}).status, 0);
   EXPECT_EQ(run({"export", "zips"}).out, exported);

@@ -1,5 +1,6 @@
 #include "tools/talveron-db/text_conversion.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -10,6 +11,11 @@
 
 namespace talveron::dbtool {
 namespace {
+
+// How a text writes byte 0x00, which code page 437 shows as a blank: as the symbol for null, so
+// that an export holds no NUL byte (which many readers of text take as its end) and an import
+// of it gives the byte back, as it does for the glyphs of the other control bytes.
+constexpr char32_t kNulSymbol = 0x2400;
 
 // The blocks of combining diacritical marks.
 bool is_combining_mark(char32_t ch) {
@@ -116,7 +122,9 @@ std::optional<std::string> utf8_to_nearest_cp437(std::string_view utf8, std::str
       std::snprintf(what, sizeof what, "malformed UTF-8 (byte 0x%02X)", byte);
       return what;
     }
-    if (std::optional<std::uint8_t> code = cp437::from_unicode(*ch)) {
+    if (*ch == kNulSymbol) {
+      out.push_back('\0');
+    } else if (std::optional<std::uint8_t> code = cp437::from_unicode(*ch)) {
       out.push_back(static_cast<char>(*code));
     } else if (is_combining_mark(*ch)) {
       if (!join_mark(out, *ch)) note(*ch, "");
@@ -141,11 +149,15 @@ std::optional<std::string> utf8_to_cp437(std::string_view utf8, std::string& out
 std::string cp437_field_to_utf8(std::string_view field) {
   std::size_t end = field.find_last_not_of(' ');
   field = end == std::string_view::npos ? std::string_view() : field.substr(0, end + 1);
+  const bool ascii =
+      std::all_of(field.begin(), field.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  if (ascii) return std::string(field);  // plain ASCII is its own UTF-8
+  std::string utf8;
   for (char c : field) {
-    if (static_cast<unsigned char>(c) >= 0x80 || c < 0x20 || c == 0x7F)
-      return cp437::to_utf8(field);
+    const auto byte = static_cast<std::uint8_t>(c);
+    cp437::append_utf8(utf8, byte == 0 ? kNulSymbol : cp437::to_unicode(byte));
   }
-  return std::string(field);  // plain ASCII is its own UTF-8
+  return utf8;
 }
 
 }  // namespace talveron::dbtool
