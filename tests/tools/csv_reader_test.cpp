@@ -69,10 +69,12 @@ TEST(CsvReader, MalformedTextNamesTheLineWhereItsRowStarts) {
     std::string text;
     int line;
     std::string what;  // part of the message
+    CsvError::Kind kind = CsvError::Kind::kMalformed;
   } cases[] = {
       {"a,b\n\"open,b\nmore\n", 2, "not closed"},
       {"a,b\n\"x\nz\"y,1\n", 2, "after the closing quote"},
-      {"a\n\n\"x\"\r1\n", 3, "after the closing quote"},
+      // A CR alone where a line could end: the text's lines may end in CR alone.
+      {"a\n\n\"x\"\r1\n", 3, "after the closing quote", CsvError::Kind::kCrLineEnd},
   };
   for (const auto& c : cases) {
     try {
@@ -81,6 +83,7 @@ TEST(CsvReader, MalformedTextNamesTheLineWhereItsRowStarts) {
     } catch (const CsvError& e) {
       EXPECT_EQ(e.line(), c.line) << c.text;
       EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
+      EXPECT_EQ(e.kind(), c.kind) << e.what();
     }
   }
 }

@@ -1,6 +1,10 @@
 // import and export through the whole command, in a directory of their own.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
+#include <vector>
+
 #include "tests/tools/tool_fixture.h"
 
 namespace talveron::dbtool {
@@ -179,8 +183,24 @@ TEST_F(ImportExport, FailedImportLeavesTheDirectoryExactlyAsItWas) {
       {"states", "abb,name\nTX,Texas\nAK,Alaska\nut,Utah\nak,Alaska again\n",
        "bad.csv line 5: abb 'ak' is already on line 3 (upper and lower case count as equal)"},
   };
+  // A file whose lines end in CR alone reads as one row: its header, its rows, quoted or not.
+  const std::string cr_line_ends =
+      ": the lines end in CR alone (as in old Mac text files), not in LF or CRLF: convert them "
+      "first, e.g. tr '\\r' '\\n' < " +
+      path("bad.csv") + " > lf.csv";
+  const Case cr_cases[] = {
+      {"zips", "city,state,zip\rA,TX,78701\rB,TX,78702\r", "bad.csv line 1" + cr_line_ends},
+      {"zips", "city,state,zip,\rA,TX,78701,\r", "bad.csv line 1" + cr_line_ends},
+      {"states", "\"abb\",\"name\"\r\"TX\",\"Texas\"\r", "bad.csv line 1" + cr_line_ends},
+      {"zips", "city,state,zip\nA,TX,78701\rB,TX,78702\r", "bad.csv line 2" + cr_line_ends},
+      {"zips", "city,state,zip\n\"A\",TX,\"78701\"\r\"B\",TX,78702\r",
+       "bad.csv line 2" + cr_line_ends},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), std::begin(cr_cases), std::end(cr_cases));
+
   auto before = snapshot();
-  for (const auto& c : cases) {
+  for (const auto& c : all) {
     write_file("bad.csv", c.csv);
     before["bad.csv"] = c.csv;
     for (bool strict : {false, true}) {
@@ -205,6 +225,18 @@ TEST_F(ImportExport, FailedImportLeavesTheDirectoryExactlyAsItWas) {
   EXPECT_EQ(unreadable.status, 1);
   EXPECT_EQ(unreadable.err, "talveron-db: reading " + dir_ + ": Is a directory\n");
   EXPECT_EQ(snapshot(), before);
+}
+
+// The conversion the message about CR line ends suggests gives every record.
+TEST_F(ImportExport, CrLineEndsConvertedAsTheMessageSaysImport) {
+  write_file("mac.csv", "city,state,zip\rAustin,TX,78701\r\"Sandy\",UT,84070\r");
+  EXPECT_EQ(run({"import", "zips", path("mac.csv")}).status, 1);
+  const std::string convert =
+      "tr '\\r' '\\n' < '" + path("mac.csv") + "' > '" + path("lf.csv") + "'";
+  ASSERT_EQ(std::system(convert.c_str()), 0);
+  RunResult imported = run({"import", "zips", path("lf.csv")});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(run({"export", "zips"}).out, "city,state,zip\nAustin,TX,78701\nSandy,UT,84070\n");
 }
 
 // A 10 MB field is legal CSV: it is read and cut like any other, and the messages quote only

@@ -85,7 +85,13 @@ bool CsvReader::next(CsvRow& row) {
       continue;
     }
     // Only a quoted field can stop anywhere but at a comma or a line end.
-    if (!at_row_end()) throw CsvError(row.line, "text after the closing quote of a field");
+    if (!at_row_end()) {
+      if (buffer_[pos_] == '\r') {
+        throw CsvError(row.line, "a CR alone after the closing quote of a field",
+                       CsvError::Kind::kCrLineEnd);
+      }
+      throw CsvError(row.line, "text after the closing quote of a field");
+    }
     skip_row_end();
     break;
   }

@@ -1,7 +1,8 @@
 #pragma once
 // Reads CSV text as RFC 4180 describes it: fields separated by commas, rows ended by CRLF or LF,
 // fields in double quotes may hold commas, line breaks and doubled quotes. A UTF-8 byte-order
-// mark at the start is skipped, and so are empty lines. A quote inside a field that does not
+// mark at the start is skipped, and so are empty lines. A CR alone is no line end: it is a byte
+// of the field it is in (and an error after a closing quote). A quote inside a field that does not
 // start with one (37°36'37.8"N) is taken literally, as most CSV readers take it, and the row
 // says which fields hold one. The reader does not interpret the bytes
 // of a field; the caller converts them.
@@ -21,14 +22,19 @@
 namespace talveron::dbtool {
 
 // Malformed CSV: an unterminated quote, text after a closing quote. line() is the line on which the
-// row starts.
+// row starts. A CR alone after a closing quote is kCrLineEnd: the text's lines end in CR alone,
+// which this reader does not take for a line end.
 class CsvError : public std::runtime_error {
  public:
-  CsvError(int line, const std::string& what) : std::runtime_error(what), line_(line) {}
+  enum class Kind { kMalformed, kCrLineEnd };
+  CsvError(int line, const std::string& what, Kind kind = Kind::kMalformed)
+      : std::runtime_error(what), line_(line), kind_(kind) {}
   int line() const { return line_; }
+  Kind kind() const { return kind_; }
 
  private:
   int line_;
+  Kind kind_;
 };
 
 struct CsvRow {

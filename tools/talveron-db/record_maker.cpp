@@ -29,9 +29,30 @@ std::string trimmed_lower(std::string_view text) {
   return out;
 }
 
+// "FILE.csv line N", where a message about a row starts.
+std::string at_line(std::string_view csv_name, int line) {
+  return std::string(csv_name) + " line " + std::to_string(line);
+}
+
+// A file whose lines end in CR alone, as old Mac text files do, reads as one long row, its
+// line ends bytes of its fields: the message says so, and how to convert it.
+ToolError cr_line_ends(std::string_view csv_name, int line) {
+  return ToolError(at_line(csv_name, line) +
+                   ": the lines end in CR alone (as in old Mac text files), not in LF or CRLF: "
+                   "convert them first, e.g. tr '\\r' '\\n' < " +
+                   std::string(csv_name) + " > lf.csv");
+}
+
+bool holds_cr(const CsvRow& row) {
+  return std::any_of(row.fields.begin(), row.fields.end(),
+                     [](std::string_view field) { return field.find('\r') != field.npos; });
+}
+
 // For each column of the file, the index of its field in every row.
 std::vector<std::size_t> find_columns(const CsvRow& header, const FileColumns& columns,
                                       std::string_view csv_name) {
+  // No column's name holds a CR: one in the header is a line end that was not taken for one.
+  if (holds_cr(header)) throw cr_line_ends(csv_name, header.line);
   std::vector<std::size_t> index;
   for (const Column& column : columns.columns) {
     std::optional<std::size_t> found;
@@ -81,11 +102,6 @@ class UniqueKeys {
   const data::FileDecl& decl_;
   std::vector<std::pair<int, std::unordered_map<std::string, int>>> seen_;
 };
-
-// "FILE.csv line N", where a message about a row starts.
-std::string at_line(std::string_view csv_name, int line) {
-  return std::string(csv_name) + " line " + std::to_string(line);
-}
 
 // A value from the input as a message quotes it: cut to a length that fits a line, its control
 // characters escaped.
@@ -138,6 +154,7 @@ class RecordMaker {
   std::string_view make(const CsvRow& row) {
     const std::string place = at_line(csv_name_, row.line);
     if (row.fields.size() != header_fields_) {
+      if (holds_cr(row)) throw cr_line_ends(csv_name_, row.line);
       throw ToolError(place + ": " + std::to_string(row.fields.size()) +
                       " fields where the header has " + std::to_string(header_fields_));
     }
@@ -263,6 +280,7 @@ std::int64_t read_rows(CsvReader& reader, std::string_view csv_name, const FileC
     }
     return count;
   } catch (const CsvError& e) {
+    if (e.kind() == CsvError::Kind::kCrLineEnd) throw cr_line_ends(csv_name, e.line());
     throw ToolError(at_line(csv_name, e.line()) + ": " + e.what());
   }
 }
