@@ -251,6 +251,49 @@ TEST(CsvReader, ChunkBoundariesChangeNothing) {
   }
 }
 
+// A field may hold kMaxFieldSize bytes (a CRLF's CR and a doubled quote's second quote not
+// counted) and a row kMaxRowSize; one byte more is an error on the row's line, also for a quote
+// never closed, and at whatever chunk boundaries the text arrives.
+TEST(CsvReader, FieldsAndRowsAreBoundedAtTheirLimits) {
+  constexpr std::size_t kField = CsvReader::kMaxFieldSize;
+  constexpr std::size_t kRow = CsvReader::kMaxRowSize;
+  const std::string field(kField, 'x');
+  const std::string too_long = "field 1 is longer than 65536 bytes";
+  std::string doubled_quotes;
+  for (std::size_t i = 0; i < kField; ++i) doubled_quotes += "\"\"";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t rows;
+    std::string error;  // part of the message; empty: none
+    int error_line = 0;
+  } cases[] = {
+      {"quoted, at the limit", "a\n\"" + field + "\"\r\n", 2, ""},
+      {"quoted, one byte more", "a\n\"" + field + "x\"\r\n", 1, too_long, 2},
+      {"doubled quotes count once", "\"" + doubled_quotes + "\"\n", 1, ""},
+      {"unquoted before CRLF, at the limit", "a\n" + field + "\r\nb\n", 3, ""},
+      {"unquoted, one byte more", "a\n" + field + "x\nb\n", 1, too_long, 2},
+      {"a quote never closed", "a\n\"" + field + field, 1, too_long, 2},
+      {"the third field", "a\nb,c," + field + "x", 1, "field 3 is longer", 2},
+      {"a row at the limit", std::string(kRow, ',') + "\n", 1, ""},
+      {"a row one byte more", "a\n" + std::string(kRow + 1, ','), 1,
+       "the row is longer than 262144 bytes", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CsvReader whole(c.text);
+    const Outcome outcome = read_outcome(whole);
+    EXPECT_EQ(outcome.rows.size(), c.rows);
+    EXPECT_NE(outcome.error.find(c.error), std::string::npos) << outcome.error;
+    EXPECT_EQ(outcome.error.empty(), c.error.empty()) << outcome.error;
+    EXPECT_EQ(outcome.error_line, c.error_line);
+    for (std::size_t chunk : {1000, 4096}) {
+      CsvReader chunked(pieces_of(c.text, chunk), chunk);
+      EXPECT_EQ(read_outcome(chunked), outcome) << "chunks of " << chunk << " bytes";
+    }
+  }
+}
+
 TEST(CsvReader, FailureOfTheSourcePassesThrough) {
   CsvReader reader(
       [calls = 0](char* buffer, std::size_t) mutable -> std::size_t {

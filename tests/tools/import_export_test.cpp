@@ -239,12 +239,12 @@ TEST_F(ImportExport, CrLineEndsConvertedAsTheMessageSaysImport) {
   EXPECT_EQ(run({"export", "zips"}).out, "city,state,zip\nAustin,TX,78701\nSandy,UT,84070\n");
 }
 
-// A 10 MB field is legal CSV: it is read and cut like any other, and the messages quote only
-// its first 40 characters, never splitting a character.
+// A field of 60,000 bytes, near the most a field may hold, is read and cut like any other, and
+// the messages quote only its first 40 characters, never splitting a character.
 TEST_F(ImportExport, MessagesQuoteAHugeValueOnlyInPart) {
   std::string enye = "\xC3\xB1";  // n with tilde, two bytes of UTF-8
   std::string huge;
-  for (int i = 0; i < 5'000'000; ++i) huge += enye;
+  for (int i = 0; i < 30'000; ++i) huge += enye;
   auto repeated = [](const std::string& text, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += text;

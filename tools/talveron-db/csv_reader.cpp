@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace talveron::dbtool {
@@ -74,11 +75,16 @@ bool CsvReader::next(CsvRow& row) {
   if (!available(pos_)) return false;
 
   row.line = line_;
+  const std::size_t row_start = pos_;
   for (;;) {
     const bool quoted = available(pos_) && buffer_[pos_] == '"';
     bool has_quote = false;
-    spans_.push_back(quoted ? quoted_field(row.line) : unquoted_field(has_quote));
+    spans_.push_back(quoted ? quoted_field(row.line) : unquoted_field(row.line, has_quote));
     if (has_quote) row.literal_quotes.push_back(spans_.size() - 1);
+    if (pos_ - row_start > kMaxRowSize) {
+      throw CsvError(row.line, "the row is longer than " + std::to_string(kMaxRowSize) +
+                                   " bytes, more than any row of ZIP codes or states needs");
+    }
     if (!available(pos_)) break;
     if (buffer_[pos_] == ',') {
       ++pos_;
@@ -114,6 +120,7 @@ CsvReader::FieldSpan CsvReader::quoted_field(int row_line) {
     if (out != pos_) std::memmove(buffer_.data() + out, buffer_.data() + pos_, stop - pos_);
     out += stop - pos_;
     pos_ = stop;
+    if (out - start > kMaxFieldSize) field_too_long(row_line);  // before reading more of it
     if (quote == std::string::npos) {
       if (!read_to(pos_)) {
         throw CsvError(row_line, "a quoted field is not closed before the end of the file");
@@ -133,20 +140,29 @@ CsvReader::FieldSpan CsvReader::quoted_field(int row_line) {
 // A field that does not start with a quote, up to the next comma or line end; a quote in it is
 // one of its characters (has_quote then says so). A CR is part of the field unless LF follows
 // it.
-CsvReader::FieldSpan CsvReader::unquoted_field(bool& has_quote) {
+CsvReader::FieldSpan CsvReader::unquoted_field(int row_line, bool& has_quote) {
   const std::size_t start = pos_;
   while (available(pos_)) {
     const char c = buffer_[pos_];
     if (c == ',' || c == '\n') break;
     if (c == '"') has_quote = true;
     ++pos_;
+    if (pos_ - start > kMaxFieldSize + 1) field_too_long(row_line);  // even without a CRLF's CR
   }
   std::size_t stop = pos_;
   if (available(pos_) && buffer_[pos_] == '\n' && stop > start && buffer_[stop - 1] == '\r') {
     --stop;
     --pos_;  // the CR of a CRLF belongs to the line end
   }
+  if (stop - start > kMaxFieldSize) field_too_long(row_line);
   return {start, stop - start};
+}
+
+void CsvReader::field_too_long(int row_line) const {
+  throw CsvError(row_line, "field " + std::to_string(spans_.size() + 1) + " is longer than " +
+                               std::to_string(kMaxFieldSize) +
+                               " bytes, more than any field is stored in (is a quote not "
+                               "closed?)");
 }
 
 }  // namespace talveron::dbtool

@@ -8,8 +8,10 @@
 // of a field; the caller converts them.
 //
 // The text comes from a source in chunks, so the reader holds the current row and about one
-// chunk, never the whole text: a row of any length can be read, and memory grows with that row
-// only.
+// chunk, never the whole text. A row is at most kMaxRowSize bytes and a field at most
+// kMaxFieldSize, far more than any field is stored in: a longer one is an error as soon as the
+// reader has seen that much of it, so that memory stays bounded whatever the text holds (a
+// quote never closed, a line of nothing but commas).
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +53,8 @@ using CsvSource = std::function<std::size_t(char* buffer, std::size_t size)>;
 class CsvReader {
  public:
   static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+  static constexpr std::size_t kMaxFieldSize = std::size_t{64} << 10;
+  static constexpr std::size_t kMaxRowSize = std::size_t{256} << 10;
 
   // Reads the text from source, chunk_size (at least 1) bytes at a time.
   explicit CsvReader(CsvSource source, std::size_t chunk_size = kChunkSize);
@@ -76,7 +80,8 @@ class CsvReader {
   bool at_row_end();
   void skip_row_end();
   FieldSpan quoted_field(int row_line);
-  FieldSpan unquoted_field(bool& has_quote);
+  FieldSpan unquoted_field(int row_line, bool& has_quote);
+  [[noreturn]] void field_too_long(int row_line) const;
 
   CsvSource source_;
   std::size_t chunk_size_;
