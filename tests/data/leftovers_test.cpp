@@ -149,6 +149,55 @@ TEST_F(Leftovers, OldTemporariesThatAreLinksOrDirectoriesRedirectNothing) {
   }
 }
 
+// Only names of the exact shape the writers make are leftovers: check notes them and the next
+// writer removes them. A file of the user's own that merely looks like one stays, bytes and all.
+TEST_F(Leftovers, OnlyTheWritersOwnNamesAreTakenForLeftovers) {
+  const Names leftovers = {
+      "TALVERON.DAT.0123456789abcdef.tmp",
+      "TALVERON.CITYKEY.00000000000000ab.tmp",
+      "TALVERON.COMMIT.fedcba9876543210.tmp",
+      "TALVERON.STATEKEY.0123456789abcdef.run.tmp",
+      "TALVERON.ZIPKEY.0123456789abcdef.check.tmp",
+      "TALVERON.ZIPKEY.tmp",  // of a version that gave temporaries no tag
+  };
+  const Names the_users = {
+      "TALVERON.my-notes.tmp",
+      "TALVERON.DAT.notes.tmp",
+      "TALVERON.0123456789abcdef.tmp",
+      "TALVERON.DAT.0123456789ABCDEF.tmp",
+      "TALVERON.DAT.0123456789abcde.tmp",
+      "TALVERON.DAT.0123456789abcdef0.tmp",
+      "TALVERON.DAT.0123456789abcdef.run.tmp",
+      "TALVERON.CITYKEY.0123456789abcdef.old.tmp",
+      "TALVERON.CITYKEY.0123456789abcdef.tmp.tmp",
+      "TALVERON.COMMIT.tmp",
+      "STATES.DAT.0123456789abcdef.tmp",
+  };
+  for (const std::string& name : leftovers) write_bytes(in_set(name), "left by a killed run");
+  for (const std::string& name : the_users) write_bytes(in_set(name), "the user's own: " + name);
+
+  // Another check's scratch may be in use: check leaves it out.
+  const std::string noted = all_notes(check_for_reading());
+  for (const std::string& name : leftovers) {
+    EXPECT_EQ(noted.find(name) != std::string::npos, !is_reader_scratch(name)) << name << " in:\n"
+                                                                               << noted;
+  }
+  for (const std::string& name : the_users) {
+    EXPECT_EQ(noted.find(name), std::string::npos) << name << " in:\n" << noted;
+  }
+
+  LastError error;
+  KeyedFile file(zip_declaration(), files, error, kTiny);
+  file.open();  // a writer: the program at its start
+  ASSERT_EQ(error.code(), error::kNone) << error.detail();
+  for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(in_set(name))) << name;
+  for (const std::string& name : the_users) {
+    EXPECT_EQ(file_bytes(in_set(name)), testing::bytes_of("the user's own: " + name)) << name;
+  }
+  EXPECT_EQ(testing::read_contents(file, error),
+            testing::expected_contents(zip_declaration(), testing::numbered(zip_records(20))));
+}
+
 // A leftover that cannot be removed is no failure of the operation that met it: a later error
 // must not be blamed on it.
 TEST_F(Leftovers, AnUnremovableLeftoverIsNotTheDetailOfAnotherError) {

@@ -11,10 +11,12 @@ namespace talveron::data {
 namespace {
 
 constexpr const char* kTemporarySuffix = ".tmp";
+constexpr const char* kWriterScratch = ".run";
 constexpr const char* kReaderScratch = ".check";
+constexpr std::size_t kTagLength = 16;  // hexadecimal digits, in lower case
 
 std::string random_tag() {
-  char digits[17];
+  char digits[kTagLength + 1];
   std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(new_stamp()));
   return digits;
 }
@@ -38,20 +40,39 @@ std::vector<std::string> set_file_names(const FileDecl& decl) {
   return names;
 }
 
+// Exactly the names the writers make, so that a file of the user's own that merely starts like
+// the set's (TALVERON.my-notes.tmp) is never taken for a leftover and removed. Nor can a name
+// read from a journal hold a '/', which leads out of the directory, or a NUL, which cuts the
+// name short where the system reads it.
 bool is_set_temporary(const FileDecl& decl, const std::string& name) {
-  const std::string prefix = set_base_name(decl) + ".";
-  const std::string suffix = kTemporarySuffix;
-  // Names read from a journal may hold anything: a '/' leads out of the directory, and a NUL
-  // cuts the name short where the system reads it, to a name of the set's own files.
-  const bool bare = name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
-  return bare && name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) &&
-         name.ends_with(suffix);
+  const auto is_tag = [](std::string_view text) {
+    return text.size() == kTagLength && text.find_first_not_of("0123456789abcdef") == text.npos;
+  };
+  std::vector<std::string> files = set_file_names(decl);
+  files.push_back(journal_file_name(decl));
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const std::string prefix = files[f] + ".";
+    if (!name.starts_with(prefix)) continue;
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    if (rest == "tmp" && f + 1 < files.size()) return true;  // of a version without tags
+    if (rest.size() < kTagLength || !is_tag(rest.substr(0, kTagLength))) continue;
+    const std::string_view kind = rest.substr(kTagLength);
+    const bool key_file = f > 0 && f + 1 < files.size();
+    if (kind == kTemporarySuffix) return true;
+    if (key_file && (kind == std::string(kWriterScratch) + kTemporarySuffix ||
+                     kind == std::string(kReaderScratch) + kTemporarySuffix)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string unique_scratch_suffix(bool reader) {
   // Built by appending: g++ 12 warns falsely on a chain of + in release builds.
   std::string suffix = ".";
-  suffix.append(random_tag()).append(reader ? kReaderScratch : ".run").append(kTemporarySuffix);
+  suffix.append(random_tag())
+      .append(reader ? kReaderScratch : kWriterScratch)
+      .append(kTemporarySuffix);
   return suffix;
 }
 

@@ -26,7 +26,10 @@ std::string lock_file_name(const FileDecl& decl);     // "TALVERON.LOCK"
 std::string journal_file_name(const FileDecl& decl);  // "TALVERON.COMMIT"
 // The data file and every key file of the set.
 std::vector<std::string> set_file_names(const FileDecl& decl);
-// Whether name is a temporary of the set (written by this or any earlier version).
+// Whether name is a temporary of the set, of the exact shape a writer gives it (or gave it, in a
+// version without tags): <file>.<16 hex digits>.tmp for each file of the set and its journal,
+// <key file>.<16 hex digits>.run.tmp and .check.tmp for sorts, <file>.tmp. Nothing else is
+// ever removed as a leftover.
 bool is_set_temporary(const FileDecl& decl, const std::string& name);
 
 // What to add to a key file's name for scratch data (sorted runs), new for every call:
