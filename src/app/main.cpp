@@ -9,10 +9,12 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/open_files.h"
 #include "app/program_body.h"
 #include "context/program_context.h"
 #include "context/version.h"
@@ -69,6 +71,10 @@ int main(int argc, char** argv) {
     status = exit.status;
     signal_number = exit.signal;
     std::cerr << exit.farewell;
+  } catch (const std::bad_alloc&) {
+    // Anywhere but opening the files, which says what it was doing (open_files.h).
+    error = "out of memory";
+    status = app::kStatusOutOfMemory;
   } catch (const data::LayoutMismatch& mismatch) {
     error = mismatch.what();
     status = kStatusLayoutMismatch;

@@ -1,8 +1,10 @@
 #include "app/open_files.h"
 
+#include <new>
 #include <string>
 
 #include "context/stop_window.h"
+#include "platform/platform.h"
 #include "screen/text.h"
 
 namespace talveron::app {
@@ -50,6 +52,19 @@ std::string failure(std::string_view what, std::string_view name, std::string_vi
   return text::concat({what, " ", name, " - Error: ", error});
 }
 
+// Does the work of opening a file; running out of memory there (a rebuild sorts in up to
+// 24 MiB) ends the program, saying on stderr, once the terminal is back, what it was doing. By
+// the time the handler runs, the work has unwound and the memory it held is free again.
+template <typename Work>
+void ending_if_out_of_memory(std::string_view doing, Work work) {
+  try {
+    work();
+  } catch (const std::bad_alloc&) {
+    throw platform::ProgramExit{kStatusOutOfMemory, 0,
+                                text::concat({"talveron: out of memory while ", doing, "\n"})};
+  }
+}
+
 }  // namespace
 
 void g_openfiles(context::ProgramContext& ctx) {
@@ -62,7 +77,7 @@ void g_openfiles2(context::ProgramContext& ctx, data::KeyedFile& file) {
   screen::Screens& screens = ctx.screens;
   const std::string name = text::clip(text::fit(file.declared_name(), 64));
 
-  file.open();
+  ending_if_out_of_memory(text::concat({"opening ", name}), [&] { file.open(); });
   if (!ctx.last_error.failed()) return;
 
   const data::ErrorCode code = ctx.last_error.code();
@@ -70,7 +85,8 @@ void g_openfiles2(context::ProgramContext& ctx, data::KeyedFile& file) {
     screens.set_hue(0, 7);
     screens.show(25, 1, text::center(text::concat({"REBUILDING KEY FILES FOR ", name}), 80));
     screens.flush();  // seen while a large file is rebuilt
-    file.build();
+    ending_if_out_of_memory(text::concat({"rebuilding the key files of ", name}),
+                            [&] { file.build(); });
     if (ctx.last_error.failed()) {
       stop_for_good(ctx, failure("Cannot Build", name, ctx.last_error.text()),
                     ctx.last_error.status(), name);
@@ -78,7 +94,7 @@ void g_openfiles2(context::ProgramContext& ctx, data::KeyedFile& file) {
     screens.set_hue(7, 0);
     screens.blank(25, 1, 1, 80);
   } else if (code == data::error::kFileNotFound) {
-    file.create();
+    ending_if_out_of_memory(text::concat({"creating ", name}), [&] { file.create(); });
     if (ctx.last_error.failed()) {
       stop_for_good(ctx, failure("Cannot Create", name, ctx.last_error.text()),
                     ctx.last_error.status(), name);

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "address_sanitizer.h"
 #include "tests/app/expected_screens.h"
 #include "tests/app/program_in_terminal.h"
 
@@ -115,6 +118,60 @@ TEST_F(ProgramInTerminal, ForeignLayoutEndsWithAPlainMessageAfterTheTerminalIsBa
   EXPECT_TRUE(tmux_->pane_state().normal_mode());
   // The message is on the normal screen, where the shell's output goes.
   EXPECT_TRUE(tmux_->wait_for_text("talveron: TALVERON.DAT: ")) << tmux_->last_screen_text();
+}
+
+// Out of memory while rebuilding a key file at start-up: the program ends, gives the terminal
+// back and then says what it was doing; the rebuild leaves nothing behind, and the next start,
+// with memory enough, rebuilds the key with every record there.
+TEST_F(ProgramInTerminal, OutOfMemoryWhileRebuildingSaysSoOnceTheTerminalIsBack) {
+  if (talveron::testing::kAddressSanitizer) {
+    GTEST_SKIP() << "an address-space limit leaves no room for the sanitizer";
+  }
+  import_bundled_data();
+  const std::string records = tool_output("export zips");
+  fs::remove(dir_ / "TALVERON.CITYKEY");
+  std::vector<std::string> names_before;
+  for (const auto& entry : fs::directory_iterator(dir_)) names_before.push_back(entry.path());
+  std::sort(names_before.begin(), names_before.end());
+
+  // 16 MiB of address space: twice what the program needs to show its menu, half what a
+  // rebuild sorts in.
+  tmux_ = std::make_unique<e2e::TmuxSession>(
+      e2e::TmuxOptions{.command = {"/bin/sh", "-c", "ulimit -v 16384 && exec \"$0\"",
+                                   e2e::build_program("talveron")},
+                       .working_directory = dir_.string()});
+  EXPECT_EQ(tmux_->wait_for_exit(), 1);
+  EXPECT_TRUE(tmux_->pane_state().normal_mode());
+  EXPECT_TRUE(tmux_->wait_for_text(
+      "talveron: out of memory while rebuilding the key files of TALVERON.DAT"))
+      << tmux_->last_screen_text();
+  std::vector<std::string> names_after;
+  for (const auto& entry : fs::directory_iterator(dir_)) names_after.push_back(entry.path());
+  std::sort(names_after.begin(), names_after.end());
+  EXPECT_EQ(names_after, names_before);
+
+  start();
+  ASSERT_EQ(tmux_->wait_for_screen(main_menu_screen(std::nullopt)), "");
+  tmux_->send_keys({"C-x"});
+  ASSERT_TRUE(tmux_->wait_for_text("T A L V E R O N")) << tmux_->last_screen_text();
+  tmux_->send_keys({"Enter"});
+  EXPECT_EQ(tmux_->wait_for_exit(), 0);
+  std::string check = "'";
+  check.append(e2e::build_program("talveron-db")).append("' -C '").append(dir_.string());
+  check.append("' check >/dev/null 2>&1");
+  EXPECT_EQ(std::system(check.c_str()), 0) << "the rebuilt key is not consistent";
+  EXPECT_EQ(tool_output("export zips"), records);
+  const auto sorted_lines = [](const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+      end = text.find('\n', at);
+      lines.push_back(text.substr(at, end - at));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  EXPECT_TRUE(sorted_lines(tool_output("export zips --by city")) == sorted_lines(records))
+      << "the rebuilt key does not hold every record";
 }
 
 }  // namespace

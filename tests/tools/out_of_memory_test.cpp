@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "address_sanitizer.h"
 #include "tests/tools/tool_fixture.h"
 
 namespace talveron::dbtool {
@@ -69,19 +70,7 @@ ChildResult run_limited(const std::vector<std::string>& args,
 
 class OutOfMemory : public ToolTest {};
 
-// A tool built with AddressSanitizer reserves terabytes of address space for its shadow memory
-// at start: under the limit it cannot even start.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = talveron::testing::kAddressSanitizer;
 
 // A CSV file of rows, the one in the middle kHuge bytes long: its text is made by write.
 void write_with_huge_row(const std::string& path, std::string_view before, std::string_view after,
