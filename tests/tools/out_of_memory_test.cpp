@@ -72,7 +72,7 @@ class OutOfMemory : public ToolTest {};
 
 constexpr bool kSanitized = talveron::testing::kAddressSanitizer;
 
-// A CSV file of rows, the one in the middle kHuge bytes long: its text is made by write.
+// A CSV file: before, then kHuge bytes of filler, then after.
 void write_with_huge_row(const std::string& path, std::string_view before, std::string_view after,
                          char filler) {
   std::ofstream file(path, std::ios::binary);
@@ -83,8 +83,9 @@ void write_with_huge_row(const std::string& path, std::string_view before, std::
 }
 
 // What takes memory in proportion to a field or a row is refused at a bounded length, naming
-// the line: a quoted field, an unquoted one, a row of nothing but commas. Unmended, each of them
-// runs out of the address space that an import of any number of short rows fits in.
+// the line: a quoted field, an unquoted one, a row of nothing but commas; and blank lines are
+// let go as they are read. Unmended, each of them runs out of the address space that an import
+// of any number of short rows fits in.
 TEST_F(OutOfMemory, AHugeFieldOrRowIsAnErrorLongBeforeItFillsTheMemory) {
   if (kSanitized) GTEST_SKIP() << "an address-space limit leaves no room for the sanitizer";
   const std::string rows = "city,state,zip\nAustin,TX,78701\nSandy,UT,84070\n";
@@ -116,6 +117,14 @@ TEST_F(OutOfMemory, AHugeFieldOrRowIsAnErrorLongBeforeItFillsTheMemory) {
     std::remove(path("big.csv").c_str());
     EXPECT_EQ(snapshot(), before);
   }
+
+  // Blank lines are no row at all: however many, they are read and let go.
+  write_with_huge_row(path("blank.csv"), rows, "Ogden,UT,84201\n", '\n');
+  ChildResult blank = run_limited({"-C", dir_, "import", "zips", path("blank.csv"), "--replace"});
+  EXPECT_TRUE(blank.exited && blank.status == 0) << blank.status << ": " << blank.err;
+  std::remove(path("blank.csv").c_str());
+  EXPECT_EQ(run({"export", "zips"}).out,
+            "city,state,zip\nAustin,TX,78701\nSandy,UT,84070\nOgden,UT,84201\n");
 }
 
 // The least address space, to a MiB, under which the command runs to its end: found by halving

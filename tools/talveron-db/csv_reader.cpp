@@ -70,8 +70,11 @@ bool CsvReader::next(CsvRow& row) {
       pos_ = kByteOrderMark.size();
     }
   }
-  // Empty lines carry no row.
-  while (available(pos_) && at_row_end()) skip_row_end();
+  // Empty lines carry no row, and however many there are, they need not stay in memory.
+  while (available(pos_) && at_row_end()) {
+    skip_row_end();
+    drop_consumed();
+  }
   if (!available(pos_)) return false;
 
   row.line = line_;
