@@ -1,11 +1,14 @@
 // The three file systems under the layer: what the tests rely on of the memory and faulty
-// ones, and the real one's round trip.
+// ones; the real one's round trip, also in a directory whose path is near the system's limit;
+// and a lock file that is no file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "data/fs/posix_file_system.h"
 #include "data/testing/faulty_file_system.h"
@@ -70,12 +73,29 @@ TEST(FaultyFileSystem, FailsTheChosenCallOrEverythingFromIt) {
   EXPECT_FALSE(fs.fault_happened());
 }
 
-TEST(PosixFileSystem, RoundTrip) {
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("talveron-fs-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
+// A directory of `length` characters under base: names of 200 characters, one in another.
+std::filesystem::path deep_directory(const std::filesystem::path& base, std::size_t length) {
+  std::filesystem::path dir = base;
+  while (dir.string().size() + 201 < length) dir /= std::string(200, 'd');
+  dir /= std::string(length - dir.string().size() - 1, 'e');
   std::filesystem::create_directories(dir);
+  return dir;
+}
+
+void round_trip(const std::filesystem::path& dir) {
+  const std::string name = "TALVERON.CITYKEY.0123456789abcdef.run.tmp";
   PosixFileSystem fs(dir.string());
+  {
+    auto lock = fs.lock("TALVERON.LOCK", LockKind::kExclusive);
+    ASSERT_TRUE(lock.ok()) << lock.status;
+    auto file = fs.open(name, OpenMode::kCreateExclusive);
+    ASSERT_TRUE(file.ok()) << file.status;
+    ASSERT_TRUE(file.value->write_at(0, Bytes{7}).ok());
+  }
+  ASSERT_TRUE(fs.rename(name, "A").ok());
+  EXPECT_EQ(fs.list_names().value, (std::vector<std::string>{"A", "TALVERON.LOCK"}));
+  ASSERT_TRUE(fs.remove("A").ok());
+  ASSERT_TRUE(fs.remove("TALVERON.LOCK").ok());
   {
     auto file = fs.open("A.tmp", OpenMode::kCreateTruncate);
     ASSERT_TRUE(file.ok());
@@ -98,6 +118,57 @@ TEST(PosixFileSystem, RoundTrip) {
   std::filesystem::remove_all(dir);
   EXPECT_EQ(fs.open("A", OpenMode::kReadOnly).status.system_error(),
             ENOTDIR);  // the directory is gone
+}
+
+// Every call, in a directory of a short path and in one whose path leaves the names of the set's
+// temporaries no room within PATH_MAX (4096), as the system joins them.
+TEST(PosixFileSystem, RoundTrip) {
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path() / ("talveron-fs-" + std::to_string(::getpid()));
+  for (std::size_t length : {std::size_t{0}, std::size_t{4059}}) {
+    SCOPED_TRACE("a path of " + std::to_string(length) + " characters");
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base);
+    const std::filesystem::path dir = length == 0 ? base : deep_directory(base, length);
+    if (length != 0) {
+      ASSERT_EQ(dir.string().size(), length);
+    }
+    round_trip(dir);
+  }
+  std::filesystem::remove_all(base);
+}
+
+// A name that holds something else than a lock file: the lock is refused, saying what the name
+// holds, and nothing is made or removed.
+TEST(PosixFileSystem, ALockFileThatIsNoFileIsRefusedSayingWhatItIs) {
+  struct Row {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+  };
+  const Row rows[] = {
+      {"a directory", [](const auto& path) { std::filesystem::create_directory(path); }},
+      {"a symbolic link", [](const auto& path) { std::filesystem::create_symlink("A", path); }},
+      {"a device or a pipe", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+  };
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("talveron-lock-" + std::to_string(::getpid()));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    row.make(dir / "TALVERON.LOCK");
+    PosixFileSystem fs(dir.string());
+    for (LockKind kind : {LockKind::kShared, LockKind::kExclusive}) {
+      auto lock = fs.lock("TALVERON.LOCK", kind);
+      EXPECT_FALSE(lock.ok());
+      EXPECT_NE(lock.status.detail().find(std::string("TALVERON.LOCK is ") + row.what +
+                                          ", not a lock file"),
+                std::string::npos)
+          << lock.status.detail();
+    }
+    EXPECT_EQ(fs.list_names().value, std::vector<std::string>{"TALVERON.LOCK"});
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

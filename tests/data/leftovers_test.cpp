@@ -61,10 +61,13 @@ std::string all_notes(const CheckReport& report) {
 class Leftovers : public ::testing::Test {
  protected:
   void SetUp() override { fresh_set(); }
-  // The set directory with a set of 20 records and nothing else.
+  // The set directory with a set of 20 records and nothing else. The directory itself stays:
+  // the file system works in the one it opened.
   void fresh_set() {
-    fs::remove_all(set_dir());
     fs::create_directory(set_dir());
+    for (const fs::directory_entry& entry : fs::directory_iterator(set_dir())) {
+      fs::remove_all(entry.path());
+    }
     testing::write_file_set(zip_declaration(), files, zip_records(20), kTiny);
   }
   fs::path set_dir() const { return scratch.path() / "set"; }

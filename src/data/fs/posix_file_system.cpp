@@ -14,6 +14,16 @@ namespace talveron::data {
 
 namespace {
 
+// flock() without waiting: EWOULDBLOCK when another open file of it holds a lock in the way.
+Status flock_now(int fd, LockKind kind, const std::string& name) {
+  const int operation = (kind == LockKind::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  while (::flock(fd, operation) != 0) {
+    if (errno == EINTR) continue;
+    return Status::from_errno(errno == EAGAIN ? EWOULDBLOCK : errno, "locking", name);
+  }
+  return {};
+}
+
 class PosixFile : public File {
  public:
   PosixFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
@@ -94,12 +104,18 @@ bool is_bare_name(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
 }
 
-int open_retrying(const std::string& path, int flags) {
+int open_retrying(int directory, const std::string& name, int flags) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags, 0666);
+    fd = ::openat(directory, name.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+// What a lock file is not, when its name holds something else: the detail of the refusal.
+Status not_a_lock_file(const std::string& name, int errno_value, const char* what) {
+  return Status(error_from_errno(errno_value),
+                name + " is " + what + ", not a lock file: move it away, and it is made anew");
 }
 
 }  // namespace
@@ -107,30 +123,39 @@ int open_retrying(const std::string& path, int flags) {
 PosixFileSystem::PosixFileSystem(std::string directory)
     : directory_(directory.empty() ? std::string(1, '.') : std::move(directory)) {}
 
-std::string PosixFileSystem::path_of(const std::string& name) const {
-  return directory_ + "/" + name;
+PosixFileSystem::~PosixFileSystem() {
+  if (directory_fd_ >= 0) ::close(directory_fd_);
+}
+
+int PosixFileSystem::directory() {
+  if (directory_fd_ < 0) {
+    do {
+      directory_fd_ = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (directory_fd_ < 0 && errno == EINTR);
+  }
+  return directory_fd_;
 }
 
 Status PosixFileSystem::failure(int errno_value, std::string_view operation,
-                                const std::string& name) const {
+                                const std::string& name) {
   if (errno_value == ENOENT) {
+    // A directory that was removed while open has no links left.
     struct stat st;
-    if (::stat(directory_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) errno_value = ENOTDIR;
+    if (directory_fd_ < 0 || ::fstat(directory_fd_, &st) != 0 || st.st_nlink == 0) {
+      errno_value = ENOTDIR;
+    }
   }
   return Status::from_errno(errno_value, operation, name);
 }
 
-Status PosixFileSystem::sync_directory() const {
-  int fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Status::from_errno(errno, "opening the directory", directory_);
+Status PosixFileSystem::sync_directory() {
   Status result;
-  while (::fsync(fd) != 0) {
+  while (::fsync(directory_fd_) != 0) {
     if (errno != EINTR) {
       result = Status::from_errno(errno, "syncing the directory", directory_);
       break;
     }
   }
-  ::close(fd);
   return result;
 }
 
@@ -155,7 +180,8 @@ Result<std::unique_ptr<File>> PosixFileSystem::open(const std::string& name, Ope
       flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
       break;
   }
-  int fd = open_retrying(path_of(name), flags);
+  if (directory() < 0) return {nullptr, failure(errno, operation, name)};
+  int fd = open_retrying(directory_fd_, name, flags);
   if (fd < 0) return {nullptr, failure(errno, operation, name)};
   auto file = std::make_unique<PosixFile>(fd, name);
   if (creates) {
@@ -165,40 +191,62 @@ Result<std::unique_ptr<File>> PosixFileSystem::open(const std::string& name, Ope
 }
 
 Status PosixFileSystem::rename(const std::string& from, const std::string& to) {
-  if (::rename(path_of(from).c_str(), path_of(to).c_str()) != 0) {
-    return failure(errno, "renaming " + from + " to", to);
+  const std::string operation = "renaming " + from + " to";
+  if (directory() < 0) return failure(errno, operation, to);
+  if (::renameat(directory_fd_, from.c_str(), directory_fd_, to.c_str()) != 0) {
+    return failure(errno, operation, to);
   }
   return sync_directory();
 }
 
 Status PosixFileSystem::remove(const std::string& name) {
-  if (::unlink(path_of(name).c_str()) != 0) return failure(errno, "removing", name);
+  if (directory() < 0) return failure(errno, "removing", name);
+  if (::unlinkat(directory_fd_, name.c_str(), 0) != 0) return failure(errno, "removing", name);
   return sync_directory();
 }
 
 Result<std::unique_ptr<FileLock>> PosixFileSystem::lock(const std::string& name, LockKind kind) {
   if (!is_bare_name(name)) return {nullptr, Status::from_errno(EINVAL, "locking", name)};
+  if (directory() < 0) return {nullptr, failure(errno, "opening", name)};
   // A lock file that may only be read still takes both kinds of lock: flock() asks nothing of
-  // the open mode.
-  int fd = open_retrying(path_of(name), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC);
+  // the open mode. O_NONBLOCK: a pipe of that name must not keep the open waiting.
+  const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  int fd = open_retrying(directory_fd_, name, O_RDWR | O_CREAT | flags);
   if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
     int refused = errno;
-    fd = open_retrying(path_of(name), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    fd = open_retrying(directory_fd_, name, O_RDONLY | flags);
     if (fd < 0 && errno == ENOENT) errno = refused;
   }
-  if (fd < 0) return {nullptr, failure(errno, "opening", name)};
-  auto held = std::make_unique<PosixLock>(fd);
-  int operation = (kind == LockKind::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  while (::flock(fd, operation) != 0) {
-    if (errno == EINTR) continue;
-    return {nullptr, Status::from_errno(errno == EAGAIN ? EWOULDBLOCK : errno, "locking", name)};
+  if (fd < 0 && errno == EISDIR) return {nullptr, not_a_lock_file(name, EISDIR, "a directory")};
+  if (fd < 0 && errno == ELOOP) {
+    return {nullptr, not_a_lock_file(name, ELOOP, "a symbolic link")};
   }
+  if (fd < 0) return {nullptr, failure(errno, "opening", name)};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    Status failed = Status::from_errno(errno, "reading the status of", name);
+    ::close(fd);
+    return {nullptr, failed};
+  }
+  auto held = std::make_unique<PosixLock>(fd);
+  if (!S_ISREG(st.st_mode)) {
+    return {nullptr, not_a_lock_file(name, EINVAL,
+                                     S_ISDIR(st.st_mode) ? "a directory" : "a device or a pipe")};
+  }
+  if (Status e = flock_now(fd, kind, name)) return {nullptr, e};
   return {std::move(held), {}};
 }
 
 Result<std::vector<std::string>> PosixFileSystem::list_names() {
-  DIR* dir = ::opendir(directory_.c_str());
-  if (dir == nullptr) return {{}, failure(errno, "listing", "the directory")};
+  // A descriptor of its own: reading the entries moves its offset.
+  int fd =
+      directory() < 0 ? -1 : open_retrying(directory_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (dir == nullptr) {
+    Status failed = failure(errno, "listing", "the directory");
+    if (fd >= 0) ::close(fd);
+    return {{}, failed};
+  }
   std::vector<std::string> names;
   errno = 0;
   while (const dirent* entry = ::readdir(dir)) {

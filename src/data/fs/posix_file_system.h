@@ -1,8 +1,12 @@
 #pragma once
-// The real file system: bare names inside one directory. Opened files close on exec; sync is
-// fdatasync; rename, remove and the creation of a file also sync the directory, so that the
-// change of name survives a crash once the call returns. Locks are flock() locks on their own
-// open file, so they conflict between two holders in one process as between two processes.
+// The real file system: bare names inside one directory. The directory is opened once, at the
+// first call that needs it, and every call works relative to that descriptor (openat, renameat,
+// unlinkat, fstatat), so that a directory whose path is near the system's limit works like any
+// other, and the set stays the one first opened if the directory is renamed. Opened files close
+// on exec; sync is fdatasync; rename, remove and the creation of a file also sync the
+// directory, so that the change of name survives a crash once the call returns. Locks are
+// flock() locks on their own open file, so they conflict between two holders in one process as
+// between two processes.
 
 #include <string>
 #include <string_view>
@@ -14,6 +18,9 @@ namespace talveron::data {
 class PosixFileSystem : public FileSystem {
  public:
   explicit PosixFileSystem(std::string directory);
+  ~PosixFileSystem() override;
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
   Result<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override;
   Status rename(const std::string& from, const std::string& to) override;
@@ -22,13 +29,15 @@ class PosixFileSystem : public FileSystem {
   Result<std::vector<std::string>> list_names() override;
 
  private:
-  std::string path_of(const std::string& name) const;
+  // The directory's descriptor, opened at the first call; -1 (errno set) when it cannot be.
+  int directory();
   // The failure of `operation` on `name`; ENOENT becomes ENOTDIR when the directory itself is
   // missing, so that it reads "PATH NOT FOUND" rather than "FILE NOT FOUND".
-  Status failure(int errno_value, std::string_view operation, const std::string& name) const;
-  Status sync_directory() const;
+  Status failure(int errno_value, std::string_view operation, const std::string& name);
+  Status sync_directory();
 
   std::string directory_;
+  int directory_fd_ = -1;
 };
 
 }  // namespace talveron::data
