@@ -35,6 +35,8 @@ class WriteCountingFileSystem : public data::FileSystem {
     return inner_.lock(name, kind);
   }
   data::Result<std::vector<std::string>> list_names() override { return inner_.list_names(); }
+  data::Result<data::FileId> id_of(const std::string& name) override { return inner_.id_of(name); }
+  data::Status can_create_files() override { return inner_.can_create_files(); }
 
   // Writes, truncations, renames onto and removals of the file so far.
   long writes(const std::string& name) const {
@@ -68,6 +70,8 @@ class WriteCountingFileSystem : public data::FileSystem {
       return inner_->truncate(size);
     }
     data::Status sync() override { return inner_->sync(); }
+    data::Result<data::FileId> id() override { return inner_->id(); }
+    data::Status lock(data::LockKind kind) override { return inner_->lock(kind); }
 
    private:
     std::unique_ptr<data::File> inner_;

@@ -94,6 +94,14 @@ class CallNames : public FileSystem {
     names.push_back("the directory");
     return inner_.list_names();
   }
+  Result<FileId> id_of(const std::string& name) override {
+    names.push_back(name);
+    return inner_.id_of(name);
+  }
+  Status can_create_files() override {
+    names.push_back("the directory");
+    return inner_.can_create_files();
+  }
 
   std::vector<std::string> names;
 
@@ -121,6 +129,14 @@ class CallNames : public FileSystem {
     Status sync() override {
       names_.push_back(name_);
       return inner_->sync();
+    }
+    Result<FileId> id() override {
+      names_.push_back(name_);
+      return inner_->id();
+    }
+    Status lock(LockKind kind) override {
+      names_.push_back(name_);
+      return inner_->lock(kind);
     }
 
    private:

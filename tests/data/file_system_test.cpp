@@ -1,6 +1,6 @@
 // The three file systems under the layer: what the tests rely on of the memory and faulty
 // ones; the real one's round trip, also in a directory whose path is near the system's limit;
-// and a lock file that is no file.
+// locks and file ids that follow files, not names, in both; and a lock file that is no file.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "data/fs/posix_file_system.h"
 #include "data/testing/faulty_file_system.h"
@@ -85,12 +86,15 @@ std::filesystem::path deep_directory(const std::filesystem::path& base, std::siz
 void round_trip(const std::filesystem::path& dir) {
   const std::string name = "TALVERON.CITYKEY.0123456789abcdef.run.tmp";
   PosixFileSystem fs(dir.string());
+  EXPECT_TRUE(fs.can_create_files().ok());
   {
     auto lock = fs.lock("TALVERON.LOCK", LockKind::kExclusive);
     ASSERT_TRUE(lock.ok()) << lock.status;
+    EXPECT_EQ(fs.id_of("TALVERON.LOCK").value, lock.value->id());
     auto file = fs.open(name, OpenMode::kCreateExclusive);
     ASSERT_TRUE(file.ok()) << file.status;
     ASSERT_TRUE(file.value->write_at(0, Bytes{7}).ok());
+    EXPECT_TRUE(file.value->lock(LockKind::kExclusive).ok());
   }
   ASSERT_TRUE(fs.rename(name, "A").ok());
   EXPECT_EQ(fs.list_names().value, (std::vector<std::string>{"A", "TALVERON.LOCK"}));
@@ -169,6 +173,72 @@ TEST(PosixFileSystem, ALockFileThatIsNoFileIsRefusedSayingWhatItIs) {
     EXPECT_EQ(fs.list_names().value, std::vector<std::string>{"TALVERON.LOCK"});
   }
   std::filesystem::remove_all(dir);
+}
+
+// What the set's lock relies on, the same in memory as on the disk: locks and ids belong to the
+// file, whatever name it is reached by, and a name given to another file leads to the other.
+class FilesNotNames : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam()) {
+      dir_ =
+          std::filesystem::temp_directory_path() / ("talveron-ids-" + std::to_string(::getpid()));
+      std::filesystem::remove_all(dir_);
+      std::filesystem::create_directories(dir_);
+      posix_.emplace(dir_.string());
+    }
+  }
+  void TearDown() override {
+    if (GetParam()) std::filesystem::remove_all(dir_);
+  }
+  FileSystem& fs() { return posix_ ? static_cast<FileSystem&>(*posix_) : memory_; }
+  void link(const std::string& existing, const std::string& name) {
+    if (posix_) {
+      std::filesystem::create_symlink(existing, dir_ / name);
+    } else {
+      memory_.link(existing, memory_, name);
+    }
+  }
+
+  MemoryFileSystem memory_;
+  std::filesystem::path dir_;
+  std::optional<PosixFileSystem> posix_;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothFileSystems, FilesNotNames, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& place) {
+                           return place.param ? "Posix" : "Memory";
+                         });
+
+TEST_P(FilesNotNames, LocksAndIdsFollowTheFile) {
+  auto first = fs().open("A", OpenMode::kCreateTruncate).value;
+  ASSERT_TRUE(first->write_at(0, Bytes{1}).ok());
+  ASSERT_TRUE(first->lock(LockKind::kExclusive).ok());
+  // A second open file of it, in the same process, by the same name or through a link.
+  link("A", "B");
+  for (const char* name : {"A", "B"}) {
+    SCOPED_TRACE(name);
+    auto second = fs().open(name, OpenMode::kReadOnly).value;
+    EXPECT_EQ(second->id().value, first->id().value);
+    EXPECT_EQ(fs().id_of(name).value, first->id().value);
+    EXPECT_EQ(second->lock(LockKind::kShared).system_error(), EWOULDBLOCK);
+  }
+  first.reset();  // the lock goes with its open file
+  auto shared = fs().open("B", OpenMode::kReadOnly).value;
+  EXPECT_TRUE(shared->lock(LockKind::kShared).ok());
+  EXPECT_TRUE(fs().open("A", OpenMode::kReadOnly).value->lock(LockKind::kShared).ok());
+
+  // A lock file removed while held: the next lock of the name is that of a new file.
+  auto held = fs().lock("L", LockKind::kExclusive);
+  ASSERT_TRUE(held.ok());
+  EXPECT_EQ(fs().lock("L", LockKind::kShared).status.system_error(), EWOULDBLOCK);
+  ASSERT_TRUE(fs().remove("L").ok());
+  EXPECT_EQ(fs().id_of("L").status.system_error(), ENOENT);
+  auto next = fs().lock("L", LockKind::kExclusive);
+  ASSERT_TRUE(next.ok()) << next.status;
+  EXPECT_NE(next.value->id(), held.value->id());
+  EXPECT_EQ(fs().id_of("L").value, next.value->id());
+  EXPECT_TRUE(fs().can_create_files().ok());
 }
 
 }  // namespace

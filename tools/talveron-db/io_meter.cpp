@@ -23,6 +23,8 @@ class MeteredFile : public data::File {
   data::Result<std::uint64_t> size() override { return inner_->size(); }
   data::Status truncate(std::uint64_t size) override { return inner_->truncate(size); }
   data::Status sync() override { return inner_->sync(); }
+  data::Result<data::FileId> id() override { return inner_->id(); }
+  data::Status lock(data::LockKind kind) override { return inner_->lock(kind); }
 
  private:
   std::unique_ptr<data::File> inner_;
@@ -55,6 +57,10 @@ data::Result<std::unique_ptr<data::FileLock>> IoMeter::lock(const std::string& n
 }
 
 data::Result<std::vector<std::string>> IoMeter::list_names() { return inner_.list_names(); }
+
+data::Result<data::FileId> IoMeter::id_of(const std::string& name) { return inner_.id_of(name); }
+
+data::Status IoMeter::can_create_files() { return inner_.can_create_files(); }
 
 void IoMeter::report_to(Progress* progress) {
   count_->bytes = 0;

@@ -24,6 +24,8 @@ class IoMeter : public data::FileSystem {
   data::Result<std::unique_ptr<data::FileLock>> lock(const std::string& name,
                                                      data::LockKind kind) override;
   data::Result<std::vector<std::string>> list_names() override;
+  data::Result<data::FileId> id_of(const std::string& name) override;
+  data::Status can_create_files() override;
 
   // From now on, the bytes moved since this call go to progress->update(); nullptr stops it.
   void report_to(Progress* progress);

@@ -17,6 +17,16 @@
 
 namespace talveron::data {
 
+// What a file is, whatever its names: two names of one file (links) give the same, and a file
+// put in the place of another under its name gives another.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+enum class LockKind { kShared, kExclusive };
+
 class File {
  public:
   virtual ~File() = default;
@@ -28,6 +38,12 @@ class File {
   virtual Status truncate(std::uint64_t size) = 0;
   // Returns once everything written so far would survive a crash or a power loss.
   virtual Status sync() = 0;
+  // The file this one is open on, whatever name it was opened by.
+  virtual Result<FileId> id() = 0;
+  // Takes an advisory lock on the file itself without waiting, held until this object is
+  // destroyed; EWOULDBLOCK when a holder prevents it. It conflicts as the locks of lock files
+  // do (FileLock), whichever name each holder opened the file by.
+  virtual Status lock(LockKind kind) = 0;
 };
 
 enum class OpenMode {
@@ -38,13 +54,15 @@ enum class OpenMode {
                      // anything (a file, a directory, a link, which is never followed)
 };
 
-enum class LockKind { kShared, kExclusive };
-
-// An advisory lock, held until the object is destroyed. Locks of one name conflict between any
-// two holders, in one process or in two: shared with shared never, exclusive with anything.
+// An advisory lock, held until the object is destroyed. Locks of one file conflict between any
+// two holders, in one process or in two: shared with shared never, exclusive with anything. The
+// lock belongs to the file, not to its name: a holder keeps it when the name is removed or
+// given to another file, and then no longer keeps out whoever locks the new file of that name.
 class FileLock {
  public:
   virtual ~FileLock() = default;
+  // The lock file it holds.
+  virtual FileId id() const = 0;
 };
 
 // Names are bare file names inside the file system's one directory.
@@ -57,10 +75,16 @@ class FileSystem {
   virtual Status remove(const std::string& name) = 0;
   // Takes the lock on the lock file `name` without waiting, creating the (empty) file when it
   // is missing and never following a link. EWOULDBLOCK when a holder prevents it; EACCES or
-  // EROFS when the file is missing and the directory refuses to create it.
+  // EROFS when the file is missing and the directory refuses to create it; a name that is a
+  // directory, a link or anything but a plain file is refused, saying so.
   virtual Result<std::unique_ptr<FileLock>> lock(const std::string& name, LockKind kind) = 0;
   // Every name in the directory (files, links and directories alike), sorted.
   virtual Result<std::vector<std::string>> list_names() = 0;
+  // The file that `name` names now, following a link; ENOENT when there is none.
+  virtual Result<FileId> id_of(const std::string& name) = 0;
+  // Success when new files can be made in the directory; else the refusal (EACCES, EPERM,
+  // EROFS), which an existing file of it does not show.
+  virtual Status can_create_files() = 0;
 };
 
 }  // namespace talveron::data

@@ -14,6 +14,10 @@ namespace talveron::data {
 
 namespace {
 
+FileId id_of_stat(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 // flock() without waiting: EWOULDBLOCK when another open file of it holds a lock in the way.
 Status flock_now(int fd, LockKind kind, const std::string& name) {
   const int operation = (kind == LockKind::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
@@ -80,6 +84,14 @@ class PosixFile : public File {
     return {};
   }
 
+  Result<FileId> id() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return {{}, failure("reading the status of")};
+    return {id_of_stat(st), {}};
+  }
+
+  Status lock(LockKind kind) override { return flock_now(fd_, kind, name_); }
+
  private:
   Status failure(const char* operation) const {
     return Status::from_errno(errno, operation, name_);
@@ -91,13 +103,16 @@ class PosixFile : public File {
 
 class PosixLock : public FileLock {
  public:
-  explicit PosixLock(int fd) : fd_(fd) {}
+  PosixLock(int fd, FileId id) : fd_(fd), id_(id) {}
   ~PosixLock() override { ::close(fd_); }  // closing the last descriptor releases the lock
   PosixLock(const PosixLock&) = delete;
   PosixLock& operator=(const PosixLock&) = delete;
 
+  FileId id() const override { return id_; }
+
  private:
   int fd_;
+  FileId id_;
 };
 
 bool is_bare_name(const std::string& name) {
@@ -228,7 +243,7 @@ Result<std::unique_ptr<FileLock>> PosixFileSystem::lock(const std::string& name,
     ::close(fd);
     return {nullptr, failed};
   }
-  auto held = std::make_unique<PosixLock>(fd);
+  auto held = std::make_unique<PosixLock>(fd, id_of_stat(st));
   if (!S_ISREG(st.st_mode)) {
     return {nullptr, not_a_lock_file(name, EINVAL,
                                      S_ISDIR(st.st_mode) ? "a directory" : "a device or a pipe")};
@@ -258,6 +273,26 @@ Result<std::vector<std::string>> PosixFileSystem::list_names() {
   if (error != 0) return {{}, Status::from_errno(error, "listing", "the directory")};
   std::sort(names.begin(), names.end());
   return {std::move(names), {}};
+}
+
+Result<FileId> PosixFileSystem::id_of(const std::string& name) {
+  if (!is_bare_name(name)) return {{}, Status::from_errno(EINVAL, "reading the status of", name)};
+  if (directory() < 0) return {{}, failure(errno, "reading the status of", name)};
+  struct stat st;
+  if (::fstatat(directory_fd_, name.c_str(), &st, 0) != 0) {
+    return {{}, failure(errno, "reading the status of", name)};
+  }
+  return {id_of_stat(st), {}};
+}
+
+Status PosixFileSystem::can_create_files() {
+  if (directory() < 0) return failure(errno, "opening the directory", directory_);
+  // Write and search permission, and a file system mounted for writing. (Real and effective
+  // ids are the same for these programs.)
+  if (::faccessat(directory_fd_, ".", W_OK | X_OK, 0) != 0) {
+    return Status::from_errno(errno, "creating files in", "the directory " + directory_);
+  }
+  return {};
 }
 
 }  // namespace talveron::data

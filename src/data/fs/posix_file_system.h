@@ -27,6 +27,8 @@ class PosixFileSystem : public FileSystem {
   Status remove(const std::string& name) override;
   Result<std::unique_ptr<FileLock>> lock(const std::string& name, LockKind kind) override;
   Result<std::vector<std::string>> list_names() override;
+  Result<FileId> id_of(const std::string& name) override;
+  Status can_create_files() override;
 
  private:
   // The directory's descriptor, opened at the first call; -1 (errno set) when it cannot be.

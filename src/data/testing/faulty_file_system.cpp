@@ -40,6 +40,14 @@ class FaultyFile : public File {
     if (Status s = fault(false, "syncing")) return s;
     return inner_->sync();
   }
+  Result<FileId> id() override {
+    if (Status s = fault(false, "reading the status of")) return {{}, s};
+    return inner_->id();
+  }
+  Status lock(LockKind kind) override {
+    if (Status s = fault(false, "locking")) return s;
+    return inner_->lock(kind);
+  }
 
  private:
   Status fault(bool writes, const char* operation) {
@@ -102,6 +110,20 @@ Result<std::vector<std::string>> FaultyFileSystem::list_names() {
     return {{}, Status::from_errno(e, "listing", "the directory")};
   }
   return inner_.list_names();
+}
+
+Result<FileId> FaultyFileSystem::id_of(const std::string& name) {
+  if (int e = state_->next_call(false)) {
+    return {{}, Status::from_errno(e, "reading the status of", name)};
+  }
+  return inner_.id_of(name);
+}
+
+Status FaultyFileSystem::can_create_files() {
+  if (int e = state_->next_call(false)) {
+    return Status::from_errno(e, "creating files in", "the directory");
+  }
+  return inner_.can_create_files();
 }
 
 // A new fault, counted from the next call; the disk stays as full as it was.

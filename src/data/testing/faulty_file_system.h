@@ -1,7 +1,7 @@
 #pragma once
 // A file system that wraps another and fails on request, for tests. It counts every call made
-// through it or through the files it opened (open, read_at, write_at, size, truncate, sync,
-// rename, remove, lock, list_names) and can
+// through it (open, rename, remove, lock, list_names, id_of, can_create_files) or through the
+// files it opened (read_at, write_at, size, truncate, sync, id, lock) and can
 //   - fail exactly the Nth call from now with a chosen errno (the call does nothing), or
 //   - fail every call that changes the disk from the Nth on, with a chosen errno, until reset:
 //     writing breaks down, even where a full disk would still let a file be written over, or
@@ -26,6 +26,8 @@ class FaultyFileSystem : public FileSystem {
   Status remove(const std::string& name) override;
   Result<std::unique_ptr<FileLock>> lock(const std::string& name, LockKind kind) override;
   Result<std::vector<std::string>> list_names() override;
+  Result<FileId> id_of(const std::string& name) override;
+  Status can_create_files() override;
 
   // Call n (1 = the next call) fails with errno_value; the others pass through.
   void fail_call(std::int64_t n, int errno_value);
