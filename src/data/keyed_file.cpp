@@ -69,10 +69,12 @@ bool KeyedFile::Impl::start_ordered() {
 }
 
 // A slot that an earlier change left in doubt goes back first: a change made over it would
-// be written to a file that does not hold what the keys say.
+// be written to a file that does not hold what the keys say. Before either, the set must still
+// be this writer's: with its lock file removed or replaced, another writer may have the set.
 bool KeyedFile::Impl::start_change() {
   if (!start()) return false;
   if (data.read_only()) return fail(named(error::kAccessDenied, "may only be read"));
+  if (Status s = lock.check_in_place(fs, decl)) return fail(std::move(s));
   if (!keys_usable) return fail(keys_must_be_rebuilt());
   if (Status s = restore_slot()) return fail(std::move(s));
   return true;

@@ -44,6 +44,12 @@ Status KeyedFile::Impl::open_files(SetAccess access) {
     lock.release();
     return opened;
   }
+  // The lock is on a descriptor of its own: this one must be open on the same file.
+  if (Status e = lock.confirm_data_file(data.file(), decl)) {
+    data.close();
+    lock.release();
+    return e;
+  }
   // Slots are never given up, so a file that holds fewer than its header says was cut short.
   const DataState& state = data.state();
   if (state.slots > data.slot_count()) {
@@ -185,7 +191,8 @@ Status KeyedFile::Impl::create_files() {
     if (s.ok()) s = file->sync();
     if (!s.ok()) return s;
     file.reset();
-    return temporaries.commit();
+    if (Status e = temporaries.commit()) return e;
+    return lock.lock_new_data_file(fs, decl);
   }();
   if (created) {
     lock.release();

@@ -225,11 +225,8 @@ TEST_F(LayerErrors, OpenFailuresOfTheSystem) {
     EXPECT_FALSE(zip.is_open());
   }
   // Both ways of opening refused: access denied, nothing open.
-  FaultyFileSystem faulty(fs);
-  KeyedFile zip(zip_declaration(), faulty, error);
-  faulty.fail_call(1, EACCES);
-  fs.set_read_only("TALVERON.DAT", true);
-  faulty.fail_call(2, EACCES);  // the second try, for reading
+  KeyedFile zip(zip_declaration(), fs, error);
+  fs.set_unreadable("TALVERON.DAT", true);
   zip.open();
   EXPECT_EQ(error.code(), error::kAccessDenied);
   EXPECT_FALSE(zip.is_open());

@@ -1,7 +1,10 @@
 // One writer at a time on a file set: every way of writing a set is refused with 32 while
-// another holds it and changes nothing; readers share with readers only; the hold ends with
-// close, commit or destruction; the two sets lock apart; a directory that refuses the lock
-// file opens read-only. In one process on both file systems, and between two processes.
+// another holds it and changes nothing, also when the lock file was removed or replaced behind
+// the holder's back or the data file is reached through a link from another directory; the
+// holder's next change is refused once its lock file or data file is no longer under its name;
+// readers share with readers only; the hold ends with close, commit or destruction; the two sets
+// lock apart; a directory that cannot take new files opens read-only. In one process on both
+// file systems, and between two processes.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,11 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "data/fs/posix_file_system.h"
+#include "data/set/file_set.h"
+#include "data/set/repair.h"
 #include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/file_set_test_support.h"
@@ -68,6 +74,13 @@ std::unique_ptr<Holder> importing(FileSystem& fs, const FileDecl& decl) {
   return holder;
 }
 
+std::unique_ptr<Holder> repairing(FileSystem& fs, const FileDecl& decl) {
+  auto holder = std::make_unique<Holder>();
+  RepairReport report;
+  holder->code = repair_file_set(fs, decl, report, kTiny).code();
+  return holder;
+}
+
 struct Way {
   const char* name;
   Take take;
@@ -100,6 +113,7 @@ class SetLocks : public ::testing::TestWithParam<Place> {
     if (GetParam() == Place::kPosix) {
       directory_.emplace();
       posix_.emplace(directory_->string());
+      other_directory_.emplace();
     }
     testing::write_file_set(zip_declaration(), fs(), zip_records(), kTiny);
     testing::write_file_set(sta_declaration(), fs(), sta_records(), kTiny);
@@ -107,22 +121,69 @@ class SetLocks : public ::testing::TestWithParam<Place> {
 
   FileSystem& fs() { return posix_ ? static_cast<FileSystem&>(*posix_) : memory_; }
 
-  // No lock file can be made any more: the lock files are removed, then the directory refuses
-  // new names. False when that cannot be had here (root writes anywhere).
-  bool refuse_new_names() {
+  // The directory refuses new names from now on, the lock files removed first or kept. False
+  // when that cannot be had here (root writes anywhere).
+  bool refuse_new_names(bool keep_lock_files) {
     if (GetParam() == Place::kPosix && ::geteuid() == 0) return false;
-    for (const char* name : {"TALVERON.LOCK", "STATES.LOCK"}) EXPECT_TRUE(fs().remove(name).ok());
-    if (GetParam() == Place::kMemory) {
-      memory_.set_directory_read_only(true);
-    } else {
-      ::chmod(directory_->path().c_str(), 0555);
+    if (!keep_lock_files) {
+      for (const char* name : {"TALVERON.LOCK", "STATES.LOCK"}) remove_name(name);
     }
+    set_directory_writable(false);
     return true;
+  }
+  void set_directory_writable(bool writable) {
+    if (GetParam() == Place::kMemory) {
+      memory_.set_directory_read_only(!writable);
+    } else {
+      ::chmod(directory_->path().c_str(), writable ? 0755 : 0555);
+    }
+  }
+  // OPEN, reading and every writer on a set that may only be read; nothing changes.
+  void expect_read_only_set();
+
+  // What another process can do to the names of a set while it is held.
+  void remove_name(const std::string& name) { EXPECT_TRUE(fs().remove(name).ok()) << name; }
+  // A new file with the same bytes in the place of the old, as `cp` and `mv` would put it.
+  void replace_name(const std::string& name) {
+    if (GetParam() == Place::kMemory) {
+      memory_.set_contents(name, memory_.contents(name));
+      return;
+    }
+    const std::filesystem::path old_file = directory_->path() / name;
+    const std::filesystem::path copy = directory_->path() / (name + ".copy");
+    std::filesystem::copy_file(old_file, copy);
+    std::filesystem::rename(copy, old_file);
+  }
+
+  // A second directory with a copy of each file of the ZIP-code set but the data file, whose
+  // name there leads to this directory's (a symbolic link, or a second name in memory).
+  FileSystem& linked_directory() {
+    const std::string data(zip_declaration().name);
+    for (const std::string& name : set_file_names(zip_declaration())) {
+      if (name == data) continue;
+      if (GetParam() == Place::kMemory) {
+        other_memory_.set_contents(name, memory_.contents(name));
+      } else {
+        std::filesystem::copy_file(directory_->path() / name, other_directory_->path() / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+      }
+    }
+    if (GetParam() == Place::kMemory) {
+      memory_.link(data, other_memory_, data);
+      return other_memory_;
+    }
+    std::filesystem::remove(other_directory_->path() / data);
+    std::filesystem::create_symlink(directory_->path() / data, other_directory_->path() / data);
+    if (!other_posix_) other_posix_.emplace(other_directory_->string());
+    return *other_posix_;
   }
 
   MemoryFileSystem memory_;
+  MemoryFileSystem other_memory_;
   std::optional<testing::ScratchDirectory> directory_;
   std::optional<PosixFileSystem> posix_;
+  std::optional<testing::ScratchDirectory> other_directory_;
+  std::optional<PosixFileSystem> other_posix_;
 };
 
 INSTANTIATE_TEST_SUITE_P(BothFileSystems, SetLocks,
@@ -215,8 +276,129 @@ TEST_P(SetLocks, TheTwoSetsLockApart) {
   }
 }
 
-TEST_P(SetLocks, DirectoryThatRefusesTheLockFileOpensReadOnly) {
-  if (!refuse_new_names()) GTEST_SKIP() << "permissions do not stop root";
+// The lock file is only a name: once it is removed or replaced, a writer that comes then takes
+// the lock of a new file. The data file's own lock keeps it out, as it does a writer that
+// reaches the data file through a link from another directory, with a lock file of its own.
+TEST_P(SetLocks, AWriterThatGetsPastTheLockFileIsRefusedByTheDataFile) {
+  struct Row {
+    const char* name;
+    std::function<FileSystem&()> get_past;  // the directory the second writer uses
+  };
+  const Row rows[] = {
+      {"the lock file removed",
+       [this]() -> FileSystem& {
+         remove_name("TALVERON.LOCK");
+         return fs();
+       }},
+      {"the lock file replaced",
+       [this]() -> FileSystem& {
+         replace_name("TALVERON.LOCK");
+         return fs();
+       }},
+      {"a link from another directory to the data file",
+       [this]() -> FileSystem& { return linked_directory(); }},
+  };
+  const Way others[] = {{"OPEN", opened},
+                        {"BUILD", built},
+                        {"import", importing},
+                        {"repair", repairing},
+                        {"a reader", reading}};
+  for (const Row& row : rows) {
+    for (const Way& other : others) {
+      SCOPED_TRACE(std::string(other.name) + " after " + row.name);
+      auto holder = opened(fs(), zip_declaration());
+      ASSERT_EQ(holder->code, error::kNone) << holder->error.detail();
+      const testing::Listing before = listing(fs());
+      FileSystem& around = row.get_past();
+      auto refused = other.take(around, zip_declaration());
+      EXPECT_EQ(refused->code, error::kFileInUse);
+      if (refused->file) {
+        EXPECT_NE(refused->error.detail().find("TALVERON.DAT itself is held by another process"),
+                  std::string::npos)
+            << refused->error.detail();
+      }
+      EXPECT_FALSE(holds_open(*refused));
+      // All as it was, with an empty lock file where the refused writer made one anew.
+      EXPECT_EQ(changed_names(before, listing(fs())), Names{});
+    }
+  }
+  LastError error;
+  KeyedFile file(zip_declaration(), fs(), error, kTiny);
+  file.open();
+  ASSERT_EQ(error.code(), error::kNone) << error.detail();
+  EXPECT_EQ(testing::read_contents(file, error),
+            testing::expected_contents(zip_declaration(), testing::numbered(zip_records())));
+}
+
+// Once its lock file or its data file is no longer under its name, a holder cannot know who
+// else writes the set: its next ADD, PUT or DELETE is refused, saying what became of the name,
+// and writes nothing under the set's names. A holder whose names stand writes as ever.
+TEST_P(SetLocks, TheHoldersNextChangeIsRefusedOnceItsNamesAreTakenFromIt) {
+  struct Row {
+    const char* name;
+    std::function<void()> take_away;
+    const char* detail;  // empty: the change is made
+  };
+  const Row rows[] = {
+      {"the lock file removed", [this] { remove_name("TALVERON.LOCK"); },
+       "TALVERON.LOCK was removed while Talveron had the files open"},
+      {"the lock file replaced", [this] { replace_name("TALVERON.LOCK"); },
+       "TALVERON.LOCK was replaced while Talveron had the files open"},
+      {"the data file removed", [this] { remove_name("TALVERON.DAT"); },
+       "TALVERON.DAT was removed while Talveron had the files open"},
+      {"the data file replaced", [this] { replace_name("TALVERON.DAT"); },
+       "TALVERON.DAT was replaced while Talveron had the files open"},
+      {"nothing", [] {}, ""},
+  };
+  using Change = Status (KeyedFile::*)();
+  const std::pair<const char*, Change> changes[] = {
+      {"ADD", &KeyedFile::add}, {"PUT", &KeyedFile::put}, {"DELETE", &KeyedFile::delete_record}};
+  for (const Row& row : rows) {
+    for (const auto& [change_name, change] : changes) {
+      SCOPED_TRACE(std::string(change_name) + " after " + row.name);
+      testing::write_file_set(zip_declaration(), fs(), zip_records(), kTiny);
+      auto holder = opened(fs(), zip_declaration());
+      ASSERT_EQ(holder->code, error::kNone) << holder->error.detail();
+      KeyedFile& file = *holder->file;
+      file.get(2);
+      testing::put_buffer(file, testing::zip_record("ELY", "NV", "89301"));
+      row.take_away();
+      const testing::Listing before = listing(fs());
+
+      (file.*change)();
+      if (*row.detail == '\0') {
+        EXPECT_EQ(holder->error.code(), error::kNone) << holder->error.detail();
+        continue;
+      }
+      EXPECT_EQ(holder->error.code(), error::kFileInUse);
+      EXPECT_NE(holder->error.detail().find(row.detail), std::string::npos)
+          << holder->error.detail();
+      file.close();
+      EXPECT_EQ(changed_names(before, listing(fs())), Names{});
+      if (fs().id_of("TALVERON.DAT").ok()) {
+        LastError error;
+        KeyedFile reopened(zip_declaration(), fs(), error, kTiny);
+        reopened.open();
+        ASSERT_EQ(error.code(), error::kNone) << error.detail();
+        EXPECT_EQ(testing::read_contents(reopened, error),
+                  testing::expected_contents(zip_declaration(), testing::numbered(zip_records())));
+      }
+    }
+  }
+}
+
+// A writer needs its directory (a rebuild after a crash, an import and a repair make new files
+// there), whether or not the lock files are there already.
+TEST_P(SetLocks, DirectoryThatCannotTakeNewFilesOpensReadOnly) {
+  for (bool keep_lock_files : {true, false}) {
+    SCOPED_TRACE(keep_lock_files ? "the lock files are there" : "no lock file");
+    if (!refuse_new_names(keep_lock_files)) GTEST_SKIP() << "permissions do not stop root";
+    expect_read_only_set();
+    set_directory_writable(true);
+  }
+}
+
+void SetLocks::expect_read_only_set() {
   const testing::Listing before = listing(fs());
   auto zip = opened(fs(), zip_declaration());
   EXPECT_EQ(zip->code, error::kFileOpenedReadOnly);
@@ -235,10 +417,46 @@ TEST_P(SetLocks, DirectoryThatRefusesTheLockFileOpensReadOnly) {
   EXPECT_EQ(opened(fs(), zip_declaration())->code, error::kFileOpenedReadOnly);
   EXPECT_EQ(reading(fs(), zip_declaration())->code, error::kNone);
   zip.reset();
-  for (Take writer : {built, created, importing}) {
+  for (Take writer : {built, created, importing, repairing}) {
     EXPECT_EQ(writer(fs(), sta_declaration())->code, error::kAccessDenied);
   }
   EXPECT_EQ(changed_names(before, listing(fs())), Names{});
+}
+
+// A name given to another file between the opening of a file and its lock (by another process,
+// at that moment): the lock is taken again on the file the name leads to now, or refused when
+// the name keeps changing.
+TEST(SetLockOfAChangingName, IsTakenAgainOrRefused) {
+  for (const std::string name : {"TALVERON.LOCK", "TALVERON.DAT"}) {
+    for (int replacements : {1, 100}) {
+      SCOPED_TRACE(name + " replaced " + std::to_string(replacements) + " times");
+      MemoryFileSystem fs;
+      testing::write_file_set(zip_declaration(), fs, zip_records(), kTiny);
+      int left = replacements;
+      fs.after_each_lock([&](const std::string& locked) {
+        if (locked != name || left == 0) return;
+        --left;
+        fs.set_contents(name, fs.contents(name));
+      });
+      auto holder = opened(fs, zip_declaration());
+      fs.after_each_lock({});
+      if (replacements > 1) {
+        EXPECT_EQ(holder->code, error::kFileInUse);
+        EXPECT_NE(holder->error.detail().find(name + " was replaced while it was being locked"),
+                  std::string::npos)
+            << holder->error.detail();
+        EXPECT_FALSE(holds_open(*holder));
+        EXPECT_EQ(opened(fs, zip_declaration())->code, error::kNone) << "nothing stays locked";
+        continue;
+      }
+      ASSERT_EQ(holder->code, error::kNone) << holder->error.detail();
+      testing::put_buffer(*holder->file, testing::zip_record("ELY", "NV", "89301"));
+      EXPECT_EQ(holder->file->add(), error::kNone) << "its names lead to the files it locked";
+      // The lock held is that of the file the name leads to now.
+      if (name == "TALVERON.DAT") fs.remove("TALVERON.LOCK");
+      EXPECT_EQ(opened(fs, zip_declaration())->code, error::kFileInUse);
+    }
+  }
 }
 
 // ---- two processes ----

@@ -104,6 +104,14 @@ Status Temporaries::create(const std::string& final_name, std::unique_ptr<File>&
   const std::string name = temporary_of(final_name);
   auto opened = fs_.open(name, OpenMode::kCreateExclusive);
   if (!opened.ok()) return opened.status;
+  if (final_name == decl_.name) {
+    // Locked as the data file it becomes: whoever finds it in place while the caller still
+    // has it open is refused as by the data file it replaced.
+    if (Status e = opened.value->lock(LockKind::kExclusive)) {
+      fs_.remove(name);
+      return e;
+    }
+  }
   file = std::move(opened.value);
   files_.push_back({name, final_name});
   return {};

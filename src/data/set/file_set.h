@@ -52,7 +52,8 @@ class Temporaries {
   Temporaries(const Temporaries&) = delete;
   Temporaries& operator=(const Temporaries&) = delete;
 
-  // Creates the temporary that is to replace final_name at commit().
+  // Creates the temporary that is to replace final_name at commit(). The new data file comes
+  // locked exclusively (set_lock.h), for as long as the caller keeps `file`.
   Status create(const std::string& final_name, std::unique_ptr<File>& file);
   // Puts every file created here in place as one step (commit_journal.h), in the order of
   // creation. The files must be complete and synced. When it fails after the commit point,

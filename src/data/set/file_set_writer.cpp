@@ -115,9 +115,9 @@ Status FileSetWriter::commit() {
                                          impl.stamp, *impl.temporaries);
   }
   if (impl.failure) return impl.failure;
-  impl.data_file.reset();
   impl.key_entries.reset();
   impl.failure = impl.temporaries->commit();
+  impl.data_file.reset();  // its lock (Temporaries::create) held the new data file till now
   if (!impl.failure) {
     impl.committed = true;
     impl.lock.release();
