@@ -20,7 +20,8 @@ set(talveron_test_timeouts
   180
   # The program in tmux or in xterm, and the tool's writers in child processes: a few seconds.
   "AnyTerminal.*:FormInTerminal.*:FormOnAFullDisk.*:ListsInTerminal.*:Lists/EachList.*:\
-ProgramInTerminal.*:Screens/SignalInEveryScreen.*:ScreenDemo.*:Xterm.*:TwoWriters.*"
+LockInTerminal.*:ProgramInTerminal.*:Screens/SignalInEveryScreen.*:ScreenDemo.*:Xterm.*:\
+TwoWriters.*"
   60
   # Everything else works in memory or on small files, mostly in milliseconds.
   "*"

@@ -3,6 +3,7 @@
 // tool to fill it, and the program started there in tmux.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,8 +62,9 @@ class ProgramInTerminal : public ::testing::Test {
                                                             .cols = cols});
   }
 
-  // What talveron-db prints for these arguments (run in the test's directory).
-  std::string tool_output(const std::string& arguments) {
+  // What talveron-db prints for these arguments (run in the test's directory), and its exit
+  // status where asked.
+  std::string tool_output(const std::string& arguments, int* status = nullptr) {
     // Built by appending: g++ 12 warns falsely on long chains of + in release builds.
     std::string command = "'";
     command.append(e2e::build_program("talveron-db")).append("' -C '").append(dir_.string());
@@ -73,7 +75,8 @@ class ProgramInTerminal : public ::testing::Test {
     char buffer[4096];
     for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
       out.append(buffer, got);
-    pclose(pipe);
+    const int ended = pclose(pipe);
+    if (status != nullptr) *status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
     return out;
   }
 
