@@ -278,7 +278,8 @@ TEST_P(SetLocks, TheTwoSetsLockApart) {
 
 // The lock file is only a name: once it is removed or replaced, a writer that comes then takes
 // the lock of a new file. The data file's own lock keeps it out, as it does a writer that
-// reaches the data file through a link from another directory, with a lock file of its own.
+// reaches the data file through a link from another directory, with a lock file of its own;
+// whether the holder is the program or an import that has not put its new files in place yet.
 TEST_P(SetLocks, AWriterThatGetsPastTheLockFileIsRefusedByTheDataFile) {
   struct Row {
     const char* name;
@@ -303,23 +304,27 @@ TEST_P(SetLocks, AWriterThatGetsPastTheLockFileIsRefusedByTheDataFile) {
                         {"import", importing},
                         {"repair", repairing},
                         {"a reader", reading}};
-  for (const Row& row : rows) {
-    for (const Way& other : others) {
-      SCOPED_TRACE(std::string(other.name) + " after " + row.name);
-      auto holder = opened(fs(), zip_declaration());
-      ASSERT_EQ(holder->code, error::kNone) << holder->error.detail();
-      const testing::Listing before = listing(fs());
-      FileSystem& around = row.get_past();
-      auto refused = other.take(around, zip_declaration());
-      EXPECT_EQ(refused->code, error::kFileInUse);
-      if (refused->file) {
-        EXPECT_NE(refused->error.detail().find("TALVERON.DAT itself is held by another process"),
-                  std::string::npos)
-            << refused->error.detail();
+  const Way holders[] = {{"OPEN", opened}, {"import", importing}};
+  for (const Way& first : holders) {
+    for (const Row& row : rows) {
+      for (const Way& other : others) {
+        SCOPED_TRACE(std::string(other.name) + " after " + row.name + " while " + first.name +
+                     " holds the set");
+        auto holder = first.take(fs(), zip_declaration());
+        ASSERT_EQ(holder->code, error::kNone) << holder->error.detail();
+        const testing::Listing before = listing(fs());
+        FileSystem& around = row.get_past();
+        auto refused = other.take(around, zip_declaration());
+        EXPECT_EQ(refused->code, error::kFileInUse);
+        if (refused->file) {
+          EXPECT_NE(refused->error.detail().find("TALVERON.DAT itself is held by another process"),
+                    std::string::npos)
+              << refused->error.detail();
+        }
+        EXPECT_FALSE(holds_open(*refused));
+        // All as it was, with an empty lock file where the refused writer made one anew.
+        EXPECT_EQ(changed_names(before, listing(fs())), Names{});
       }
-      EXPECT_FALSE(holds_open(*refused));
-      // All as it was, with an empty lock file where the refused writer made one anew.
-      EXPECT_EQ(changed_names(before, listing(fs())), Names{});
     }
   }
   LastError error;
