@@ -26,8 +26,9 @@ constexpr int kSignatureLengthAt = 24;
 constexpr int kSignatureAt = 28;
 constexpr int kFixedCrcAt = 472;  // CRC of bytes 0..471
 constexpr int kStateAt = kDataStateOffset;
-// Stamp (8), flags (4), CRC of those 12 bytes (4); slot count (4), CRC of the 20 bytes (4).
-constexpr int kStateSize = 24;
+// Stamp (8), flags (4), CRC of those 12 bytes (4); slot count (4), CRC of the 20 bytes (4);
+// session (4), CRC of the 28 bytes (4).
+constexpr int kStateSize = 32;
 constexpr int kMaxSignature = kFixedCrcAt - kSignatureAt;
 
 constexpr std::uint8_t kSlotLive = 1;
@@ -57,17 +58,22 @@ void encode_state(const DataState& state, std::uint8_t* out) {
   store_u32(out + 12, crc32c({out, 12}));
   store_u32(out + 16, static_cast<std::uint32_t>(std::max<std::int32_t>(state.slots, 0)));
   store_u32(out + 20, crc32c({out, 20}));
+  store_u32(out + 24, state.session);
+  store_u32(out + 28, crc32c({out, 28}));
 }
 
 // A state part that fails its check reads as dirty: the keys are rebuilt, nothing is lost. A
-// slot count that fails its own check (or the zeros of an earlier version) is unknown.
+// slot count or session that fails its own check (or the zeros of an earlier version) is
+// unknown.
 DataState decode_state(const std::uint8_t* in) {
   if (load_u32(in + 12) != crc32c({in, 12}) || load_u32(in + 8) > 1) return {0, true, -1};
   std::int32_t slots = -1;
   if (load_u32(in + 20) == crc32c({in, 20}) && load_u32(in + 16) <= INT32_MAX) {
     slots = static_cast<std::int32_t>(load_u32(in + 16));
   }
-  return {load_u64(in), load_u32(in + 8) == 1, slots};
+  std::uint32_t session = 0;
+  if (load_u32(in + 28) == crc32c({in, 28})) session = load_u32(in + 24);
+  return {load_u64(in), load_u32(in + 8) == 1, slots, session};
 }
 
 }  // namespace
@@ -90,6 +96,10 @@ std::uint64_t new_stamp() {
   return stamp;
 }
 
+std::uint32_t next_session(std::uint32_t latest) {
+  return latest == UINT32_MAX ? latest : latest + 1;
+}
+
 std::vector<std::uint8_t> encode_data_header(const FileDecl& decl, const DataState& state) {
   std::vector<std::uint8_t> header(kDataHeaderSize, 0);
   std::string signature = layout_signature(decl);
@@ -110,6 +120,11 @@ std::vector<std::uint8_t> encode_data_state(const DataState& state) {
   std::vector<std::uint8_t> bytes(kStateSize, 0);
   encode_state(state, bytes.data());
   return bytes;
+}
+
+DataState decode_data_state(std::span<const std::uint8_t> header) {
+  if (header.size() < std::size_t(kStateAt + kStateSize)) return {0, true, -1};
+  return decode_state(header.data() + kStateAt);
 }
 
 void encode_slot(const FileDecl& decl, bool live, const char* record, std::uint8_t* slot) {
@@ -235,8 +250,8 @@ void DataFile::close() {
   state_ = {};
 }
 
-Status DataFile::write_state(std::uint64_t stamp, bool dirty) {
-  const DataState state{stamp, dirty, slot_count_};
+Status DataFile::write_state(std::uint64_t stamp, std::uint32_t session, bool dirty) {
+  const DataState state{stamp, dirty, slot_count_, session};
   std::uint8_t bytes[kStateSize] = {};
   encode_state(state, bytes);
   if (Status s = file_->write_at(kStateAt, bytes); !s.ok()) return s;

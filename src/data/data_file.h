@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ struct DataState {
   // say (files of an earlier version). No slot is ever given up, so a file that holds fewer
   // has lost records at its end.
   std::int32_t slots = -1;
+  // The number of the session that wrote the state, which the key files it makes current copy:
+  // each session that takes a new stamp numbers itself one higher than every file of the set,
+  // so that the numbers tell which of two files is the later. 0: not known (files of an
+  // earlier version).
+  std::uint32_t session = 0;
 };
 
 // What DataFile::scan() passes for each slot: its number, its state and, for a live slot, the
@@ -48,12 +54,17 @@ std::string cut_short_text(std::int32_t holds, const char* whose_word, std::int3
 
 // A new random stamp.
 std::uint64_t new_stamp();
+// The number of the session after the latest one (which is 0 when none is known).
+std::uint32_t next_session(std::uint32_t latest);
 
 // The header bytes of a data file with this declaration and state.
 std::vector<std::uint8_t> encode_data_header(const FileDecl& decl, const DataState& state);
 // The part of the header that changes, written at kDataStateOffset in one write.
 inline constexpr int kDataStateOffset = 480;
 std::vector<std::uint8_t> encode_data_state(const DataState& state);
+// The state part of a data file's first bytes, read without judging the rest of the header;
+// unknown (dirty, no stamp, slot count or session) when they are too few or fail its check.
+DataState decode_data_state(std::span<const std::uint8_t> header);
 // A slot: status byte, record, CRC of both, zero padding.
 void encode_slot(const FileDecl& decl, bool live, const char* record, std::uint8_t* slot);
 
@@ -76,9 +87,9 @@ class DataFile {
   File& file() { return *file_; }
 
   const DataState& state() const { return state_; }
-  // Rewrites the state part of the header with the stamp and the flag, and the slot count as
-  // it is now, and syncs.
-  Status write_state(std::uint64_t stamp, bool dirty);
+  // Rewrites the state part of the header with the stamp, the session and the flag, and the
+  // slot count as it is now, and syncs.
+  Status write_state(std::uint64_t stamp, std::uint32_t session, bool dirty);
 
   // The highest record number in use: the last slot that is not empty.
   std::int32_t slot_count() const { return slot_count_; }

@@ -106,6 +106,7 @@ struct KeyedFile::Impl {
   Status open_keys(bool stale);
   void drop_keys();
   void reset_position();
+  std::uint32_t new_session() const;
   Status begin_change();
   Status create_files();
   Status build_keys();

@@ -1,5 +1,6 @@
 // KeyedFile: OPEN, CREATE, BUILD, close and check.
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -159,10 +160,17 @@ void KeyedFile::Impl::drop_keys() {
   spot = {};
 }
 
+// The number of a session that starts now: after the data file's and every key file's.
+std::uint32_t KeyedFile::Impl::new_session() const {
+  std::uint32_t latest = data.state().session;
+  for (const Key& key : keys) latest = std::max(latest, key.header.session);
+  return next_session(latest);
+}
+
 // Marks the data file dirty, once per session, before its first change.
 Status KeyedFile::Impl::begin_change() {
   if (session_dirty) return {};
-  if (Status e = data.write_state(new_stamp(), true)) {
+  if (Status e = data.write_state(new_stamp(), new_session(), true)) {
     lost_write = true;
     return e;
   }
@@ -178,15 +186,17 @@ Status KeyedFile::Impl::create_files() {
     return named(error::kAccessDenied, "cannot be created: its directory may not be written");
   }
   Status created = [&]() -> Status {
-    std::uint64_t stamp = new_stamp();
+    const std::uint64_t stamp = new_stamp();
+    const std::uint32_t session = next_session(latest_session(fs, decl));
     Temporaries temporaries(fs, decl);
     KeySetBuilder none(fs, decl, 0, unique_scratch_suffix());
-    if (Status e = write_key_temporaries(decl, none, options.page_size, stamp, temporaries)) {
+    if (Status e =
+            write_key_temporaries(decl, none, options.page_size, stamp, session, temporaries)) {
       return e;
     }
     std::unique_ptr<File> file;
     if (Status e = temporaries.create(std::string(decl.name), file)) return e;
-    std::vector<std::uint8_t> header = encode_data_header(decl, {stamp, false, 0});
+    std::vector<std::uint8_t> header = encode_data_header(decl, {stamp, false, 0, session});
     Status s = file->write_at(0, header);
     if (s.ok()) s = file->sync();
     if (!s.ok()) return s;
@@ -240,16 +250,19 @@ Status KeyedFile::Impl::build_keys() {
   // become current only with the state written after them.
   const bool dirty = data.state().dirty;
   const std::uint64_t stamp = dirty ? new_stamp() : data.state().stamp;
+  const std::uint32_t session =
+      dirty ? next_session(latest_session(fs, decl)) : data.state().session;
   drop_keys();
   {
     Temporaries temporaries(fs, decl);
-    if (Status e = write_key_temporaries(decl, new_keys, options.page_size, stamp, temporaries)) {
+    if (Status e = write_key_temporaries(decl, new_keys, options.page_size, stamp, session,
+                                         temporaries)) {
       return e;
     }
     if (Status e = temporaries.commit()) return e;
   }
   if (dirty || data.state().slots != data.slot_count()) {
-    if (Status e = data.write_state(stamp, false)) {
+    if (Status e = data.write_state(stamp, session, false)) {
       lost_write = true;
       return e;
     }
@@ -269,13 +282,15 @@ Status KeyedFile::Impl::close_files() {
     if (key.tree && key.tree->cache().write_error().failed()) lost_write = true;
   }
   if (session_dirty && keys_usable && !lost_write) {
-    std::uint64_t stamp = data.state().stamp;
+    const std::uint64_t stamp = data.state().stamp;
+    const std::uint32_t session = data.state().session;
     for (Key& key : keys) {
       if (Status e = key.tree->flush()) {
         closed = e;
         break;
       }
       key.header.stamp = stamp;
+      key.header.session = session;
       key.header.meta = key.tree->meta();
       std::vector<std::uint8_t> head = encode_key_header(key.header);
       Status s = key.file->write_at(0, head);
@@ -285,7 +300,7 @@ Status KeyedFile::Impl::close_files() {
         break;
       }
     }
-    if (closed.ok()) closed = data.write_state(stamp, false);
+    if (closed.ok()) closed = data.write_state(stamp, session, false);
   }
   drop_keys();
   data.close();

@@ -132,7 +132,7 @@ TEST(KeyFileWriter, WritesTheFileOfTheBulkLoad) {
       {"CITYKEY, real pages", zip_declaration(), zip::kCityKey, 4096, 20000},
   };
   for (const WriterCase& c : cases) {
-    KeyFileHeader header = new_key_header(c.decl, c.key, c.page_size, 0x1234);
+    KeyFileHeader header = new_key_header(c.decl, c.key, c.page_size, 0x1234, 7);
     const PageFormat f = page_format(header.page_size, header.key_length + 4,
                                      header.key_length + 4 + header.record_length);
     // Counts at each boundary: no entry and one; a leaf less one, full, and one more (two
@@ -187,7 +187,7 @@ TEST(KeyFileWriter, WritesTheFileOfTheBulkLoad) {
 }
 
 TEST(KeyFileWriter, RefusesAnotherCountThanAnnounced) {
-  KeyFileHeader header = new_key_header(zip_declaration(), zip::kZipKey, 128, 1);
+  KeyFileHeader header = new_key_header(zip_declaration(), zip::kZipKey, 128, 1, 1);
   const PageFormat f = page_format(header.page_size, header.key_length + 4,
                                    header.key_length + 4 + header.record_length);
   std::vector<Bytes> entries = sorted_entries(f, 3);
@@ -223,7 +223,7 @@ Status build_key(FileSystem& fs, const FileDecl& decl, int key,
     if (Status e = builder.add(records[i].data(), static_cast<std::int32_t>(i + 1))) return e;
   }
   auto file = fs.open(name, OpenMode::kCreateTruncate).value;
-  return builder.write_key_file(key, *file, new_key_header(decl, key, 128, 1));
+  return builder.write_key_file(key, *file, new_key_header(decl, key, 128, 1, 1));
 }
 
 TEST(KeySetBuilder, UniqueKeyWithEqualValuesGives40) {

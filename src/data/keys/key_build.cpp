@@ -42,13 +42,15 @@ void fold_key_value(const FileDecl& decl, int key, const char* record, std::uint
   }
 }
 
-KeyFileHeader new_key_header(const FileDecl& decl, int key, int page_size, std::uint64_t stamp) {
+KeyFileHeader new_key_header(const FileDecl& decl, int key, int page_size, std::uint64_t stamp,
+                             std::uint32_t session) {
   KeyFileHeader header;
   header.key_length = key_length(decl, key);
   header.record_length = decl.record_length;
   int key_size = header.key_length + 4;
   header.page_size = choose_page_size(page_size, key_size, key_size + decl.record_length);
   header.stamp = stamp;
+  header.session = session;
   header.unique = decl.keys[key].unique;
   header.signature = key_signature(decl, key);
   return header;

@@ -22,8 +22,9 @@ namespace talveron::data {
 // The key value of a record: its components at full width, a-z folded to A-Z.
 void fold_key_value(const FileDecl& decl, int key, const char* record, std::uint8_t* out);
 
-// The header of a new key file for the key, current with the data file's stamp.
-KeyFileHeader new_key_header(const FileDecl& decl, int key, int page_size, std::uint64_t stamp);
+// The header of a new key file for the key, current with the data file's stamp and session.
+KeyFileHeader new_key_header(const FileDecl& decl, int key, int page_size, std::uint64_t stamp,
+                             std::uint32_t session);
 
 // Writes a whole key file (header and tree) to a new, empty file from its entries, which come
 // one at a time in increasing key order; the number of entries is known from the start. The

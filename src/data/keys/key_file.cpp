@@ -27,8 +27,9 @@ constexpr int kRecordLengthAt = 52;
 constexpr int kFlagsAt = 56;
 constexpr int kSignatureLengthAt = 60;
 constexpr int kSignatureAt = 64;
-constexpr int kCrcAt = 508;  // CRC of bytes 0..507
-constexpr int kMaxSignature = 504 - kSignatureAt;
+constexpr int kSessionAt = 504;  // zero in files of an earlier version
+constexpr int kCrcAt = 508;      // CRC of bytes 0..507
+constexpr int kMaxSignature = kSessionAt - kSignatureAt;
 
 }  // namespace
 
@@ -61,6 +62,7 @@ std::vector<std::uint8_t> encode_key_header(const KeyFileHeader& header) {
   // The signature is bytes of a known length, not a string: no terminator belongs after it.
   // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
   std::memcpy(p + kSignatureAt, header.signature.data(), length);
+  store_u32(p + kSessionAt, header.session);
   store_u32(p + kCrcAt, crc32c({p, kCrcAt}));
   return bytes;
 }
@@ -73,6 +75,7 @@ bool decode_key_header(const std::uint8_t* p, std::size_t length, KeyFileHeader&
   }
   out.page_size = static_cast<int>(std::min<std::uint32_t>(load_u32(p + kPageSizeAt), 1u << 30));
   out.stamp = load_u64(p + kStampAt);
+  out.session = load_u32(p + kSessionAt);
   out.meta.root = load_u32(p + kRootAt);
   out.meta.height = load_u32(p + kHeightAt);
   out.meta.page_count = load_u32(p + kPageCountAt);

@@ -1,5 +1,6 @@
 #include "data/set/file_set.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -139,15 +140,31 @@ void Temporaries::remove_all() {
 }
 
 Status write_key_temporaries(const FileDecl& decl, KeySetBuilder& keys, int page_size,
-                             std::uint64_t stamp, Temporaries& temporaries) {
+                             std::uint64_t stamp, std::uint32_t session, Temporaries& temporaries) {
   for (int key = 0; key < static_cast<int>(decl.keys.size()); ++key) {
     std::unique_ptr<File> file;
     if (Status e = temporaries.create(key_file_name(decl, key), file)) return e;
-    if (Status e = keys.write_key_file(key, *file, new_key_header(decl, key, page_size, stamp))) {
-      return e;
-    }
+    KeyFileHeader header = new_key_header(decl, key, page_size, stamp, session);
+    if (Status e = keys.write_key_file(key, *file, header)) return e;
   }
   return {};
+}
+
+std::uint32_t latest_session(FileSystem& fs, const FileDecl& decl) {
+  std::uint32_t latest = 0;
+  std::uint8_t header[kDataHeaderSize];
+  if (auto data = fs.open(std::string(decl.name), OpenMode::kReadOnly); data.ok()) {
+    auto got = data.value->read_at(0, header);
+    if (got.ok()) latest = decode_data_state({header, got.value}).session;
+  }
+  for (int key = 0; key < static_cast<int>(decl.keys.size()); ++key) {
+    auto opened = fs.open(key_file_name(decl, key), OpenMode::kReadOnly);
+    if (!opened.ok()) continue;
+    auto got = opened.value->read_at(0, {header, kKeyHeaderSize});
+    KeyFileHeader h;
+    if (got.ok() && decode_key_header(header, got.value, h)) latest = std::max(latest, h.session);
+  }
+  return latest;
 }
 
 }  // namespace talveron::data

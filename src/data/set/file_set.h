@@ -73,9 +73,14 @@ class Temporaries {
   bool keep_ = false;  // committed, or perhaps committed: the files belong to the set now
 };
 
-// Writes every key file of the records given to keys as a temporary, current with stamp.
-// kCreatesDuplicateKey when a unique key would get one value twice.
+// Writes every key file of the records given to keys as a temporary, current with stamp and
+// session. kCreatesDuplicateKey when a unique key would get one value twice.
 Status write_key_temporaries(const FileDecl& decl, KeySetBuilder& keys, int page_size,
-                             std::uint64_t stamp, Temporaries& temporaries);
+                             std::uint64_t stamp, std::uint32_t session, Temporaries& temporaries);
+
+// The highest session number that the data file or a key file of the set carries, 0 when none
+// says: a writer that makes the set anew numbers its session one higher (next_session), so
+// that what it writes is the latest of the set whatever stood there before.
+std::uint32_t latest_session(FileSystem& fs, const FileDecl& decl);
 
 }  // namespace talveron::data

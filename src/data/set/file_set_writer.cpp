@@ -37,6 +37,7 @@ struct FileSetWriter::Impl {
   bool committed = false;
   Status failure;  // the first failure; every later call returns it
   std::uint64_t stamp = 0;
+  std::uint32_t session = 0;  // later than any file of the set it replaces
   std::optional<KeySetBuilder> key_entries;  // every record appended, for the key files
   std::int32_t appended = 0;
   std::vector<std::uint8_t> pending;  // encoded slots not yet written
@@ -68,8 +69,10 @@ Status FileSetWriter::begin() {
   impl.temporaries = std::make_unique<Temporaries>(impl.fs, impl.decl);
   if (Status e = impl.temporaries->create(name, impl.data_file)) return e;
   impl.stamp = new_stamp();
+  impl.session = next_session(latest_session(impl.fs, impl.decl));
   impl.key_entries.emplace(impl.fs, impl.decl, impl.options.sort_memory, unique_scratch_suffix());
-  std::vector<std::uint8_t> header = encode_data_header(impl.decl, {impl.stamp, false, 0});
+  std::vector<std::uint8_t> header =
+      encode_data_header(impl.decl, {impl.stamp, false, 0, impl.session});
   impl.failure = impl.data_file->write_at(0, header);
   impl.pending.reserve(kAppendChunk);
   return impl.failure;
@@ -106,13 +109,13 @@ Status FileSetWriter::commit() {
   if (!impl.failure) impl.failure = impl.flush_pending();
   if (!impl.failure) {
     // The header's slot count, now that it is known.
-    DataState state{impl.stamp, false, impl.appended};
+    DataState state{impl.stamp, false, impl.appended, impl.session};
     impl.failure = impl.data_file->write_at(kDataStateOffset, encode_data_state(state));
     if (!impl.failure) impl.failure = impl.data_file->sync();
   }
   if (!impl.failure) {
     impl.failure = write_key_temporaries(impl.decl, *impl.key_entries, impl.options.page_size,
-                                         impl.stamp, *impl.temporaries);
+                                         impl.stamp, impl.session, *impl.temporaries);
   }
   if (impl.failure) return impl.failure;
   impl.key_entries.reset();

@@ -323,10 +323,11 @@ Status write_repaired_set(FileSystem& fs, const FileDecl& decl, DataView& data, 
                           Temporaries& temporaries) {
   KeySetBuilder keys(fs, decl, options.sort_memory / 2, unique_scratch_suffix());
   const std::uint64_t stamp = new_stamp();
+  const std::uint32_t session = next_session(latest_session(fs, decl));
   std::unique_ptr<File> file;
   if (Status e = temporaries.create(std::string(decl.name), file)) return e;
   RepairedSet set(decl, *file, keys);
-  if (Status e = set.header({stamp, false, highest})) return e;
+  if (Status e = set.header({stamp, false, highest, session})) return e;
   if (data.present) {
     Status e = data.file.scan([&](std::int32_t n, SlotState state, const char* record) {
       if (state == SlotState::kDamaged) record = restorer.record(n);
@@ -342,7 +343,8 @@ Status write_repaired_set(FileSystem& fs, const FileDecl& decl, DataView& data, 
   if (Status e = set.finish()) return e;
   report.records = set.live();
   file.reset();
-  if (Status e = write_key_temporaries(decl, keys, options.page_size, stamp, temporaries)) {
+  if (Status e =
+          write_key_temporaries(decl, keys, options.page_size, stamp, session, temporaries)) {
     return e;
   }
   return temporaries.commit();
