@@ -25,7 +25,8 @@ std::string hint_for(data::ErrorCode code, std::string_view name) {
            file + " anew)";
   }
   if (code == data::error::kInvalidDataFile) {
-    return "`talveron-db repair` here mends " + file + " and keeps every record it can";
+    return "`talveron-db repair` here mends " + file +
+           " and keeps every record it can, or says which files hold which version of them";
   }
   if (code == data::error::kFileOpenedReadOnly || code == data::error::kAccessDenied) {
     return "Talveron writes to " + file + " and its key files: check the permissions of the " +

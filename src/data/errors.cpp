@@ -57,6 +57,15 @@ std::string describe_numbers(const std::vector<std::int32_t>& numbers) {
   return text + " and " + std::to_string(numbers.size() - named) + " more";
 }
 
+std::string describe_names(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
 // EROFS maps to kAccessDenied here: a write refused by a read-only disk is a denied access. OPEN
 // treats EROFS and EACCES on its own, by opening the file for reading and reporting
 // kFileOpenedReadOnly. ENOTDIR is

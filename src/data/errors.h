@@ -56,6 +56,8 @@ std::string_view error_text(ErrorCode code);
 
 // "record 7", "records 7 and 9", "records 7, 9, 12 and 4 more": record numbers in a message.
 std::string describe_numbers(const std::vector<std::int32_t>& numbers);
+// "A", "A and B", "A, B and C": file names in a message.
+std::string describe_names(const std::vector<std::string>& names);
 
 // The layer's code for an errno value from the operating system.
 ErrorCode error_from_errno(int errno_value);

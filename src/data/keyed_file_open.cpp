@@ -16,6 +16,22 @@ namespace {
 // check names this many damaged records one by one, then counts the rest.
 constexpr std::size_t kDamageLines = 20;
 
+// Why key files of a later session than a clean data file are not rebuilt from it.
+std::string later_keys_text(std::string_view data_name, std::uint32_t data_session,
+                            const std::vector<std::string>& key_names, std::uint32_t key_session) {
+  const std::string data(data_name);
+  const std::string keys = describe_names(key_names);
+  if (key_session == data_session) {
+    return keys + " and " + data + " were written by two sessions numbered " +
+           std::to_string(data_session) + ": the key files were made for other records (is " +
+           data + " a copy from another directory?), so they were not rebuilt from it";
+  }
+  return keys + (key_names.size() == 1 ? " was" : " were") + " written by session " +
+         std::to_string(key_session) + ", after " + data + " (session " +
+         std::to_string(data_session) + "): they hold changes that " + data +
+         " lacks (was an older copy of it put back?), so they were not rebuilt from it";
+}
+
 // A failure as a problem that check reports: what it concerns, or else its text.
 std::string what_failed(const Status& status) {
   return status.detail().empty() ? std::string(status.text()) : status.detail();
@@ -81,14 +97,18 @@ Status KeyedFile::Impl::open_files(SetAccess access) {
   return keys_opened;
 }
 
-// Success when every key file is present, sound and current; else kInvalidKeyFile (one is
-// unusable) before kKeyFileMustBeRebuilt (one is missing or stale), naming the first such file.
-// After a crash (the data file marked dirty) the key files are not even looked at: they may
-// hold anything, and BUILD replaces them.
+// Success when every key file is present, sound and current; else kInvalidDataFile (key files
+// of a later session than the clean data file: they are another version of the records, which
+// BUILD would throw away), kInvalidKeyFile (one is unusable), kKeyFileMustBeRebuilt (one is
+// missing or stale), in this order, naming the files. After a crash (the data file marked
+// dirty) the key files are not even looked at: they may hold anything, and BUILD replaces them.
 Status KeyedFile::Impl::open_keys(bool stale) {
   drop_keys();
   keys.resize(decl.keys.size());
   const std::string data_name(decl.name);
+  const DataState& state = data.state();
+  std::vector<std::string> later;  // key files written after the data file
+  std::uint32_t later_session = 0;
   Status unusable;
   Status out_of_date;
   if (data.state().dirty) {
@@ -133,7 +153,15 @@ Status KeyedFile::Impl::open_keys(bool stale) {
       if (!unusable) unusable = Status(error::kInvalidKeyFile, name + ": " + why);
       continue;
     }
-    if (h.stamp != data.state().stamp) {
+    // A clean data file beside key files of another stamp is no crash's doing (a crash leaves
+    // it dirty): they are files of two sessions. Only when the key files are the older ones
+    // (or either session is not known, in files of an earlier version) is BUILD the way.
+    if (h.stamp != state.stamp && state.session != 0 && h.session >= state.session) {
+      later.push_back(name);
+      later_session = std::max(later_session, h.session);
+      continue;
+    }
+    if (h.stamp != state.stamp) {
       if (!out_of_date) {
         name += " was made for another " + data_name;
         out_of_date = Status(error::kKeyFileMustBeRebuilt, name);
@@ -142,6 +170,11 @@ Status KeyedFile::Impl::open_keys(bool stale) {
     }
     PageFormat format = page_format(h.page_size, key_size(k), entry_size(k));
     key.tree = std::make_unique<KeyTree>(*key.file, name, format, h.meta, options.cache_pages);
+  }
+  if (!later.empty()) {
+    drop_keys();
+    return Status(error::kInvalidDataFile,
+                  later_keys_text(decl.name, state.session, later, later_session));
   }
   if (unusable || out_of_date) {
     drop_keys();
@@ -255,8 +288,8 @@ Status KeyedFile::Impl::build_keys() {
   drop_keys();
   {
     Temporaries temporaries(fs, decl);
-    if (Status e = write_key_temporaries(decl, new_keys, options.page_size, stamp, session,
-                                         temporaries)) {
+    if (Status e =
+            write_key_temporaries(decl, new_keys, options.page_size, stamp, session, temporaries)) {
       return e;
     }
     if (Status e = temporaries.commit()) return e;

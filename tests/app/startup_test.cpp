@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "data/byte_order.h"
+#include "data/crc32.h"
 #include "data/data_file.h"
 #include "data/errors.h"
 #include "data/keyed_file.h"
@@ -44,6 +49,28 @@ std::vector<std::uint8_t> garbage(std::size_t n) {
   std::vector<std::uint8_t> bytes(n);
   for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
   return bytes;
+}
+
+// A later session of the ZIP-code file: one record added, its key files made current at close.
+void add_in_a_later_session(data::MemoryFileSystem& f) {
+  data::LastError error;
+  data::KeyedFile zip(data::zip_declaration(), f, error);
+  zip.open();
+  zip.clear();
+  zip.set_field(data::zip::kCity, "Newtown");
+  zip.set_field(data::zip::kState, "CT");
+  zip.set_field(data::zip::kZip, "06470");
+  zip.add();
+  zip.close();
+  if (error.failed()) throw std::runtime_error("fixture: the later session failed");
+}
+
+// TALVERON.DAT as a backup had it, put back beside the key files of a later session.
+void restore_older_zip_file(data::MemoryFileSystem& f) {
+  write_sample_files(f);
+  const std::vector<std::uint8_t> backup = f.contents("TALVERON.DAT");
+  add_in_a_later_session(f);
+  f.set_contents("TALVERON.DAT", backup);
 }
 
 const std::vector<std::string> kAllFiles = {"TALVERON.DAT",    "TALVERON.STATEKEY",
@@ -127,7 +154,8 @@ std::vector<StartupCase> startup_cases() {
        "talveron: Cannot Open TALVERON.DAT - Error: INVALID DATA FILE\n"
        "talveron: TALVERON.DAT: the data file holds records up to number 5, but its header says "
        "6: the records after it are missing\n"
-       "talveron: `talveron-db repair` here mends TALVERON.DAT and keeps every record it can\n"},
+       "talveron: `talveron-db repair` here mends TALVERON.DAT and keeps every record it can, "
+       "or says which files hold which version of them\n"},
       {"DamagedRecordStopsTheRebuild",
        [](data::MemoryFileSystem& f) {
          write_sample_files(f);
@@ -144,7 +172,22 @@ std::vector<StartupCase> startup_cases() {
        {"TALVERON.CITYKEY"},
        "talveron: Cannot Build TALVERON.DAT - Error: INVALID DATA FILE\n"
        "talveron: TALVERON.DAT: record 1 is damaged\n"
-       "talveron: `talveron-db repair` here mends TALVERON.DAT and keeps every record it can\n"},
+       "talveron: `talveron-db repair` here mends TALVERON.DAT and keeps every record it can, "
+       "or says which files hold which version of them\n"},
+      {"ZipFileOlderThanItsKeysStops",
+       restore_older_zip_file,
+       {kEnter, kEsc},
+       End::kStopWindow,
+       "'Cannot Open TALVERON.DAT - Error: INVALID DAT",
+       "",
+       kAllFiles,
+       {},
+       "talveron: Cannot Open TALVERON.DAT - Error: INVALID DATA FILE\n"
+       "talveron: TALVERON.STATEKEY, TALVERON.ZIPKEY and TALVERON.CITYKEY were written by session "
+       "2, after TALVERON.DAT (session 1): they hold changes that TALVERON.DAT lacks (was an older "
+       "copy of it put back?), so they were not rebuilt from it\n"
+       "talveron: `talveron-db repair` here mends TALVERON.DAT and keeps every record it can, "
+       "or says which files hold which version of them\n"},
       {"ReadOnlyZipFileStops",
        [](data::MemoryFileSystem& f) {
          write_sample_files(f);
@@ -321,6 +364,97 @@ TEST(StartupAfterCrash, StaleKeysAreRebuiltAndNoRecordIsLost) {
   run.ctx->zip.get_by_key(data::zip::kZipKey);
   EXPECT_EQ(run.ctx->last_error.code(), data::error::kNone);
   EXPECT_EQ(run.ctx->zip.field(data::zip::kCity), "Crashville          ");
+}
+
+// Files of an earlier version carry no session number: zeros where it would be.
+void forget_sessions(data::MemoryFileSystem& f) {
+  std::vector<std::uint8_t> bytes = f.contents("TALVERON.DAT");
+  std::fill(bytes.begin() + 504, bytes.begin() + 512, 0);
+  f.set_contents("TALVERON.DAT", bytes);
+  for (const char* key : {"TALVERON.STATEKEY", "TALVERON.ZIPKEY", "TALVERON.CITYKEY"}) {
+    bytes = f.contents(key);
+    std::fill(bytes.begin() + 504, bytes.begin() + 508, 0);
+    data::store_u32(&bytes[508], data::crc32c({bytes.data(), 508}));
+    f.set_contents(key, bytes);
+  }
+}
+
+// The ZIP codes the file holds, in ZIP order.
+std::vector<std::string> zip_codes(data::MemoryFileSystem& f) {
+  data::LastError error;
+  data::KeyedFile zip(data::zip_declaration(), f, error);
+  zip.open();
+  EXPECT_EQ(error.code(), data::error::kNone) << error.detail();
+  EXPECT_TRUE(zip.check().problems.empty());
+  std::vector<std::string> codes;
+  zip.set(data::zip::kZipKey);
+  for (zip.next(); !error.failed(); zip.next()) codes.emplace_back(zip.field(data::zip::kZip));
+  return codes;
+}
+
+// A clean TALVERON.DAT beside key files of another session. Key files written after it hold
+// what it lacks: start-up stops and changes nothing. Key files older than it are rebuilt from
+// it, as they always were; so are files that carry no session number, whatever their stamps.
+TEST(StartupWithFilesOfTwoSessions, RebuildsOnlyKeysOlderThanTheRecords) {
+  const std::vector<std::string> sample = {"00501", "00601", "01001", "78701", "84070", "95112"};
+  std::vector<std::string> with_added = sample;
+  with_added.insert(with_added.begin() + 3, "06470");
+  struct Case {
+    const char* name;
+    std::function<void(data::MemoryFileSystem&)> setup;
+    bool stops;
+    bool rebuilds;
+    std::vector<std::string> codes_after;  // when it does not stop
+  } cases[] = {
+      {"keys of a later session", restore_older_zip_file, true, false, {}},
+      {"keys of an earlier session",
+       [](data::MemoryFileSystem& f) {
+         write_sample_files(f);
+         std::map<std::string, std::vector<std::uint8_t>> keys;
+         for (const char* k : {"TALVERON.STATEKEY", "TALVERON.ZIPKEY", "TALVERON.CITYKEY"})
+           keys[k] = f.contents(k);
+         add_in_a_later_session(f);
+         for (const auto& [name, bytes] : keys) f.set_contents(name, bytes);
+       },
+       false, true, with_added},
+      {"earlier-version files, current",
+       [](data::MemoryFileSystem& f) {
+         write_sample_files(f);
+         forget_sessions(f);
+       },
+       false, false, sample},
+      {"earlier-version files of two sessions",
+       [](data::MemoryFileSystem& f) {
+         write_sample_files(f);
+         const std::vector<std::uint8_t> backup = f.contents("TALVERON.DAT");
+         add_in_a_later_session(f);
+         f.set_contents("TALVERON.DAT", backup);
+         forget_sessions(f);
+       },
+       false, true, sample},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run;
+    c.setup(run.files);
+    std::map<std::string, std::vector<std::uint8_t>> before;
+    for (const std::string& name : run.files.list()) before[name] = run.files.contents(name);
+    const Outcome outcome = run.run({keys::kEsc, 'x'});
+    EXPECT_EQ(outcome.exit_status.has_value(), c.stops);
+    bool rebuilt = false;
+    for (const platform::Frame& frame : run.log.frames) {
+      rebuilt |= row_text(frame, 25).find("REBUILDING") != std::string::npos;
+    }
+    EXPECT_EQ(rebuilt, c.rebuilds);
+    run.ctx.reset();
+    if (c.stops) {
+      for (const auto& [name, bytes] : before) {
+        EXPECT_EQ(run.files.contents(name), bytes) << name << " changed";
+      }
+    } else {
+      EXPECT_EQ(zip_codes(run.files), c.codes_after);
+    }
+  }
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ struct TreeMeta {
 
 struct KeyFileHeader {
   int page_size = 0;
-  std::uint64_t stamp = 0;  // the data file's stamp when the key file was last made current
+  std::uint64_t stamp = 0;    // the data file's stamp when the key file was last made current
   std::uint32_t session = 0;  // and its session number (data_file.h); 0: not known
   TreeMeta meta;
   int key_length = 0;     // L

@@ -37,7 +37,7 @@ struct FileSetWriter::Impl {
   bool committed = false;
   Status failure;  // the first failure; every later call returns it
   std::uint64_t stamp = 0;
-  std::uint32_t session = 0;  // later than any file of the set it replaces
+  std::uint32_t session = 0;                 // later than any file of the set it replaces
   std::optional<KeySetBuilder> key_entries;  // every record appended, for the key files
   std::int32_t appended = 0;
   std::vector<std::uint8_t> pending;  // encoded slots not yet written
