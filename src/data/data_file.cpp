@@ -89,6 +89,13 @@ std::string cut_short_text(std::int32_t holds, const char* whose_word, std::int3
          whose_word + " " + std::to_string(says) + ": the records after it are missing";
 }
 
+std::string unsound_tail_text(std::int32_t last, std::int32_t slots, int slot_size) {
+  return "the " + std::to_string(std::int64_t{slots} * slot_size) +
+         " bytes after its last record, number " + std::to_string(last) + ", hold no record (" +
+         std::to_string(slots) + (slots == 1 ? " slot" : " slots") +
+         " that something other than Talveron wrote)";
+}
+
 std::uint64_t new_stamp() {
   std::random_device device;
   std::uint64_t stamp = 0;
@@ -212,19 +219,57 @@ Status DataFile::take_slots(std::unique_ptr<File> file, const DataState& state) 
       INT32_MAX));
   file_ = std::move(file);
   blocks_.clear();
-  if (Status e = find_last_used(slot_count_)) {
-    close();
-    return e;
+  unsound_tail_ = 0;
+  // A header that counts its slots says where to look; one that does not (an earlier version)
+  // or that counts more than the file holds (cut short) has the file searched from its end.
+  Status found = state.slots >= 0 && state.slots <= allocated_
+                     ? find_used_after(state.slots)
+                     : find_last_used(allocated_, slot_count_);
+  if (found) close();
+  return found;
+}
+
+// The slots in use, found from the header's count on. A session appends after the count, slot
+// by slot, so the used slots end where the empty ones begin, and reading forward from the count
+// finds that end without reading the rest of the file (which may be long: grown ahead of use,
+// or sparse). The search ends only after a whole chunk of empty slots, so that a few slots
+// zeroed by damage do not hide the records after them. It starts at the last slot counted, which
+// must be there: when it is empty, the file lost records at its end.
+Status DataFile::find_used_after(std::int32_t count) {
+  const std::int32_t from = std::max(count - 1, 0);
+  const auto per_chunk = static_cast<std::int32_t>(slots_per_chunk(slot_size_, allocated_ - from));
+  std::vector<std::uint8_t> chunk(std::size_t(per_chunk) * slot_size_);
+  std::int32_t last_used = from;
+  std::int32_t last_sound = count;  // the counted slots are records, damaged or not
+  for (std::int32_t first = from; first < allocated_ && first - last_used < per_chunk;) {
+    const std::int32_t slots =
+        std::min({per_chunk, allocated_ - first, last_used + per_chunk - first});
+    auto got = file_->read_at(kDataHeaderSize + std::uint64_t(first) * slot_size_,
+                              {chunk.data(), std::size_t(slots) * slot_size_});
+    if (!got.ok()) return got.status;
+    for (std::int32_t i = 0; i < slots; ++i) {
+      const std::uint8_t* slot = &chunk[std::size_t(i) * slot_size_];
+      if (is_empty_slot(slot, slot_size_)) continue;
+      last_used = first + i + 1;
+      if (decode_slot(slot, nullptr) != SlotState::kDamaged) {
+        last_sound = std::max(last_sound, last_used);
+      }
+    }
+    first += slots;
   }
+  if (last_used < count) return find_last_used(from, slot_count_);
+  slot_count_ = last_used;
+  // In a clean file nothing follows the count; in a dirty one a damaged last slot is damage.
+  unsound_tail_ = state_.dirty ? 0 : last_used - last_sound;
   return {};
 }
 
-// The last slot that is not empty, read backwards from the end of the file a chunk at a time.
+// The last slot that is not empty among the first `end`, read backwards a chunk at a time.
 // Empty slots only ever follow the used ones, so this reads little more than the last chunk.
-Status DataFile::find_last_used(std::int32_t& last) {
-  std::size_t per_chunk = slots_per_chunk(slot_size_, allocated_);
+Status DataFile::find_last_used(std::int32_t end_slot, std::int32_t& last) {
+  std::size_t per_chunk = slots_per_chunk(slot_size_, end_slot);
   std::vector<std::uint8_t> chunk(per_chunk * slot_size_);
-  for (std::int32_t end = allocated_; end > 0;) {
+  for (std::int32_t end = end_slot; end > 0;) {
     std::int32_t first = std::max<std::int32_t>(0, end - std::int32_t(per_chunk));
     std::size_t count = std::size_t(end - first);
     auto got = file_->read_at(kDataHeaderSize + std::uint64_t(first) * slot_size_,
@@ -246,6 +291,7 @@ void DataFile::close() {
   file_.reset();
   blocks_.clear();
   slot_count_ = 0;
+  unsound_tail_ = 0;
   allocated_ = 0;
   state_ = {};
 }

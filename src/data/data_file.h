@@ -52,6 +52,10 @@ using SlotVisitor = std::function<Status(std::int32_t number, SlotState state, c
 // word on it ("its header says", "its keys hold records up to") names `says`.
 std::string cut_short_text(std::int32_t holds, const char* whose_word, std::int32_t says);
 
+// The detail of bytes past a clean data file's last record that hold no record: `slots` whole
+// slots after record `last`.
+std::string unsound_tail_text(std::int32_t last, std::int32_t slots, int slot_size);
+
 // A new random stamp.
 std::uint64_t new_stamp();
 // The number of the session after the latest one (which is 0 when none is known).
@@ -93,6 +97,10 @@ class DataFile {
 
   // The highest record number in use: the last slot that is not empty.
   std::int32_t slot_count() const { return slot_count_; }
+  // The slots at the end of a clean file, past its header's count and after the last sound
+  // slot, that hold no record (bytes that something else wrote there): they count in
+  // slot_count() but are no records. 0 for a dirty file, whose last slots may be damaged ones.
+  std::int32_t unsound_tail() const { return unsound_tail_; }
 
   // Reads slot n (1 <= n <= slot_count) through the block cache; the record is copied to out
   // (record_length bytes) when the slot is live.
@@ -112,7 +120,8 @@ class DataFile {
  private:
   Status take_slots(std::unique_ptr<File> file, const DataState& state);
   SlotState decode_slot(const std::uint8_t* slot, char* out) const;
-  Status find_last_used(std::int32_t& last);
+  Status find_last_used(std::int32_t end_slot, std::int32_t& last);
+  Status find_used_after(std::int32_t count);
   void note_written(std::uint64_t offset, const std::uint8_t* bytes, std::size_t length);
 
   const FileDecl& decl_;
@@ -121,6 +130,7 @@ class DataFile {
   bool read_only_ = false;
   DataState state_;
   std::int32_t slot_count_ = 0;
+  std::int32_t unsound_tail_ = 0;
   std::int32_t allocated_ = 0;  // whole slots the file holds, used or empty
   BlockCache blocks_;
 };

@@ -77,6 +77,15 @@ Status KeyedFile::Impl::open_files(SetAccess access) {
     lock.release();
     return cut;
   }
+  if (data.unsound_tail() > 0) {
+    Status tail(error::kInvalidDataFile,
+                std::string(decl.name) + ": " +
+                    unsound_tail_text(data.slot_count() - data.unsound_tail(), data.unsound_tail(),
+                                      slot_size_for(decl.record_length)));
+    data.close();
+    lock.release();
+    return tail;
+  }
   open = true;
   reset_position();
   deleted.reset();

@@ -156,6 +156,25 @@ std::vector<StartupCase> startup_cases() {
        "6: the records after it are missing\n"
        "talveron: `talveron-db repair` here mends TALVERON.DAT and keeps every record it can, "
        "or says which files hold which version of them\n"},
+      {"BytesAppendedToTheZipFileStop",
+       [](data::MemoryFileSystem& f) {
+         write_sample_files(f);
+         std::vector<std::uint8_t> bytes = f.contents("TALVERON.DAT");
+         const std::vector<std::uint8_t> appended = garbage(10240);
+         bytes.insert(bytes.end(), appended.begin(), appended.end());
+         f.set_contents("TALVERON.DAT", bytes);
+       },
+       {kEsc},
+       End::kStopWindow,
+       "'Cannot Open TALVERON.DAT - Error: INVALID DAT",
+       "",
+       kAllFiles,
+       {},
+       "talveron: Cannot Open TALVERON.DAT - Error: INVALID DATA FILE\n"
+       "talveron: TALVERON.DAT: the 10240 bytes after its last record, number 6, hold no record "
+       "(320 slots that something other than Talveron wrote)\n"
+       "talveron: `talveron-db repair` here mends TALVERON.DAT and keeps every record it can, "
+       "or says which files hold which version of them\n"},
       {"DamagedRecordStopsTheRebuild",
        [](data::MemoryFileSystem& f) {
          write_sample_files(f);

@@ -111,6 +111,15 @@ TEST_F(DamagedFiles, EachFlawGivesItsError) {
        error::kInvalidDataFile},
       {"data header state failing its check", in_data([](Bytes& b) { b[482] ^= 1; }),
        error::kKeyFileMustBeRebuilt},
+      // Slots past a clean file's count that hold no record are bytes written by something
+      // else; empty ones are space the file grew by.
+      {"random bytes after the last record", in_data([](Bytes& b) {
+         std::mt19937 rng(3);
+         for (int i = 0; i < 10240; ++i) b.push_back(std::uint8_t(rng()));
+       }),
+       error::kInvalidDataFile},
+      {"empty slots after the last record", in_data([](Bytes& b) { b.resize(b.size() + 65536); }),
+       error::kNone},
       {"key file of another program",
        [](MemoryFileSystem& target) { target.set_contents("TALVERON.ZIPKEY", Bytes(700, 7)); },
        error::kInvalidKeyFile},

@@ -7,9 +7,14 @@
 #include <sstream>
 
 #include "context/version.h"
+#include "data/declarations.h"
+#include "data/errors.h"
+#include "data/fs/posix_file_system.h"
+#include "data/keyed_file.h"
 #include "tests/tools/tool_fixture.h"
 #include "tools/talveron-db/cli.h"
 #include "tools/talveron-db/failure_text.h"
+#include "tools/talveron-db/io_meter.h"
 
 namespace talveron::dbtool {
 namespace {
@@ -165,6 +170,50 @@ TEST_F(Maintenance, DamagedRecordsAreNamedKeptAndRepaired) {
     EXPECT_EQ(run({"check"}).status, 0);
     EXPECT_EQ(run({"export", "zips"}).out, exported);
   }
+}
+
+// A data file that runs on for gigabytes of zeros after its last record (`truncate -s +8G`,
+// which takes no room on the disk): opening it, as the program does, reads its header, the key
+// files' headers and one stretch after the last record, and check reads the records and the key
+// files, none of the zeros after them.
+TEST_F(Maintenance, ASparseStretchAfterTheLastRecordIsNotRead) {
+  std::string rows = "city,state,zip\n";
+  for (int i = 1; i <= 3000; ++i)
+    rows += "Town " + std::to_string(i % 17) + ",OH," + std::to_string(40000 + i) + "\n";
+  write_file("many.csv", rows);
+  ASSERT_EQ(run({"import", "zips", path("many.csv"), "--replace"}).status, 0);
+  std::int64_t set_bytes = 0;
+  for (const char* name :
+       {"TALVERON.DAT", "TALVERON.STATEKEY", "TALVERON.ZIPKEY", "TALVERON.CITYKEY"}) {
+    set_bytes += static_cast<std::int64_t>(std::filesystem::file_size(path(name)));
+  }
+  const std::uintmax_t records_end = std::filesystem::file_size(path("TALVERON.DAT"));
+  std::filesystem::resize_file(path("TALVERON.DAT"), records_end + (std::uintmax_t{8} << 30));
+
+  data::PosixFileSystem disk(dir_);
+  IoMeter meter(disk);
+  data::LastError error;
+  {
+    data::KeyedFile zip(data::zip_declaration(), meter, error);
+    zip.open();
+    ASSERT_EQ(error.code(), data::error::kNone) << error.detail();
+    EXPECT_EQ(zip.highest_record_number(), 3000);
+  }
+  constexpr std::int64_t kHeaders = 512 * 4;
+  // What opening reads from the last record on: 1 MiB after it, so that a few slots zeroed by
+  // damage cannot hide records that follow them.
+  constexpr std::int64_t kStretch = 32 + (1 << 20);
+  EXPECT_LE(meter.moved(), kHeaders + kStretch);
+  const std::int64_t opening = meter.moved();
+  {
+    data::KeyedFile zip(data::zip_declaration(), meter, error);
+    zip.open_for_reading();
+    ASSERT_EQ(error.code(), data::error::kNone) << error.detail();
+    EXPECT_TRUE(zip.check().problems.empty());
+  }
+  EXPECT_LE(meter.moved() - opening, opening + set_bytes);
+  RunResult checked = run({"check"});
+  EXPECT_EQ(checked.status, 0) << checked.err;
 }
 
 TEST_F(Maintenance, StaleKeysStopExportByKeyButNotInRecordOrder) {
