@@ -199,14 +199,18 @@ Status DataFile::open_slots_only(FileSystem& fs, const std::string& name) {
   close();
   auto opened = fs.open(name, OpenMode::kReadOnly);
   if (!opened.ok()) return opened.status;
-  std::uint8_t magic[sizeof kMagic] = {};
-  auto got = opened.value->read_at(0, magic);
+  std::uint8_t header[kDataHeaderSize] = {};
+  auto got = opened.value->read_at(0, header);
   if (!got.ok()) return got.status;
-  if (got.value < sizeof kMagic || std::memcmp(magic, kMagic, sizeof kMagic) != 0) {
+  // Either of the two checks says the file is ours: its magic, or its state part, which has a
+  // CRC of its own and then says which stamp and session the slots are of.
+  const DataState state = decode_data_state({header, got.value});
+  const bool magic = got.value >= sizeof kMagic && std::memcmp(header, kMagic, sizeof kMagic) == 0;
+  if (!magic && state.stamp == 0) {
     return Status(error::kInvalidDataFile, name + ": not a data file of Talveron's");
   }
   read_only_ = true;
-  return take_slots(std::move(opened.value), {0, true, -1});
+  return take_slots(std::move(opened.value), state);
 }
 
 // Makes file the open file, with this state, and finds its slots.

@@ -30,7 +30,7 @@ enum class SlotState { kLive, kDeleted, kDamaged };
 
 // The part of the header that changes while the file is in use.
 struct DataState {
-  std::uint64_t stamp = 0;  // changes with every session that writes; key files copy it
+  std::uint64_t stamp = 0;  // new for every session that writes (0: not known); keys copy it
   bool dirty = false;       // set before the first change of a session, cleared by close
   // The highest record number in use when the state was written; -1 when the header does not
   // say (files of an earlier version). No slot is ever given up, so a file that holds fewer
@@ -81,9 +81,10 @@ class DataFile {
   // kInvalidDataFile: not a data file of ours, or its header is damaged; or the system's
   // failure. Throws LayoutMismatch for a foreign layout.
   Status open(FileSystem& fs, const std::string& name, bool for_reading = false);
-  // For repair: opens a file whose header is damaged (but that begins as ours) for reading its
-  // slots alone, as a file of this declaration, with an unknown state (dirty, no slot count).
-  // kInvalidDataFile for a file that is not ours at all.
+  // For repair: opens a file whose header is damaged (but that begins as ours, or whose state
+  // part is sound) for reading its slots alone, as a file of this declaration, with the state
+  // its state part gives, or an unknown one (dirty, no stamp, no slot count). kInvalidDataFile
+  // for a file that is not ours at all.
   Status open_slots_only(FileSystem& fs, const std::string& name);
   void close();
   bool is_open() const { return file_ != nullptr; }

@@ -77,6 +77,7 @@ struct DamageCase {
   std::function<void(MemoryFileSystem&)> damage;
   std::size_t restored;            // records taken from the key files
   std::vector<std::int32_t> lost;  // records no copy held
+  bool all_from_keys = false;      // not named one by one
 };
 
 void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
@@ -94,7 +95,11 @@ std::vector<DamageCase> damage_cases() {
        10,
        {}},
       {"a lost key file", [](MemoryFileSystem& fs) { fs.remove("TALVERON.CITYKEY"); }, 0, {}},
-      {"no data file at all", [](MemoryFileSystem& fs) { fs.remove("TALVERON.DAT"); }, kCount, {}},
+      {"no data file at all",
+       [](MemoryFileSystem& fs) { fs.remove("TALVERON.DAT"); },
+       kCount,
+       {},
+       true},
       {"a damaged key page and a damaged slot holding other records",
        [](MemoryFileSystem& fs) {
          std::int32_t in_page = garble_first_leaf(fs, "TALVERON.ZIPKEY", zip::kZipKey);
@@ -160,7 +165,8 @@ TEST_P(RepairTest, RestoresEveryRecordThatACopyHolds) {
   const Status repaired = repair_file_set(fs, zip_declaration(), report, kTiny);
   ASSERT_EQ(repaired, error::kNone) << repaired;
   EXPECT_EQ(report.restored, std::int64_t(c.restored));
-  EXPECT_EQ(report.restored_lines.size(), std::min(c.restored, kRestoredNamed));
+  EXPECT_EQ(report.restored_lines.size(),
+            c.all_from_keys ? 0 : std::min(c.restored, kRestoredNamed));
   EXPECT_EQ(report.lost, c.lost);
   Records expected = numbered(records);
   for (std::int32_t n : c.lost) expected.erase(n);

@@ -44,9 +44,26 @@ TEST(CommandLine, AcceptsEachForm) {
       {{"find", "zip", "-05"},
        {".", Action::kFind, Which::kZips, "", false, false, ExportOrder::kZip, "-05"}},
   };
+  const struct {
+    std::vector<std::string> args;
+    std::string directory;
+    RepairFrom from;
+  } repairs[] = {
+      {{"repair"}, ".", RepairFrom::kAsFound},
+      {{"repair", "--from-keys"}, ".", RepairFrom::kKeyFiles},
+      {{"-C", "d", "repair", "--from-data", "--from-data"}, "d", RepairFrom::kDataFile},
+  };
+  for (const auto& c : repairs) {
+    ParseResult got = parse_command_line(c.args);
+    ASSERT_TRUE(got.command) << c.args.back() << ": " << got.problem;
+    EXPECT_EQ(got.command->directory, c.directory);
+    EXPECT_EQ(got.command->action, Action::kRepair);
+    EXPECT_EQ(got.command->repair_from, c.from) << c.args.back();
+  }
   for (const auto& c : cases) {
     ParseResult got = parse_command_line(c.args);
     ASSERT_TRUE(got.command) << c.args[0] << ": " << got.problem;
+    EXPECT_EQ(got.command->repair_from, RepairFrom::kAsFound);
     EXPECT_EQ(got.command->directory, c.want.directory);
     EXPECT_EQ(got.command->action, c.want.action);
     EXPECT_EQ(got.command->which, c.want.which);
@@ -83,6 +100,9 @@ TEST(CommandLine, RejectsWrongForms) {
       {"find", "city"},
       {"find", "city", "a", "b"},
       {"--version", "now"},
+      {"repair", "--from-both"},
+      {"repair", "--from-data", "--from-keys"},
+      {"rebuild", "--from-keys"},
   };
   for (const auto& args : cases) {
     ParseResult got = parse_command_line(args);

@@ -67,7 +67,7 @@ int run_command(const CommandLine& command, std::ostream& out, std::ostream& err
     case Action::kRebuild:
       return rebuild_files(fs, out, err, progress) ? 0 : kFailed;
     case Action::kRepair:
-      return repair_files(fs, out, err, progress) ? 0 : kFailed;
+      return repair_files(fs, command.repair_from, out, err, progress) ? 0 : kFailed;
     case Action::kHelp:
     case Action::kVersion:
       break;

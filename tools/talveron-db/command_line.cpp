@@ -106,10 +106,23 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
     command.action = verb == "import" ? Action::kImport : Action::kExport;
     return parse_transfer(command, args, i);
   }
-  if (verb == "check" || verb == "rebuild" || verb == "repair") {
-    command.action = verb == "check"     ? Action::kCheck
-                     : verb == "rebuild" ? Action::kRebuild
-                                         : Action::kRepair;
+  if (verb == "repair") {
+    command.action = Action::kRepair;
+    for (; i < args.size(); ++i) {
+      const RepairFrom from = args[i] == "--from-data"   ? RepairFrom::kDataFile
+                              : args[i] == "--from-keys" ? RepairFrom::kKeyFiles
+                                                         : RepairFrom::kAsFound;
+      if (from == RepairFrom::kAsFound)
+        return wrong("unexpected '" + data::printable(args[i]) + "'");
+      if (command.repair_from != RepairFrom::kAsFound && command.repair_from != from) {
+        return wrong("repair: --from-data and --from-keys exclude each other");
+      }
+      command.repair_from = from;
+    }
+    return ParseResult{command, {}};
+  }
+  if (verb == "check" || verb == "rebuild") {
+    command.action = verb == "check" ? Action::kCheck : Action::kRebuild;
     if (i != args.size()) return wrong("unexpected '" + data::printable(args[i]) + "'");
     return ParseResult{command, {}};
   }

@@ -7,7 +7,7 @@
 //   talveron-db [-C DIR] find city|state|zip PREFIX
 //   talveron-db [-C DIR] check
 //   talveron-db [-C DIR] rebuild
-//   talveron-db [-C DIR] repair
+//   talveron-db [-C DIR] repair [--from-data | --from-keys]
 //   talveron-db --version
 
 #include <optional>
@@ -21,6 +21,9 @@ enum class Action { kImport, kExport, kFind, kCheck, kRebuild, kRepair, kHelp, k
 enum class Which { kZips, kStates };
 // The order of an export: record numbers, or one of the ZIP keys; for find, the key searched.
 enum class ExportOrder { kRecordNumber, kCity, kState, kZip };
+// Which version of the records repair keeps where the files hold two: none unless it may
+// choose by itself, the data file's, or the latest whole one of the key files.
+enum class RepairFrom { kAsFound, kDataFile, kKeyFiles };
 
 struct CommandLine {
   std::string directory = ".";  // where the data files are; the CSV path is not relative to it
@@ -31,6 +34,7 @@ struct CommandLine {
   bool strict = false;                             // import
   ExportOrder order = ExportOrder::kRecordNumber;  // export zips, find
   std::string prefix;                              // find
+  RepairFrom repair_from = RepairFrom::kAsFound;   // repair
 };
 
 struct ParseResult {
@@ -49,7 +53,7 @@ inline constexpr std::string_view kUsage =
     "       talveron-db [-C DIR] find city|state|zip PREFIX\n"
     "       talveron-db [-C DIR] check\n"
     "       talveron-db [-C DIR] rebuild\n"
-    "       talveron-db [-C DIR] repair\n"
+    "       talveron-db [-C DIR] repair [--from-data | --from-keys]\n"
     "       talveron-db --version\n";
 
 }  // namespace talveron::dbtool

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,13 +157,70 @@ bool rebuild_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream&
   return true;
 }
 
-bool repair_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream& out,
-                std::ostream& err, Progress& progress) {
+// "session 9 (stamp 3f9a0c1d2e4b5a69): TALVERON.STATEKEY and TALVERON.ZIPKEY, 42750 records".
+std::string version_text(const data::RecordVersion& v) {
+  char stamp[17] = "unknown";
+  if (v.stamp != 0) {
+    std::snprintf(stamp, sizeof stamp, "%016llx", static_cast<unsigned long long>(v.stamp));
+  }
+  std::string text = "session " + (v.session == 0 ? "unknown" : std::to_string(v.session)) +
+                     " (stamp " + stamp + "): " + data::describe_names(v.files) + ", " +
+                     counted(v.records, "record");
+  if (v.unfinished) text += ", of a session that did not end";
+  if (!v.whole) {
+    text += v.damaged > 0 ? ", not whole: " + counted(v.damaged, "damaged slot")
+                          : ", not whole: no file holds all of it";
+  }
+  return text;
+}
+
+// "session 9: 42750 records".
+std::string kept_text(const data::RecordVersion& v) {
+  return "session " + (v.session == 0 ? "unknown" : std::to_string(v.session)) + ": " +
+         counted(v.records, "record");
+}
+
+// Which files held which version of the records, and which one was kept; where none was, what
+// each choice would keep.
+void report_versions(const std::string& name, const data::RepairReport& report, std::ostream& out) {
+  if (report.versions.empty()) return;
+  out << name << ": the files hold " << counted(std::int64_t(report.versions.size()), "version")
+      << " of the records:\n";
+  for (int i = 0; i < static_cast<int>(report.versions.size()); ++i) {
+    out << name << ":   " << version_text(report.versions[i]);
+    if (report.kept >= 0) out << (i == report.kept ? ": kept" : ": given up");
+    out << '\n';
+  }
+  if (report.kept >= 0) return;
+  if (report.data_file_version >= 0) {
+    out << name << ": `talveron-db repair --from-data` would keep "
+        << kept_text(report.versions[report.data_file_version]) << '\n';
+  }
+  if (report.key_files_version >= 0) {
+    out << name << ": `talveron-db repair --from-keys` would keep "
+        << kept_text(report.versions[report.key_files_version]) << '\n';
+  }
+}
+
+data::RepairChoice repair_choice(RepairFrom from) {
+  switch (from) {
+    case RepairFrom::kDataFile:
+      return data::RepairChoice::kDataFile;
+    case RepairFrom::kKeyFiles:
+      return data::RepairChoice::kKeyFiles;
+    case RepairFrom::kAsFound:
+      break;
+  }
+  return data::RepairChoice::kByItself;
+}
+
+bool repair_one(const data::FileDecl& decl, RepairFrom from, data::FileSystem& fs,
+                std::ostream& out, std::ostream& err, Progress& progress) {
   const std::string name(decl.name);
   data::RepairReport report;
   data::Status repaired;
   try {
-    repaired = data::repair_file_set(fs, decl, report);
+    repaired = data::repair_file_set(fs, decl, report, {}, repair_choice(from));
     progress.erase();
   } catch (const data::LayoutMismatch& e) {
     progress.erase();
@@ -170,6 +229,7 @@ bool repair_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream& 
     return false;
   }
   for (const std::string& note : report.notes) out << name << ": " << note << '\n';
+  report_versions(name, report, out);
   if (repaired) {
     // A file repair cannot use says so itself; advice to repair it would go round in a circle.
     const bool unusable = repaired.code() == data::error::kInvalidDataFile;
@@ -189,11 +249,17 @@ bool repair_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream& 
   if (!report.lost.empty()) {
     err << "talveron-db: " << name << ": " << data::describe_numbers(report.lost)
         << (report.lost.size() == 1 ? " is" : " are")
-        << " damaged and in no key file: lost (kept as deleted)\n";
+        << " damaged and in no key file of its version: lost (kept as deleted)\n";
   }
+  if (report.lost_uncounted > 0) {
+    err << "talveron-db: " << name << ": " << counted(report.lost_uncounted, "record")
+        << " of the version kept " << (report.lost_uncounted == 1 ? "was" : "were")
+        << " in damaged pages of every key file: lost\n";
+  }
+  const std::int64_t lost = static_cast<std::int64_t>(report.lost.size()) + report.lost_uncounted;
   out << name << ": repaired: " << counted(report.records, "record") << ", " << report.restored
-      << " restored from the key files, " << report.lost.size() << " lost\n";
-  return report.lost.empty();
+      << " restored from the key files, " << lost << " lost\n";
+  return lost == 0;
 }
 
 // The bytes of the data file and its key files.
@@ -208,9 +274,9 @@ std::int64_t set_size(IoMeter& fs, const data::FileDecl& decl) {
 // Runs one file's command on TALVERON.DAT, then on STATES.DAT, whatever the first gave. The bar
 // of each counts the bytes read and written against the set's size times io_per_byte, what
 // the command moves for each byte of a set (measured on large files).
-using OneFile = bool (*)(const data::FileDecl&, data::FileSystem&, std::ostream&, std::ostream&,
-                         Progress&);
-bool for_both_files(const std::string& doing, OneFile one, double io_per_byte, IoMeter& fs,
+using OneFile = std::function<bool(const data::FileDecl&, data::FileSystem&, std::ostream&,
+                                   std::ostream&, Progress&)>;
+bool for_both_files(const std::string& doing, const OneFile& one, double io_per_byte, IoMeter& fs,
                     std::ostream& out, std::ostream& err, Progress& progress) {
   bool all = true;
   for (const data::FileDecl* decl : {&data::zip_declaration(), &data::sta_declaration()}) {
@@ -231,8 +297,12 @@ bool check_files(IoMeter& fs, std::ostream& out, std::ostream& err, Progress& pr
   return for_both_files("checking ", check_one, kCheckIoPerByte, fs, out, err, progress);
 }
 
-bool repair_files(IoMeter& fs, std::ostream& out, std::ostream& err, Progress& progress) {
-  return for_both_files("repairing ", repair_one, kRepairIoPerByte, fs, out, err, progress);
+bool repair_files(IoMeter& fs, RepairFrom from, std::ostream& out, std::ostream& err,
+                  Progress& progress) {
+  const auto one = [from](const data::FileDecl& decl, data::FileSystem& files, std::ostream& o,
+                          std::ostream& e,
+                          Progress& p) { return repair_one(decl, from, files, o, e, p); };
+  return for_both_files("repairing ", one, kRepairIoPerByte, fs, out, err, progress);
 }
 
 bool rebuild_files(IoMeter& fs, std::ostream& out, std::ostream& err, Progress& progress) {

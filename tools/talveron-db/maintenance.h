@@ -6,6 +6,7 @@
 
 #include <ostream>
 
+#include "tools/talveron-db/command_line.h"
 #include "tools/talveron-db/io_meter.h"
 #include "tools/talveron-db/progress.h"
 
@@ -21,7 +22,10 @@ bool check_files(IoMeter& fs, std::ostream& out, std::ostream& err, Progress& pr
 bool rebuild_files(IoMeter& fs, std::ostream& out, std::ostream& err, Progress& progress);
 
 // Repairs both files. Each record restored from a key file is a line on out, each one that no
-// copy holds a line on err. True when both files were repaired and no record was lost.
-bool repair_files(IoMeter& fs, std::ostream& out, std::ostream& err, Progress& progress);
+// copy holds a line on err; where a set's files hold two versions of the records, each is a
+// line on out, with the one kept, or what each choice would keep when `from` does not say and
+// nothing was changed. True when both files were repaired and no record was lost.
+bool repair_files(IoMeter& fs, RepairFrom from, std::ostream& out, std::ostream& err,
+                  Progress& progress);
 
 }  // namespace talveron::dbtool
