@@ -16,45 +16,19 @@
 #include "data/testing/faulty_file_system.h"
 #include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
+#include "tests/data/repair_test_support.h"
 
 namespace talveron::data {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-using Records = std::map<std::int32_t, std::string>;
-
-// Tiny pages; a sort memory of a few dozen entries: the copies and the keys sort through runs.
-constexpr Options kTiny{.page_size = 128, .cache_pages = 2, .sort_memory = 6000};
-constexpr int kCount = 60;
-constexpr int kSlot = 32;
-
-Records numbered(const std::vector<std::string>& records) {
-  Records r;
-  for (std::size_t i = 0; i < records.size(); ++i) r[std::int32_t(i + 1)] = records[i];
-  return r;
-}
-
-// Every record by number, read from a freshly opened file that must be sound.
-Records sound_records(MemoryFileSystem& fs, const FileDecl& decl) {
-  LastError error;
-  KeyedFile file(decl, fs, error, kTiny);
-  file.open();
-  EXPECT_EQ(error.code(), error::kNone) << error.text() << " " << error.detail();
-  Records records;
-  if (error.code() != error::kNone) return records;
-  testing::expect_sound(file);
-  for (std::int32_t n = 1; n <= file.highest_record_number(); ++n) {
-    file.get(n);
-    if (file.pointer() == n) records[n] = testing::buffer_of(file);
-  }
-  return records;
-}
-
-void flip_slot(MemoryFileSystem& fs, std::int32_t number) {
-  Bytes b = fs.contents("TALVERON.DAT");
-  b[512 + std::size_t(number - 1) * kSlot + 3] ^= 0x10;
-  fs.set_contents("TALVERON.DAT", b);
-}
+using testing::Bytes;
+using testing::flip_slot;
+using testing::kCount;
+using testing::kSlot;
+using testing::kTiny;
+using testing::numbered;
+using testing::Records;
+using testing::sound_records;
 
 // The number of the first record on a leaf page of the key file, and the page garbled.
 std::int32_t garble_first_leaf(MemoryFileSystem& fs, const std::string& key_file, int key) {

@@ -3,7 +3,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <random>
 #include <sstream>
 
 #include "context/version.h"
@@ -214,6 +218,144 @@ TEST_F(Maintenance, ASparseStretchAfterTheLastRecordIsNotRead) {
   EXPECT_LE(meter.moved() - opening, opening + set_bytes);
   RunResult checked = run({"check"});
   EXPECT_EQ(checked.status, 0) << checked.err;
+}
+
+// Files of two versions, or a data file that holds none: what repair says, what each choice
+// keeps (always one whole version, record for record), and a consistent set afterwards.
+TEST_F(Maintenance, RepairKeepsOneVersionOfTheRecords) {
+  std::string rows = "city,state,zip\n";
+  for (int i = 1; i <= 300; ++i)
+    rows += "Town " + std::to_string(i % 17) + ",OH," + std::to_string(43000 + i) + "\n";
+  write_file("many.csv", rows);
+  const std::string few = "city,state,zip\nElsewhere,TX,75001\nOther Place,TX,75002\n";
+  write_file("few.csv", few);
+  // The ZIP-code files after `import zips few.csv` over the set (in a directory of their own):
+  // the session after the set's.
+  const auto imported_over = [&] {
+    const std::string other = dir_ + "-other";
+    std::filesystem::create_directory(other);
+    for (const auto& [name, bytes] : snapshot()) {
+      std::filesystem::copy_file(path(name), other + "/" + name);
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(run_cli({"-C", other, "import", "zips", path("few.csv"), "--replace"}, out, err), 0);
+    std::map<std::string, std::string> files;
+    for (const char* name :
+         {"TALVERON.DAT", "TALVERON.STATEKEY", "TALVERON.ZIPKEY", "TALVERON.CITYKEY"}) {
+      std::ifstream in(other + "/" + name, std::ios::binary);
+      files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::filesystem::remove_all(other);
+    return files;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> said;  // lines or parts of lines of the output
+    std::string exported;           // after it, or empty: the files as they were damaged
+  };
+  std::string before;  // the records as imported
+  const Case cases[] = {
+      {"another set's data file copied in",
+       [&] { write_file("TALVERON.DAT", imported_over().at("TALVERON.DAT")); },
+       {"repair"},
+       1,
+       {"TALVERON.DAT: the files hold 2 versions of the records:\n", "): TALVERON.DAT, 2 records\n",
+        "): TALVERON.STATEKEY, TALVERON.ZIPKEY and TALVERON.CITYKEY, 300 records\n",
+        "`talveron-db repair --from-data` would keep session 3: 2 records\n",
+        "`talveron-db repair --from-keys` would keep session 2: 300 records\n",
+        "talveron-db: TALVERON.DAT: its files hold 2 versions of the records, so repair "
+        "changed nothing until told which to keep\n"},
+       ""},
+      {"another set's data file copied in, then --from-keys",
+       [&] { write_file("TALVERON.DAT", imported_over().at("TALVERON.DAT")); },
+       {"repair", "--from-keys"},
+       0,
+       {"300 records: kept\n", "2 records: given up\n",
+        "TALVERON.DAT: repaired: 300 records, 300 restored from the key files, 0 lost\n"},
+       "before"},
+      {"another set's data file copied in, then --from-data",
+       [&] { write_file("TALVERON.DAT", imported_over().at("TALVERON.DAT")); },
+       {"repair", "--from-data"},
+       0,
+       {"2 records: kept\n", "TALVERON.DAT: repaired: 2 records, 0 restored"},
+       few},
+      {"an import killed after renaming its data file, then its journal damaged",
+       [&] {
+         std::map<std::string, std::string> files = imported_over();
+         std::string journal = "TALVCOMMIT 1\n";
+         for (const auto& [name, bytes] : files) {
+           const std::string temporary = name + ".00000000000000cd.tmp";
+           write_file(name == "TALVERON.DAT" ? name : temporary, bytes);
+           journal += "rename " + temporary + " " + name + "\n";
+         }
+         write_file("TALVERON.COMMIT", journal + "check 00000000\n");
+       },
+       {"repair"},
+       0,
+       {"TALVERON.DAT: TALVERON.COMMIT: damaged; the commit it recorded could not be finished",
+        "): TALVERON.DAT, 2 records: kept\n", "300 records: given up\n"},
+       few},
+      {"10 KiB of random bytes after the last record",
+       [&] {
+         std::string bytes = read_file("TALVERON.DAT");
+         std::mt19937 rng(5);
+         for (int i = 0; i < 10240; ++i) bytes += static_cast<char>(rng());
+         write_file("TALVERON.DAT", bytes);
+       },
+       {"repair"},
+       0,
+       {"TALVERON.DAT: the 10240 bytes after its last record, number 300, hold no record (320 "
+        "slots that something other than Talveron wrote): cut off\n",
+        "TALVERON.DAT: repaired: 300 records, 0 restored from the key files, 0 lost\n"},
+       "before"},
+      {"a bit flipped in the first byte of the data file",
+       [&] {
+         std::string bytes = read_file("TALVERON.DAT");
+         bytes[0] ^= 1;
+         write_file("TALVERON.DAT", bytes);
+       },
+       {"repair"},
+       0,
+       {"TALVERON.DAT: its header is damaged; its records were read without it\n",
+        "TALVERON.DAT: repaired: 300 records, 0 restored"},
+       "before"},
+      {"the data file cut to nothing",
+       [&] { write_file("TALVERON.DAT", ""); },
+       {"repair"},
+       0,
+       {"TALVERON.DAT: empty: it holds no record\n",
+        "TALVERON.DAT: every record taken from TALVERON.STATEKEY, TALVERON.ZIPKEY and "
+        "TALVERON.CITYKEY\n",
+        "TALVERON.DAT: repaired: 300 records, 300 restored from the key files, 0 lost\n"},
+       "before"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(run({"import", "zips", path("many.csv"), "--replace"}).status, 0);
+    before = run({"export", "zips"}).out;
+    c.damage();
+    const auto damaged = snapshot();
+    const RunResult repaired = run(c.args);
+    EXPECT_EQ(repaired.status, c.status) << repaired.err;
+    const std::string said = repaired.out + repaired.err;
+    for (const std::string& part : c.said) {
+      EXPECT_NE(said.find(part), std::string::npos) << part << " not in:\n" << said;
+    }
+    if (c.exported.empty()) {
+      for (const auto& [name, bytes] : damaged) {
+        if (name.starts_with("TALVERON.")) {
+          EXPECT_EQ(read_file(name), bytes) << name;
+        }
+      }
+      continue;
+    }
+    EXPECT_EQ(run({"export", "zips"}).out, c.exported == "before" ? before : c.exported);
+    const RunResult checked = run({"check"});
+    EXPECT_EQ(checked.status, 0) << checked.err;
+  }
 }
 
 TEST_F(Maintenance, StaleKeysStopExportByKeyButNotInRecordOrder) {

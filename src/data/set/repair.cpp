@@ -55,9 +55,19 @@ struct Survey {
   }
 };
 
+// Whether key file `key` is one that a session which did not end left behind beside its dirty
+// data file: of an earlier stamp and session. That session may have written some of its pages
+// (pages reach the disk as the cache evicts them), so it holds no version of its own.
+bool left_by_unfinished_session(const DataView& data, const KeySource& key) {
+  if (!data.present || !data.state.dirty || key.header.stamp == data.state.stamp) return false;
+  const std::uint32_t ours = data.state.session;
+  const std::uint32_t theirs = key.header.session;
+  return ours == 0 || theirs == 0 || theirs < ours;
+}
+
 // Groups the files by stamp. The data file's version counts its sound live slots, or, when a
 // key file of it is whole, that file's count of records, which the repair will restore.
-void find_versions(const FileDecl& decl, Survey& s) {
+void find_versions(const FileDecl& decl, Survey& s, std::vector<std::string>& notes) {
   if (s.data.present) {
     RecordVersion v;
     v.stamp = s.data.state.stamp;
@@ -73,6 +83,11 @@ void find_versions(const FileDecl& decl, Survey& s) {
   }
   for (const KeySource& key : s.keys) {
     if (!key.readable) continue;
+    if (left_by_unfinished_session(s.data, key)) {
+      notes.push_back(key.name + ": older than " + std::string(decl.name) +
+                      ", which a session that did not end left; made anew from its records");
+      continue;
+    }
     auto same = std::find_if(s.versions.begin(), s.versions.end(), [&](const RecordVersion& v) {
       return v.stamp != 0 && v.stamp == key.header.stamp;
     });
@@ -121,21 +136,6 @@ int key_files_version(const Survey& s) {
   });
 }
 
-// A data file left dirty by a session that did not end, beside older key files: those are its
-// own, from before the session. Its version is the one, when it is whole.
-bool is_unfinished_session(const Survey& s) {
-  if (s.data_version < 0 || !s.versions[s.data_version].unfinished ||
-      !s.versions[s.data_version].whole) {
-    return false;
-  }
-  const std::uint32_t session = s.versions[s.data_version].session;
-  for (int i = 0; i < static_cast<int>(s.versions.size()); ++i) {
-    const std::uint32_t other = s.versions[i].session;
-    if (i != s.data_version && session != 0 && other != 0 && other >= session) return false;
-  }
-  return true;
-}
-
 // The version to keep, or the failure that says why none is chosen (nothing is changed then).
 Status choose_version(const FileDecl& decl, const Survey& s, RepairChoice choice, bool after_commit,
                       int& chosen) {
@@ -172,8 +172,6 @@ Status choose_version(const FileDecl& decl, const Survey& s, RepairChoice choice
     chosen = 0;
   } else if (after_commit) {
     chosen = latest_version(s, false, [&](int i) { return s.versions[i].whole; });
-  } else if (is_unfinished_session(s)) {
-    chosen = s.data_version;
   }
   if (chosen >= 0) return {};
   return Status(error::kInvalidDataFile,
@@ -324,7 +322,7 @@ Status survey_set(FileSystem& fs, const FileDecl& decl, Survey& s, Copies& copie
     };
     if (Status e = read_key_file(fs, decl, k, wanted, copies, s.keys[k], report.notes)) return e;
   }
-  find_versions(decl, s);
+  find_versions(decl, s, report.notes);
   return copies.finish();
 }
 

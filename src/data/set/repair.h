@@ -9,15 +9,14 @@
 // A repaired set is one version of the records that existed, never a mix of two. A version is
 // what the files of one stamp hold (data_file.h): the data file's sound slots are its version,
 // and only key files of the same stamp give it records. Key files of another stamp (a data file
-// put back from a backup, or copied from another set, beside them) are another version. Where
-// files of two versions meet, repair keeps one whole version and gives up the other, and only
-// where that loses nothing the user would want does it choose by itself:
-//   - after a commit whose journal it had to discard (a kill between the renames, and then a
-//     damaged journal), the later whole version, by session number;
-//   - after a session that did not end (the data file dirty), the data file's version, when it
-//     is whole and every other version is older: those key files are its own stale ones.
-// Otherwise it changes nothing and reports which files hold which version, until the caller
-// chooses the data file's version or the latest whole one of the key files (RepairChoice).
+// put back from a backup, or copied from another set, beside them) are another version; but the
+// older key files beside a data file that a session which did not end left dirty are no version
+// at all (that session may have written some of their pages), and are made anew. Where files of
+// two versions meet, repair keeps one whole version and gives up the other. It chooses by
+// itself only after a commit whose journal it had to discard (a kill between the renames, then
+// a damaged journal): the later whole version, by session number. Otherwise it changes nothing
+// and reports which files hold which version, until the caller chooses the data file's version
+// or the latest whole one of the key files (RepairChoice).
 
 #include <cstdint>
 #include <string>
@@ -33,7 +32,7 @@ inline constexpr std::size_t kRestoredNamed = 20;
 
 // Which version of the records a repair keeps where files of two versions meet.
 enum class RepairChoice {
-  kByItself,  // the one version there is, or one it may choose by itself (above); else none
+  kByItself,  // the one version there is, or the later after a discarded commit; else none
   kDataFile,  // the data file's version, whatever the key files hold
   kKeyFiles,  // the latest whole version that the key files hold, whatever the data file holds
 };

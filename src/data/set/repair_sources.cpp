@@ -68,9 +68,9 @@ Status read_data(FileSystem& fs, const FileDecl& decl, DataView& view,
   view.present = true;
   view.end = view.file.slot_count() - view.file.unsound_tail();
   if (view.file.unsound_tail() > 0) {
-    notes.push_back(unsound_tail_text(view.end, view.file.unsound_tail(),
-                                      slot_size_for(decl.record_length)) +
-                    ": cut off");
+    notes.push_back(
+        unsound_tail_text(view.end, view.file.unsound_tail(), slot_size_for(decl.record_length)) +
+        ": cut off");
   }
   return view.file.scan([&](std::int32_t number, SlotState state, const char*) {
     if (number > view.end) return Status();
@@ -147,8 +147,8 @@ Status read_key_file(FileSystem& fs, const FileDecl& decl, int k,
   auto size = file.size();
   if (!size.ok()) return size.status;
   const std::uint64_t first = key_pages_offset(f.page_size);
-  const std::uint64_t end = std::clamp(size.value, first,
-                                       first + std::uint64_t{h.meta.page_count} * f.page_size);
+  const std::uint64_t end =
+      std::clamp(size.value, first, first + std::uint64_t{h.meta.page_count} * f.page_size);
   source.damaged_pages = static_cast<int>(h.meta.page_count - (end - first) / f.page_size);
   const std::size_t per_chunk = std::max<std::size_t>(1, kReadChunk / f.page_size);
   std::vector<std::uint8_t> chunk(per_chunk * f.page_size);

@@ -76,9 +76,9 @@ struct KeySource {
   std::string name;
   bool readable = false;  // it has a sound header of its key
   KeyFileHeader header;
-  int damaged_pages = 0;        // among the pages its header counts
-  std::uint64_t entries = 0;    // sound entries read
-  std::int32_t highest = 0;     // the highest record number among them
+  int damaged_pages = 0;      // among the pages its header counts
+  std::uint64_t entries = 0;  // sound entries read
+  std::int32_t highest = 0;   // the highest record number among them
   // Every entry its header counts was read: the file holds every record of its version.
   bool whole() const {
     return readable && damaged_pages == 0 && entries == header.meta.entry_count;
