@@ -85,7 +85,8 @@ class KeyedFile {
   // no kFileOpenedReadOnly. ADD, PUT, DELETE and BUILD then fail with kAccessDenied.
   Status open_for_reading();
   // CREATE: the data file empty with empty key files, left open. kNoCreateAttribute when the
-  // declaration does not permit creation.
+  // declaration does not permit creation; kInvalidDataFile when a key file holds records (of a
+  // data file that went missing), which empty key files would throw away.
   Status create();
   // BUILD: every key file rebuilt from the records (opening the file first when needed), written
   // beside the old ones and put in place in one step. kCreatesDuplicateKey when a unique key

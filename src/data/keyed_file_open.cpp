@@ -37,6 +37,33 @@ std::string what_failed(const Status& status) {
   return status.detail().empty() ? std::string(status.text()) : status.detail();
 }
 
+// A key file that holds records of a data file that is missing is the last copy of them: CREATE,
+// which writes empty key files, would throw them away. kInvalidDataFile naming it, then.
+Status refuse_to_create_over_records(FileSystem& fs, const FileDecl& decl) {
+  if (fs.open(std::string(decl.name), OpenMode::kReadOnly).status.system_error() != ENOENT) {
+    return {};  // CREATE over a data file makes it anew, as asked
+  }
+  for (int k = 0; k < static_cast<int>(decl.keys.size()); ++k) {
+    const std::string name = key_file_name(decl, k);
+    auto opened = fs.open(name, OpenMode::kReadOnly);
+    if (!opened.ok()) continue;
+    std::uint8_t head[kKeyHeaderSize];
+    auto got = opened.value->read_at(0, head);
+    KeyFileHeader h;
+    if (!got.ok() || !decode_key_header(head, got.value, h) ||
+        h.signature != key_signature(decl, k) || h.meta.entry_count == 0) {
+      continue;
+    }
+    const std::string data(decl.name);
+    return Status(error::kInvalidDataFile, data + " is missing, but " + name + " holds " +
+                                               std::to_string(h.meta.entry_count) +
+                                               (h.meta.entry_count == 1 ? " record" : " records") +
+                                               " of it: an empty " + data +
+                                               " would throw them away");
+  }
+  return {};
+}
+
 }  // namespace
 
 // Takes the set's lock, opens the data file, then every key file. kKeyFileMustBeRebuilt and
@@ -220,7 +247,8 @@ Status KeyedFile::Impl::begin_change() {
   return {};
 }
 
-// The data file and its key files, all empty, put in place in one step under the set's lock.
+// The data file and its key files, all empty, put in place in one step under the set's lock;
+// not over key files that hold records.
 Status KeyedFile::Impl::create_files() {
   if (Status e = lock.acquire(fs, decl, SetAccess::kWrite)) return e;
   if (!lock.writable()) {
@@ -228,6 +256,7 @@ Status KeyedFile::Impl::create_files() {
     return named(error::kAccessDenied, "cannot be created: its directory may not be written");
   }
   Status created = [&]() -> Status {
+    if (Status e = refuse_to_create_over_records(fs, decl)) return e;
     const std::uint64_t stamp = new_stamp();
     const std::uint32_t session = next_session(latest_session(fs, decl));
     Temporaries temporaries(fs, decl);

@@ -89,6 +89,22 @@ std::vector<StartupCase> startup_cases() {
        "",
        kAllFiles,
        {}},
+      {"StatesFileMissingBesideItsKeyFileStops",
+       [](data::MemoryFileSystem& f) {
+         write_sample_files(f);
+         f.remove("STATES.DAT");
+       },
+       {kEnter, kEsc},
+       End::kStopWindow,
+       "'Cannot Create STATES.DAT - Error: INVALID DAT",
+       "",
+       {"STATES.ABBKEY"},
+       {"STATES.DAT"},
+       "talveron: Cannot Create STATES.DAT - Error: INVALID DATA FILE\n"
+       "talveron: STATES.DAT is missing, but STATES.ABBKEY holds 6 records of it: an empty "
+       "STATES.DAT would throw them away\n"
+       "talveron: `talveron-db repair` here mends STATES.DAT and keeps every record it can, or "
+       "says which files hold which version of them\n"},
       {"ZipFileMissingCannotBeCreated",
        [](data::MemoryFileSystem& f) { write_state_file(f, sample_states()); },
        {kEnter, kEnter, kEsc},

@@ -165,8 +165,7 @@ std::vector<VersionCase> version_cases() {
       {"a session that did not end, beside its older key files", session_that_did_not_end,
        Keeps::kDataVersion},
       {"10 KiB of random bytes after the last record", bytes_appended, Keeps::kDataVersion},
-      {"a bit flipped in the first byte of the data file", first_byte_flipped,
-       Keeps::kDataVersion},
+      {"a bit flipped in the first byte of the data file", first_byte_flipped, Keeps::kDataVersion},
       {"the data file cut to nothing", data_file_emptied, Keeps::kKeysVersion},
       {"a data file that is not one", not_a_data_file, Keeps::kNothing},
   };
