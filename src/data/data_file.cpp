@@ -171,6 +171,9 @@ Status DataFile::open(FileSystem& fs, const std::string& name, bool for_reading)
     return Status(error::kInvalidDataFile, name + ": " + why);
   };
   if (got.value < kDataHeaderSize || std::memcmp(header, kMagic, sizeof kMagic) != 0) {
+    if (got.value == 0) return invalid("the file is empty");
+    // A state part that passes its own check says the file is ours, with a damaged header.
+    if (decode_data_state({header, got.value}).stamp != 0) return invalid("its header is damaged");
     return invalid("not a data file of Talveron's");
   }
   if (load_u32(header + kFixedCrcAt) != crc32c({header, kFixedCrcAt}) ||

@@ -239,7 +239,9 @@ bool repair_one(const data::FileDecl& decl, RepairFrom from, data::FileSystem& f
   }
   for (const std::string& line : report.restored_lines) out << name << ": " << line << '\n';
   const auto unnamed = report.restored - static_cast<std::int64_t>(report.restored_lines.size());
-  if (unnamed > 0) out << name << ": and " << counted(unnamed, "more record") << " restored\n";
+  if (unnamed > 0 && !report.restored_lines.empty()) {
+    out << name << ": and " << counted(unnamed, "more record") << " restored\n";
+  }
   if (!report.unknown.empty()) {
     out << name << ": " << data::describe_numbers(report.unknown)
         << (report.unknown.size() == 1 ? " is" : " are")

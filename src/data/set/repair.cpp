@@ -1,6 +1,7 @@
 #include "data/set/repair.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "data/data_file.h"
 #include "data/errors.h"
@@ -45,7 +46,6 @@ struct Survey {
   DataView data;
   std::vector<KeySource> keys;
   std::vector<RecordVersion> versions;
-  std::vector<bool> whole_in_keys;  // per version: a key file of it is whole
   int data_version = -1;
 
   std::uint32_t latest_session() const {
@@ -78,7 +78,6 @@ void find_versions(const FileDecl& decl, Survey& s, std::vector<std::string>& no
     v.whole = s.data.damaged.empty() && !s.data.cut_short();
     v.unfinished = s.data.state.dirty;
     s.versions.push_back(v);
-    s.whole_in_keys.push_back(false);
     s.data_version = 0;
   }
   for (const KeySource& key : s.keys) {
@@ -97,35 +96,27 @@ void find_versions(const FileDecl& decl, Survey& s, std::vector<std::string>& no
       v.session = key.header.session;
       v.records = static_cast<std::int64_t>(key.header.meta.entry_count);
       s.versions.push_back(v);
-      s.whole_in_keys.push_back(false);
       same = s.versions.end() - 1;
     }
     same->files.push_back(key.name);
     if (key.whole()) {
       same->whole = true;
       same->records = static_cast<std::int64_t>(key.header.meta.entry_count);
-      s.whole_in_keys[same - s.versions.begin()] = true;
     }
   }
 }
 
-// The latest of the versions that `eligible` admits, by session number, preferring whole ones
-// when `whole_first`; the data file's among equals. -1 when none is admitted.
+// The latest of the versions that `eligible` admits, by session number, whole ones before the
+// others when `whole_first`; the data file's among equals. -1 when none is admitted.
 template <class Eligible>
 int latest_version(const Survey& s, bool whole_first, Eligible eligible) {
+  const auto before = [whole_first](const RecordVersion& a, const RecordVersion& b) {
+    if (whole_first && a.whole != b.whole) return a.whole;
+    return a.session > b.session;
+  };
   int best = -1;
   for (int i = 0; i < static_cast<int>(s.versions.size()); ++i) {
-    if (!eligible(i)) continue;
-    const RecordVersion& v = s.versions[i];
-    if (best < 0) {
-      best = i;
-      continue;
-    }
-    const RecordVersion& b = s.versions[best];
-    if ((whole_first && v.whole != b.whole && v.whole) ||
-        ((!whole_first || v.whole == b.whole) && v.session > b.session)) {
-      best = i;
-    }
+    if (eligible(i) && (best < 0 || before(s.versions[i], s.versions[best]))) best = i;
   }
   return best;
 }
@@ -326,6 +317,49 @@ Status survey_set(FileSystem& fs, const FileDecl& decl, Survey& s, Copies& copie
   return copies.finish();
 }
 
+// Keeps the data file's version: its sound slots, its damaged and cut-off records from the key
+// files of its stamp (in same_stamp), the rest of them lost.
+Status keep_data_version(FileSystem& fs, const FileDecl& decl, Survey& s, Copies& same_stamp,
+                         std::uint32_t session, const Options& options, RepairReport& report) {
+  std::int32_t highest = std::max(s.data.end, s.data.state.slots);
+  for (const KeySource& key : s.keys) {
+    if (key.readable && key.header.stamp == s.data.state.stamp) {
+      highest = std::max(highest, key.highest);
+    }
+  }
+  Restorer restorer(same_stamp, &s.data, report);
+  return write_repaired_set(fs, decl, &s.data, restorer, highest, session, options, report);
+}
+
+// Keeps a version that key files hold: every record comes from them, the data file is made anew.
+Status keep_key_version(FileSystem& fs, const FileDecl& decl, Survey& s,
+                        const RecordVersion& version, std::uint32_t session, const Options& options,
+                        RepairReport& report) {
+  if (s.data.foreign) report.notes.push_back("not a data file of this program: made anew");
+  Copies copies(fs, decl, options.sort_memory / 2);
+  std::int32_t highest = 0;
+  std::vector<std::string> ignored;
+  std::vector<std::string> sources;
+  for (int k = 0; k < static_cast<int>(decl.keys.size()); ++k) {
+    if (!s.keys[k].readable || s.keys[k].header.stamp != version.stamp) continue;
+    sources.push_back(s.keys[k].name);
+    KeySource again;
+    const auto every = [](std::int32_t) { return true; };
+    if (Status e = read_key_file(fs, decl, k, every, copies, again, ignored)) return e;
+    highest = std::max(highest, again.highest);
+  }
+  if (Status e = copies.finish()) return e;
+  s.data.file.close();
+  Restorer restorer(copies, nullptr, report);
+  if (Status e =
+          write_repaired_set(fs, decl, nullptr, restorer, highest, session, options, report)) {
+    return e;
+  }
+  report.notes.push_back("every record taken from " + describe_names(sources));
+  report.lost_uncounted = std::max<std::int64_t>(0, version.records - report.records);
+  return {};
+}
+
 }  // namespace
 
 Status repair_file_set(FileSystem& fs, const FileDecl& decl, RepairReport& report, Options options,
@@ -337,8 +371,8 @@ Status repair_file_set(FileSystem& fs, const FileDecl& decl, RepairReport& repor
 
   // Half of the memory holds the copies, half the new keys' sorts.
   Survey s(decl);
-  Copies same_stamp(fs, decl, options.sort_memory / 2);
-  if (Status e = survey_set(fs, decl, s, same_stamp, report)) return e;
+  std::optional<Copies> same_stamp(std::in_place, fs, decl, options.sort_memory / 2);
+  if (Status e = survey_set(fs, decl, s, *same_stamp, report)) return e;
   int chosen = -1;
   Status chose = choose_version(decl, s, choice, after_commit, chosen);
   if (s.versions.size() > 1 || s.data.foreign) {
@@ -349,43 +383,11 @@ Status repair_file_set(FileSystem& fs, const FileDecl& decl, RepairReport& repor
   }
   if (chose) return chose;
   const std::uint32_t session = next_session(s.latest_session());
-
   if (chosen == s.data_version) {
-    std::int32_t highest = std::max(s.data.end, s.data.state.slots);
-    for (const KeySource& key : s.keys) {
-      if (key.readable && key.header.stamp == s.data.state.stamp) {
-        highest = std::max(highest, key.highest);
-      }
-    }
-    Restorer restorer(same_stamp, &s.data, report);
-    return write_repaired_set(fs, decl, &s.data, restorer, highest, session, options, report);
+    return keep_data_version(fs, decl, s, *same_stamp, session, options, report);
   }
-
-  // A version that the key files hold whole: every record comes from them.
-  const RecordVersion& version = s.versions[chosen];
-  if (s.data.foreign) report.notes.push_back("not a data file of this program: made anew");
-  Copies from_keys(fs, decl, options.sort_memory / 2);
-  std::int32_t highest = 0;
-  std::vector<std::string> ignored;
-  std::vector<std::string> sources;
-  for (int k = 0; k < static_cast<int>(decl.keys.size()); ++k) {
-    if (!s.keys[k].readable || s.keys[k].header.stamp != version.stamp) continue;
-    sources.push_back(s.keys[k].name);
-    KeySource again;
-    const auto every = [](std::int32_t) { return true; };
-    if (Status e = read_key_file(fs, decl, k, every, from_keys, again, ignored)) return e;
-    highest = std::max(highest, again.highest);
-  }
-  if (Status e = from_keys.finish()) return e;
-  s.data.file.close();
-  Restorer restorer(from_keys, nullptr, report);
-  if (Status e =
-          write_repaired_set(fs, decl, nullptr, restorer, highest, session, options, report)) {
-    return e;
-  }
-  report.notes.push_back("every record taken from " + describe_names(sources));
-  report.lost_uncounted = std::max<std::int64_t>(0, version.records - report.records);
-  return {};
+  same_stamp.reset();  // its memory goes to the copies of the version kept
+  return keep_key_version(fs, decl, s, s.versions[chosen], session, options, report);
 }
 
 }  // namespace talveron::data
