@@ -288,7 +288,7 @@ Status write_repaired_set(FileSystem& fs, const FileDecl& decl, DataView* data, 
   }
   if (Status e = set.finish()) return e;
   report.records = set.live();
-  file.reset();
+  // The new data file stays open, and so locked (Temporaries::create), until it stands in place.
   if (Status e =
           write_key_temporaries(decl, keys, options.page_size, stamp, session, temporaries)) {
     return e;
