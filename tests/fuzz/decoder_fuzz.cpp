@@ -44,6 +44,9 @@ void check(const DecodedInput& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   KeyDecoder decoder;
+  // Both ways of reading CSI P, and mode reports awaited or not, without a byte of the input.
+  decoder.set_kitty_keys(size % 2 == 1);
+  decoder.await_mode_reports(size % 3 == 0);
   std::int64_t now = 0;
   std::size_t pos = 0;
   while (pos + 2 <= size) {

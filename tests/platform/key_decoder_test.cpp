@@ -53,9 +53,11 @@ std::string printable(std::string_view bytes) {
   return s;
 }
 
-// All that the bytes decode to, the unfinished rest resolved by letting its timeout pass.
-std::vector<Input> decode(std::string_view bytes, bool byte_by_byte) {
+// All that the bytes decode to, the unfinished rest resolved by letting its timeout pass; with
+// kitty's keyboard protocol on where asked.
+std::vector<Input> decode(std::string_view bytes, bool byte_by_byte, bool kitty_keys) {
   KeyDecoder decoder;
+  decoder.set_kitty_keys(kitty_keys);
   std::vector<Input> out;
   auto drain = [&](std::int64_t now) {
     while (auto in = decoder.next(now)) out.push_back(*in);
@@ -79,13 +81,14 @@ struct Row {
   std::vector<Input> expected;
 };
 
-void expect_rows(const std::vector<Row>& rows) {
+void expect_rows(const std::vector<Row>& rows, bool kitty_keys = false) {
   for (const Row& row : rows) {
     for (bool split : {false, true}) {
-      std::vector<Input> got = decode(row.bytes, split);
+      std::vector<Input> got = decode(row.bytes, split, kitty_keys);
       EXPECT_EQ(got, row.expected)
-          << printable(row.bytes) << (split ? " (byte by byte)" : "") << "\n  got      "
-          << describe(got) << "\n  expected " << describe(row.expected);
+          << printable(row.bytes) << (split ? " (byte by byte)" : "")
+          << (kitty_keys ? " (kitty's protocol on)" : "") << "\n  got      " << describe(got)
+          << "\n  expected " << describe(row.expected);
     }
   }
 }
@@ -191,6 +194,60 @@ TEST(KeyDecoder, Rxvt) {
       {"\x1b[7", {}},
       {"\x1b[8$x", {key(kEnd), key('x')}},
   });
+}
+
+// st sends CSI 4 h, CSI P and, for Ctrl+End, CSI J while the keypad is in its normal mode, and
+// the VT220 forms in application mode, which the program sets; its Ctrl+Home is Home's CSI H.
+// The keypad in application mode (st, xterm, tmux): SS3 forms, and xterm's digits as digits.
+TEST(KeyDecoder, StAndTheApplicationKeypad) {
+  expect_rows({
+      {"\x1b[4h", {key(kIns)}},
+      {"\x1b[4l", {key(kIns)}},  // Shift+Ins
+      {"\x1b[P", {key(kDel)}},
+      {"\x1b\x1b[P", {key(kDel)}},  // Alt+Del
+      {"\x1b[H", {key(kHome)}},
+      {"\x1b[J", {}},
+      {"\x1b[2~", {key(kIns)}},
+      {"\x1b[3~", {key(kDel)}},
+      {"\x1b[2;5~", {key(kIns)}},
+      {"\x1b[3;5~", {key(kDel)}},
+      {"\x1b[1;5H", {key(kCtrlHome)}},
+      {"\x1b[1;5F", {key(kCtrlEnd)}},
+      {"\x1b[1P", {key(f(1))}},  // with a parameter, still F1
+      {"\x1b[1;2P", {key(shift_f(1))}},
+      {"\x1bOP", {key(f(1))}},
+      {"\x1b[2h", {}},
+      {"\x1b[4;5h", {}},
+      {"\x1b[?4h", {}},
+      {"\x1bOp", {key('0')}},
+      {"\x1bOy", {key('9')}},
+      {"\x1bOn", {key('.')}},
+      {"\x1bOl", {key(',')}},
+      {"\x1bOo", {key('/')}},
+      {"\x1bOX", {key('=')}},
+      {"\x1bOj", {key(kKeypadStar)}},
+      {"\x1bOm", {key(kKeypadMinus)}},
+      {"\x1bOk", {key(kKeypadPlus)}},
+      {"\x1bOM", {key(kEnter)}},
+      {"\x1bO5M", {key(kCtrlEnter)}},
+      {"1", {key('1')}},
+  });
+}
+
+// In kitty's protocol CSI P is F1; the other forms mean what they mean elsewhere.
+TEST(KeyDecoder, CsiPIsF1InKittysProtocol) {
+  expect_rows(
+      {
+          {"\x1b[P", {key(f(1))}},
+          {"\x1b[1;2P", {key(shift_f(1))}},
+          {"\x1b[1;5P", {key(ctrl_f(1))}},
+          {"\x1b[Q", {key(f(2))}},
+          {"\x1b[3~", {key(kDel)}},
+          {"\x1b[2~", {key(kIns)}},
+          {"\x1b[57426u", {key(kDel)}},
+          {"\x1b[57399u", {key('0')}},
+      },
+      true);
 }
 
 TEST(KeyDecoder, LinuxConsole) {
@@ -458,6 +515,25 @@ TEST(KeyDecoder, PasteThatNeverEndsIsClosedWhenIdle) {
   EXPECT_FALSE(d.deadline());
   d.feed("\r", 700);
   EXPECT_EQ(d.next(700), key(keys::kEnter));
+}
+
+// Answers to the modes' queries count while start-up awaits them; later ones are swallowed.
+TEST(KeyDecoder, ModeReportsOnlyWhileAwaited) {
+  KeyDecoder d;
+  d.await_mode_reports(true);
+  d.feed("\x1b[?1036;1$y\x1b[?66;2$yx\x1b[?2004;0$y\x1b[?62c", 0);
+  std::vector<Input> got;
+  while (auto in = d.next(0)) got.push_back(*in);
+  EXPECT_EQ(got, (std::vector<Input>{{Input::Kind::kModeReport, 1036, 1},
+                                     {Input::Kind::kModeReport, 66, 2},
+                                     key('x'),
+                                     {Input::Kind::kModeReport, 2004, 0},
+                                     {Input::Kind::kDeviceAttributes, 0}}));
+  d.await_mode_reports(false);
+  d.feed("\x1b[?1036;2$yy\x1b[?1036$y", 0);
+  got.clear();
+  while (auto in = d.next(0)) got.push_back(*in);
+  EXPECT_EQ(got, std::vector<Input>{key('y')});
 }
 
 TEST(KeyDecoder, RepliesAndKeysInterleave) {

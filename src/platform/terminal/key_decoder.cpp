@@ -16,6 +16,7 @@ struct Token {
     kPress,
     kKittyFlags,
     kDeviceAttributes,
+    kModeReport,
     kPasteStart,
     kPasteEnd,
     kDiscard
@@ -26,6 +27,7 @@ struct Token {
   std::int64_t timeout_ms = 0;  // for an unfinished token: how long to wait for the rest
   KeyPress press;
   int value = 0;
+  int state = 0;
 };
 
 Token token(Token::Kind kind, std::size_t length) {
@@ -184,10 +186,11 @@ std::optional<NamedKey> rxvt_arrow(char final_byte) {
 }
 
 // A complete CSI sequence of `length` bytes; extra holds Alt when an ESC came before it.
-Token csi_meaning(std::size_t length, char marker, const Params& p, bool intermediates,
-                  char final_byte, int extra) {
+// `intermediates` are the bytes between the parameters and the final byte.
+Token csi_meaning(std::size_t length, char marker, const Params& p, std::string_view intermediates,
+                  char final_byte, int extra, bool kitty_keys) {
   if (p.malformed) return nothing(length);
-  if (marker == '?' && !intermediates) {
+  if (marker == '?' && intermediates.empty()) {
     if (final_byte == 'u') {
       Token t = token(Token::Kind::kKittyFlags, length);
       t.value = p.get(0);
@@ -195,7 +198,13 @@ Token csi_meaning(std::size_t length, char marker, const Params& p, bool interme
     }
     if (final_byte == 'c') return token(Token::Kind::kDeviceAttributes, length);
   }
-  if (marker != 0 || intermediates) return nothing(length);
+  if (marker == '?' && intermediates == "$" && final_byte == 'y' && p.count == 2) {
+    Token t = token(Token::Kind::kModeReport, length);
+    t.value = p.get(0);
+    t.state = p.get(1);
+    return t;
+  }
+  if (marker != 0 || !intermediates.empty()) return nothing(length);
 
   int mods = 0;
   KeyPress press;
@@ -225,6 +234,13 @@ Token csi_meaning(std::size_t length, char marker, const Params& p, bool interme
     case 'Z':
       return report_mods(p, 1, extra | kShift, mods) ? pressed(length, NamedKey::kTab, mods)
                                                      : nothing(length);
+    case 'h':
+    case 'l':  // st's Ins (Shift+Ins) while the keypad is in its normal mode: CSI 4 h (4 l)
+      return p.count == 1 && p.get(0) == 4 ? pressed(length, NamedKey::kIns, extra)
+                                            : nothing(length);
+    case 'P':  // F1 in kitty's protocol; st's Del while the keypad is in its normal mode
+      if (p.count == 0 && !kitty_keys) return pressed(length, NamedKey::kDel, extra);
+      break;
     default:
       break;
   }
@@ -237,7 +253,7 @@ Token csi_meaning(std::size_t length, char marker, const Params& p, bool interme
 }
 
 // A CSI sequence whose parameters start at b[i] (after ESC [).
-Token scan_csi(std::string_view b, std::size_t i, int extra, bool at_end) {
+Token scan_csi(std::string_view b, std::size_t i, int extra, bool at_end, bool kitty_keys) {
   const std::size_t n = b.size();
   if (i >= n) return at_end ? nothing(n) : unfinished(KeyDecoder::kSequenceTimeoutMs);
   if (b[i] == '[') {  // Linux console F1-F5: CSI [ A .. CSI [ E
@@ -269,7 +285,8 @@ Token scan_csi(std::string_view b, std::size_t i, int extra, bool at_end) {
   }
   if (i >= n) return at_end ? nothing(n) : unfinished(KeyDecoder::kSequenceTimeoutMs);
   Params p = parse_params(b.substr(params_begin, params_end - params_begin));
-  return csi_meaning(i + 1, marker, p, intermediates, b[i], extra);
+  return csi_meaning(i + 1, marker, p, b.substr(params_end, i - params_end), b[i], extra,
+                     kitty_keys);
 }
 
 Token ss3_meaning(std::size_t length, const Params& p, char final_byte, int extra) {
@@ -338,12 +355,12 @@ Token scan_utf8(std::string_view b, std::size_t i, int extra, bool at_end) {
 }
 
 // A single key after an ESC prefix (Alt), or the ESC alone.
-Token scan_escape(std::string_view b, bool at_end) {
+Token scan_escape(std::string_view b, bool at_end, bool kitty_keys) {
   const std::size_t n = b.size();
   const Token esc_key = pressed(1, NamedKey::kEsc, 0);
   if (n == 1) return at_end ? esc_key : unfinished(KeyDecoder::kEscTimeoutMs);
   unsigned char c = at(b, 1);
-  if (c == '[') return scan_csi(b, 2, 0, at_end);
+  if (c == '[') return scan_csi(b, 2, 0, at_end, kitty_keys);
   if (c == 'O') {
     if (n == 2)
       return at_end ? pressed(2, KeyPress{NamedKey::kNone, 'O', kAlt})
@@ -353,7 +370,7 @@ Token scan_escape(std::string_view b, bool at_end) {
   if (c == kEscape) {  // ESC ESC [ ... is Alt with a sequence; otherwise two Esc presses
     if (n == 2) return at_end ? esc_key : unfinished(KeyDecoder::kEscTimeoutMs);
     unsigned char c2 = at(b, 2);
-    if (c2 == '[') return scan_csi(b, 3, kAlt, at_end);
+    if (c2 == '[') return scan_csi(b, 3, kAlt, at_end, kitty_keys);
     if (c2 == 'O') {
       if (n == 3) return at_end ? esc_key : unfinished(KeyDecoder::kEscTimeoutMs);
       return scan_ss3(b, 3, kAlt, at_end);
@@ -370,9 +387,9 @@ Token scan_escape(std::string_view b, bool at_end) {
   return scan_utf8(b, 1, kAlt, at_end);
 }
 
-Token scan_ground(std::string_view b, bool at_end) {
+Token scan_ground(std::string_view b, bool at_end, bool kitty_keys) {
   unsigned char c = at(b, 0);
-  if (c == kEscape) return scan_escape(b, at_end);
+  if (c == kEscape) return scan_escape(b, at_end, kitty_keys);
   if (c < 0x20 || c == 0x7F) return pressed(1, press_for_control(c));
   if (c < 0x80) return pressed(1, KeyPress{NamedKey::kNone, c, 0});
   return scan_utf8(b, 0, 0, at_end);
@@ -393,8 +410,8 @@ Token scan_paste(std::string_view b, bool at_end) {
   return scan_utf8(b, 0, 0, at_end);
 }
 
-Token scan(std::string_view b, bool in_paste, bool at_end) {
-  return in_paste ? scan_paste(b, at_end) : scan_ground(b, at_end);
+Token scan(std::string_view b, bool in_paste, bool at_end, bool kitty_keys) {
+  return in_paste ? scan_paste(b, at_end) : scan_ground(b, at_end, kitty_keys);
 }
 
 }  // namespace
@@ -440,10 +457,10 @@ std::optional<DecodedInput> KeyDecoder::next(std::int64_t now_ms) {
       if (discarding_ && now_ms - last_feed_ms_ >= kSequenceTimeoutMs) discarding_ = false;
       return std::nullopt;
     }
-    Token t = scan(b, in_paste_, false);
+    Token t = scan(b, in_paste_, false, kitty_keys_);
     if (t.incomplete) {
       if (now_ms - last_feed_ms_ < t.timeout_ms) return std::nullopt;
-      t = scan(b, in_paste_, true);
+      t = scan(b, in_paste_, true, kitty_keys_);
     }
     consume(t.length);
     switch (t.kind) {
@@ -462,6 +479,10 @@ std::optional<DecodedInput> KeyDecoder::next(std::int64_t now_ms) {
         break;
       case Token::Kind::kDeviceAttributes:
         out_.push_back({DecodedInput::Kind::kDeviceAttributes, 0});
+        break;
+      case Token::Kind::kModeReport:
+        if (awaiting_mode_reports_)
+          out_.push_back({DecodedInput::Kind::kModeReport, t.value, t.state});
         break;
       case Token::Kind::kPasteStart:
         in_paste_ = true;
@@ -482,7 +503,7 @@ std::optional<DecodedInput> KeyDecoder::next(std::int64_t now_ms) {
 std::optional<std::int64_t> KeyDecoder::deadline() const {
   std::string_view b = pending();
   if (!b.empty() && !discarding_) {
-    Token t = scan(b, in_paste_, false);
+    Token t = scan(b, in_paste_, false, kitty_keys_);
     return t.incomplete ? last_feed_ms_ + t.timeout_ms : last_feed_ms_;
   }
   if (!b.empty()) return last_feed_ms_;

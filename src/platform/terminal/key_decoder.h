@@ -8,8 +8,10 @@
 // Ctrl+arrows SS3 a-d), the Linux console's F1-F5 (CSI [A .. [E), kitty's CSI code;m u with its
 // keypad numbers, xterm's modifyOtherKeys CSI 27;m;code ~, Alt as an ESC prefix, C0 bytes, UTF-8
 // text and bracketed paste (CSI 200~ ... CSI 201~: printable text becomes character keys,
-// controls are dropped). It also reports the terminal's answers to the start-up queries (kitty
-// flags CSI ? flags u, primary device attributes CSI ? ... c), which are never keys.
+// controls are dropped), and st's forms while the keypad is in its normal mode (Ins CSI 4 h,
+// Del CSI P; in kitty's protocol CSI P is F1). It also reports the terminal's answers to the
+// start-up queries (kitty flags CSI ? flags u, primary device attributes CSI ? ... c, and, while
+// they are awaited, the modes' states CSI ? mode ; state $ y), which are never keys.
 //
 // Sequences it does not know are swallowed whole; a malformed one ends at the first byte that
 // cannot belong to it, and that byte is read again as new input. Nothing blocks later keys:
@@ -37,9 +39,11 @@ struct DecodedInput {
     kUnmappable,        // value: a typed or pasted character with no code page 437 form
     kKittyFlags,        // value: the flags in the terminal's CSI ? flags u answer
     kDeviceAttributes,  // the terminal's primary device attributes answer (CSI ? ... c)
+    kModeReport,        // value: a DEC private mode; state: its state in the answer (DECRPM)
   };
   Kind kind = Kind::kKey;
   int value = 0;
+  int state = 0;  // of a mode: 0 not known, 1 set, 2 reset, 3 always set, 4 always reset
   friend bool operator==(const DecodedInput&, const DecodedInput&) = default;
 };
 
@@ -60,6 +64,11 @@ class KeyDecoder {
   // nothing is waiting for a timeout. Meaningful after next() has returned none.
   std::optional<std::int64_t> deadline() const;
 
+  // Whether kitty's keyboard protocol is on: there CSI P is F1, elsewhere st's Del.
+  void set_kitty_keys(bool on) { kitty_keys_ = on; }
+  // Whether answers to mode queries are awaited (start-up asks); others are swallowed.
+  void await_mode_reports(bool on) { awaiting_mode_reports_ = on; }
+
  private:
   std::string_view pending() const;
   void consume(std::size_t length);
@@ -69,6 +78,8 @@ class KeyDecoder {
   std::size_t start_ = 0;
   std::int64_t last_feed_ms_ = 0;
   bool in_paste_ = false;
+  bool kitty_keys_ = false;
+  bool awaiting_mode_reports_ = false;
   bool discarding_ = false;  // inside an overlong CSI sequence: drop it up to its final byte
   std::deque<DecodedInput> out_;
 };
