@@ -58,8 +58,8 @@ void GridEmulator::apply(std::string_view bytes) {
         return;
       }
       char next = data[i + 1];
-      if (next == '=' || next == '>') {  // keypad modes
-        modes_[next == '=' ? -1 : -2] = true;
+      if (next == '=' || next == '>') {  // the keypad in application or normal mode (DECNKM)
+        modes_[66] = next == '=';
         i += 2;
         continue;
       }
@@ -74,12 +74,18 @@ void GridEmulator::apply(std::string_view bytes) {
         continue;
       }
       std::size_t j = i + 2;
-      while (j < data.size() && (static_cast<unsigned char>(data[j]) < 0x40 ||
-                                 static_cast<unsigned char>(data[j]) > 0x7E))
+      while (j < data.size() && data[j] != '\x1b' &&
+             (static_cast<unsigned char>(data[j]) < 0x40 ||
+              static_cast<unsigned char>(data[j]) > 0x7E))
         ++j;
       if (j >= data.size()) {
         pending_ = data.substr(i);
         return;
+      }
+      if (data[j] == '\x1b') {  // as in a terminal, an ESC drops the sequence it cuts
+        problem("escape sequence cut by ESC");
+        i = j;
+        continue;
       }
       csi(std::string_view(data).substr(i + 2, j - i - 2), data[j]);
       i = j + 1;
@@ -175,9 +181,16 @@ void GridEmulator::csi(std::string_view params, char final_byte) {
   std::string whole = "CSI " + std::string(params) + final_byte;
   if (marker == '?' && (final_byte == 'h' || final_byte == 'l')) {
     for (int m : n) {
+      if (m == 2026 && final_byte == 'l' && !mode(2026)) ++unbegun_update_ends_;
+      if (unknown_modes_.contains(m))
+        problem("a mode the terminal said it does not know: " + whole);
       modes_[m] = final_byte == 'h';
       if (m == 1049) fill(U' ');
     }
+  } else if (marker == '?' && final_byte == 'p' && rest.ends_with('$')) {
+    // DECRQM: a mode's state, 1 set or 2 reset, or 0 for a mode it does not know
+    const int state = unknown_modes_.contains(n[0]) ? 0 : mode(n[0]) ? 1 : 2;
+    answers_ += "\x1b[?" + std::to_string(n[0]) + ";" + std::to_string(state) + "$y";
   } else if (marker == '?' && final_byte == 'u') {
     // kitty flags query: no effect on the screen
   } else if (marker == '>' && final_byte == 'u') {

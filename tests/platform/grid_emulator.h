@@ -3,18 +3,21 @@
 // the modes the terminal backend uses, so tests compare what a terminal would show instead of
 // raw bytes. It understands cursor positioning (CUP), erase display (ED 2), SGR (0, 1 bold, 5,
 // 7 reverse, the 16 colours, 24-bit colours), UTF-8 text, the DEC private modes, kitty's flag
-// stack, modifyOtherKeys, and line moves as xterm makes them: the scroll region (DECSTBM, CSI t;b
-// r, CSI r for the whole screen; both send the cursor home), line feed and index (LF, ESC D) and
-// reverse index (ESC M), which move the region's lines at its bottom and top rows and erase the
-// freed line in the pen's colours. Anything else (an unknown sequence, another raw control byte,
-// malformed UTF-8) is recorded as a problem; the writer must cause none. Bold and reverse video
-// have no PC form: frame() records a problem for a cell in them (only the writer without colour
-// may use them).
+// stack, modifyOtherKeys, the keypad's mode (ESC = and ESC >, kept as mode 66), mode queries
+// (DECRQM, whose answers it keeps for the test to type back), and line moves as xterm makes them:
+// the scroll region (DECSTBM, CSI t;b r, CSI r for the whole screen; both send the cursor home),
+// line feed and index (LF, ESC D) and reverse index (ESC M), which move the region's lines at its
+// bottom and top rows and erase the freed line in the pen's colours. Anything else (an unknown
+// sequence, another raw control byte, malformed UTF-8) is recorded as a problem; the writer must
+// cause none. Bold and reverse video have no PC form: frame() records a problem for a cell in them
+// (only the writer without colour may use them).
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -59,6 +62,12 @@ class GridEmulator {
   int kitty_flags_depth() const { return static_cast<int>(kitty_stack_.size()); }
   int modify_other_keys() const { return modify_other_keys_; }
   int bells() const { return bells_; }
+  // How often a synchronized update (CSI ?2026l) was ended that had not been begun.
+  int unbegun_update_ends() const { return unbegun_update_ends_; }
+  // Modes the terminal answers a query for as not known; setting one is a problem.
+  void not_knowing(int mode) { unknown_modes_.insert(mode); }
+  // The answers to the mode queries since the last call.
+  std::string take_answers() { return std::exchange(answers_, {}); }
   int region_top() const { return top_; }
   int region_bottom() const { return bottom_; }
   const std::vector<std::string>& problems() const { return problems_; }
@@ -84,6 +93,9 @@ class GridEmulator {
   std::vector<int> kitty_stack_;
   int modify_other_keys_ = 0;
   int bells_ = 0;
+  int unbegun_update_ends_ = 0;
+  std::set<int> unknown_modes_;
+  std::string answers_;
   std::string pending_;  // an escape sequence or UTF-8 character cut by the end of a write
   std::vector<std::string> problems_;
 };

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace talveron::terminal {
 namespace {
@@ -70,7 +71,12 @@ int run_like_main(const PtyProgram::Body& body) {
 
 }  // namespace
 
-PtyProgram::PtyProgram(Body body, KeyReporting reporting) {
+PtyProgram::PtyProgram(Body body, KeyReporting reporting)
+    : PtyProgram(std::move(body), Terminal{.reporting = reporting}) {}
+
+PtyProgram::PtyProgram(Body body, Terminal terminal) {
+  terminal_.apply(terminal.modes_set);
+  for (int mode : terminal.unknown_modes) terminal_.not_knowing(mode);
   winsize size{25, 80, 0, 0};
   if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) fail("openpty");
   leader_ = ::fork();
@@ -88,8 +94,11 @@ PtyProgram::PtyProgram(Body body, KeyReporting reporting) {
   }
   original_ = current_modes();
   type("go\n");
-  read_until("\x1b[c");  // the key reporting query
-  type(reporting == KeyReporting::kKitty ? "\x1b[?0u\x1b[?62;22c" : "\x1b[?62;22c");
+  read_until("\x1b[c");  // the last of the start-up queries
+  std::string answers = terminal.reporting == KeyReporting::kKitty ? "\x1b[?0u" : "";
+  const std::string modes = terminal_.take_answers();
+  if (terminal.answers_mode_queries) answers += modes;
+  type(answers + "\x1b[?62;22c");
 }
 
 PtyProgram::~PtyProgram() {
@@ -171,14 +180,17 @@ void PtyProgram::wait_stopped() {
     }
     if (state == 'T') break;
     if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("never stopped");
-    ::usleep(1000);
+    read_some(1);  // what it writes on the way, which may not fit the terminal's buffer
   }
   read_available();
 }
 
 ProgramEnd PtyProgram::wait_end() {
   int status = 0;
-  while (::waitpid(leader_, &status, 0) < 0 && errno == EINTR) {
+  for (;;) {  // reading meanwhile: what the program writes on its way out may not fit the buffer
+    pid_t ended = ::waitpid(leader_, &status, WNOHANG);
+    if (ended == leader_ || (ended < 0 && errno != EINTR)) break;
+    read_some(1);
   }
   leader_ = -1;
   read_available();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "grid_emulator.h"
 #include "platform/terminal/terminal_platform.h"
@@ -26,7 +27,16 @@ class PtyProgram {
   enum class KeyReporting { kLegacy, kKitty };  // what the test terminal answers at start
   using Body = std::function<void(TerminalPlatform&)>;
 
+  // The test terminal as the program finds it.
+  struct Terminal {
+    KeyReporting reporting = KeyReporting::kLegacy;
+    bool answers_mode_queries = false;    // else as tmux 3.3a: no answer to DECRQM
+    std::string modes_set = {};           // bytes applied to the terminal before the program starts
+    std::vector<int> unknown_modes = {};  // modes it answers as not known
+  };
+
   PtyProgram(Body body, KeyReporting reporting);
+  PtyProgram(Body body, Terminal terminal);
   ~PtyProgram();
 
   // Reads the program's output until `marker` has appeared `count` times in all of it.

@@ -237,7 +237,7 @@ Token csi_meaning(std::size_t length, char marker, const Params& p, std::string_
     case 'h':
     case 'l':  // st's Ins (Shift+Ins) while the keypad is in its normal mode: CSI 4 h (4 l)
       return p.count == 1 && p.get(0) == 4 ? pressed(length, NamedKey::kIns, extra)
-                                            : nothing(length);
+                                           : nothing(length);
     case 'P':  // F1 in kitty's protocol; st's Del while the keypad is in its normal mode
       if (p.count == 0 && !kitty_keys) return pressed(length, NamedKey::kDel, extra);
       break;

@@ -13,9 +13,11 @@
 namespace talveron::terminal {
 namespace {
 
-// Asks for the kitty flags and then the primary device attributes: a terminal that knows the
-// protocol answers the first before the second; every terminal answers the second.
-constexpr std::string_view kKeyReportingQuery = "\x1b[?u\x1b[c";
+// The kitty flags and the modes' states are asked first, the primary device attributes last:
+// a terminal answers in order, and every terminal answers the last, so that its answer ends the
+// wait for the others.
+constexpr std::string_view kKittyFlagsQuery = "\x1b[?u";
+constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
 
 }  // namespace
 
@@ -36,23 +38,25 @@ TerminalPlatform::TerminalPlatform(TerminalDevice device, TerminalOptions option
       writer_(options.colours, options.charset) {
   TerminalSize size = session_.size();
   writer_.resize(size.rows, size.cols);
-  detect_key_reporting(options.probe_timeout_ms);
+  detect_terminal(options.probe_timeout_ms);
 }
 
-void TerminalPlatform::detect_key_reporting(int timeout_ms) {
-  session_.write(kKeyReportingQuery);
+// Asks what the terminal offers and how its modes stand, then enters the program's modes.
+void TerminalPlatform::detect_terminal(int timeout_ms) {
+  decoder_.await_mode_reports(true);
+  session_.write(std::string(kKittyFlagsQuery)
+                     .append(TerminalSession::mode_queries())
+                     .append(kDeviceAttributesQuery));
   std::int64_t end = monotonic_ms() + timeout_ms;
   while (!attributes_answered_) {
     std::int64_t left = end - monotonic_ms();
     if (left <= 0) break;
     if (read_input(static_cast<int>(left))) decode_pending();
   }
+  decoder_.await_mode_reports(false);
   kitty_keys_ = kitty_answered_;
-  if (kitty_keys_) {
-    session_.use_kitty_keys();
-  } else {
-    session_.use_modify_other_keys();
-  }
+  decoder_.set_kitty_keys(kitty_keys_);
+  session_.enter(found_modes_, kitty_keys_ ? KeyReporting::kKitty : KeyReporting::kModifyOtherKeys);
 }
 
 void TerminalPlatform::present(const platform::Frame& frame, const platform::Cursor& cursor) {
@@ -72,6 +76,11 @@ bool TerminalPlatform::wait(int timeout_ms) {
     read_input(0);  // whatever has arrived already
     decode_pending();
     end_if_asked();
+    if (suspend_asked_) {
+      suspend_asked_ = false;
+      session_.suspend();
+      continue;  // resumed: the notice redraws the screen
+    }
     if (key_ready()) return true;
     std::int64_t now = monotonic_ms();
     std::int64_t wait_ms = timeout_ms < 0 ? -1 : std::max<std::int64_t>(end - now, 0);
@@ -142,8 +151,10 @@ void TerminalPlatform::decode_pending() {
   while (auto input = decoder_.next(monotonic_ms())) {
     switch (input->kind) {
       case DecodedInput::Kind::kKey:
-        if (!writer_.fits() && (input->value == keys::ctrl('C') || input->value == keys::kCtrlQ)) {
+        if (input->value == keys::ctrl('C') || (!writer_.fits() && input->value == keys::kCtrlQ)) {
           ending_key_ = input->value;
+        } else if (input->value == keys::ctrl('Z')) {
+          suspend_asked_ = true;
         } else if (writer_.fits() || keys_.size() < kMaxQueuedKeys) {
           keys_.push_back(input->value);
         } else {
@@ -161,12 +172,15 @@ void TerminalPlatform::decode_pending() {
       case DecodedInput::Kind::kDeviceAttributes:
         attributes_answered_ = true;
         break;
+      case DecodedInput::Kind::kModeReport:
+        found_modes_[input->value] = input->state;
+        break;
     }
   }
   if (unmappable) beep(150, 16);
 }
 
-// Ends the program for a key that ends it from the too-small message.
+// Ends the program for Ctrl+C, as an interrupt, and for Ctrl+Q typed at the too-small message.
 void TerminalPlatform::end_if_asked() {
   if (ending_key_ == keys::kCtrlQ) throw platform::ProgramExit{0, 0};
   if (ending_key_ != 0) throw platform::ProgramExit{128 + SIGINT, SIGINT};

@@ -8,11 +8,14 @@
 // display the queue is held (peek sees nothing, wait does not return for it) and the keys are
 // delivered once the terminal is large enough again. The queue holds kMaxQueuedKeys keys; while
 // it is full the terminal is not read, so that keys sent ahead (a held key) wait in the
-// terminal's buffer instead of being lost. Only Ctrl+C and Ctrl+Q, typed while the too-small
-// message is up, are not queued: they end the program from the keyboard waits, the terminal
-// restored on the way out (Ctrl+Q with status 0, as the stop window's Ctrl+Q; Ctrl+C as SIGINT
-// would, ProgramExit{128 + SIGINT, SIGINT}). So that they are seen, the terminal is read on past
-// a full queue while it is too small, and the keys beyond the queue are then lost with a beep.
+// terminal's buffer instead of being lost. Three keys act here, as the terminal's own keys would
+// with signals on, and are not queued: Ctrl+C ends the program from the keyboard waits on any
+// screen, as SIGINT would (ProgramExit{128 + SIGINT, SIGINT}: every screen and file closed on the
+// way out, the terminal restored); Ctrl+Z suspends it as a shell job, and on resume the waits
+// redraw the screen and go on waiting; Ctrl+Q ends it with status 0 (as the stop window's Ctrl+Q)
+// while the too-small message is up, and is an ordinary key elsewhere. So that Ctrl+C and Ctrl+Q
+// are seen at the message, the terminal is read on past a full queue while it is too small, and
+// the keys beyond the queue are then lost with a beep.
 // The waits use poll(2) on the terminal and the signal pipe, so a waiting program uses no
 // processor. They handle resizes and resumes (redrawing by themselves) and throw
 // platform::ProgramExit{128 + sig, sig} for SIGTERM, SIGHUP, SIGINT and SIGQUIT, and for a
@@ -35,7 +38,7 @@ namespace talveron::terminal {
 struct TerminalOptions {
   ColourMode colours = ColourMode::kSixteen;
   Charset charset = Charset::kUtf8;
-  // How long start-up waits for the terminal's answer to the key reporting query.
+  // How long start-up waits for the terminal's answers to its queries (key reporting, modes).
   int probe_timeout_ms = 500;
 };
 
@@ -82,7 +85,7 @@ class TerminalPlatform final : public platform::Display,
  private:
   static constexpr std::size_t kMaxQueuedKeys = 4096;
 
-  void detect_key_reporting(int timeout_ms);
+  void detect_terminal(int timeout_ms);
   void handle_notices(bool may_end);
   bool read_input(int timeout_ms);
   void decode_pending();
@@ -99,7 +102,9 @@ class TerminalPlatform final : public platform::Display,
   bool kitty_keys_ = false;
   bool kitty_answered_ = false;
   bool attributes_answered_ = false;
-  int ending_key_ = 0;  // Ctrl+C or Ctrl+Q typed at the too-small message, 0 when none
+  ModeStates found_modes_;      // as the terminal reported them at start-up
+  int ending_key_ = 0;          // Ctrl+C, or Ctrl+Q typed at the too-small message; 0 when none
+  bool suspend_asked_ = false;  // Ctrl+Z
 };
 
 }  // namespace talveron::terminal

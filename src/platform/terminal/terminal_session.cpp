@@ -12,12 +12,59 @@
 namespace talveron::terminal {
 namespace {
 
-// Entering: alternate screen, metaSendsEscape, bracketed paste, autowrap off, cursor hidden.
-constexpr std::string_view kEnterModes = "\x1b[?1049h\x1b[?1036h\x1b[?2004h\x1b[?7l\x1b[?25l";
-// Leaving, after the key reporting is undone: end any unfinished synchronized update, bracketed
-// paste and metaSendsEscape off, autowrap on, default colours, cursor shown, main screen.
-constexpr std::string_view kLeaveModes =
-    "\x1b[?2026l\x1b[?2004l\x1b[?1036l\x1b[?7h\x1b[0m\x1b[?25h\x1b[?1049l";
+// A DEC private mode the session changes: the bytes that set and reset it, the program's value,
+// and the value it goes back to where the terminal did not say how it found it.
+struct SessionMode {
+  int number;
+  std::string_view set;
+  std::string_view reset;
+  bool program_sets;
+  bool usually_set;
+};
+
+// In the order they are entered and left. Mode 66 (DECNKM) is the keypad's, queried by number
+// and switched with DECKPAM and DECKPNM, which more terminals know.
+constexpr SessionMode kSessionModes[] = {
+    {1036, "\x1b[?1036h", "\x1b[?1036l", true, false},  // metaSendsEscape: Alt as an ESC prefix
+    {2004, "\x1b[?2004h", "\x1b[?2004l", true, false},  // bracketed paste
+    {66, "\x1b=", "\x1b>", true, false},                // application keypad
+    {7, "\x1b[?7h", "\x1b[?7l", false, true},           // autowrap
+    {25, "\x1b[?25h", "\x1b[?25l", false, true},        // the cursor, until a frame places it
+};
+
+constexpr std::string_view kEnterScreen = "\x1b[?1049h";
+constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?1049l";  // default colours, main screen
+
+// The terminal's answer for a mode: 0 it does not know the mode, 3 or 4 it cannot be changed.
+bool answered_unchangeable(const ModeStates& found, int mode) {
+  auto it = found.find(mode);
+  return it != found.end() && it->second != 1 && it->second != 2;
+}
+
+std::string enter_bytes(const ModeStates& found, std::string_view key_mode) {
+  std::string bytes(kEnterScreen);
+  for (const SessionMode& m : kSessionModes) {
+    if (!answered_unchangeable(found, m.number)) bytes += m.program_sets ? m.set : m.reset;
+  }
+  return bytes.append(key_mode);
+}
+
+std::string leave_bytes(const ModeStates& found, std::string_view key_mode) {
+  std::string bytes(key_mode);
+  for (const SessionMode& m : kSessionModes) {
+    auto it = found.find(m.number);
+    if (it == found.end()) {
+      bytes += m.usually_set ? m.set : m.reset;
+    } else if (it->second == 1 || it->second == 2) {
+      bytes += it->second == 1 ? m.set : m.reset;
+    }
+  }
+  return bytes.append(kLeaveScreen);
+}
+
+// The writer brackets each frame with these (synchronized output).
+constexpr std::string_view kUpdateBegin = "\x1b[?2026h";
+constexpr std::string_view kUpdateEnd = "\x1b[?2026l";
 
 termios read_modes(int fd) {
   termios modes{};
@@ -84,36 +131,31 @@ TerminalSession::TerminalSession(int in_fd, int out_fd)
       out_fd_(out_fd),
       saved_modes_(read_modes(in_fd)),
       signals_(in_fd, saved_modes_, raw_from(saved_modes_)) {
-  update_sequences();
   termios raw = raw_from(saved_modes_);
   if (::tcsetattr(in_fd, TCSAFLUSH, &raw) != 0) {
     int error = errno;
     signals_.restore_terminal();
     throw TerminalError(std::string("cannot set the terminal's modes: ") + std::strerror(error));
   }
-  write(kEnterModes);
 }
 
 TerminalSession::~TerminalSession() { signals_.restore_terminal(); }
 
-void TerminalSession::use_kitty_keys() {
-  key_mode_enter_ = "\x1b[>1u";
-  key_mode_leave_ = "\x1b[<u";
-  update_sequences();
-  write(key_mode_enter_);
+std::string TerminalSession::mode_queries() {
+  std::string queries;
+  for (const SessionMode& m : kSessionModes)
+    queries.append("\x1b[?").append(std::to_string(m.number)).append("$p");
+  return queries;
 }
 
-void TerminalSession::use_modify_other_keys() {
-  key_mode_enter_ = "\x1b[>4;2m";
-  key_mode_leave_ = "\x1b[>4m";
-  update_sequences();
-  write(key_mode_enter_);
+void TerminalSession::enter(const ModeStates& found, KeyReporting reporting) {
+  const bool kitty = reporting == KeyReporting::kKitty;
+  const std::string enter = enter_bytes(found, kitty ? "\x1b[>1u" : "\x1b[>4;2m");
+  signals_.set_sequences(enter, leave_bytes(found, kitty ? "\x1b[<u" : "\x1b[>4m"));
+  write(enter);
 }
 
-void TerminalSession::update_sequences() {
-  signals_.set_sequences(std::string(kEnterModes) + key_mode_enter_,
-                         key_mode_leave_ + std::string(kLeaveModes));
-}
+void TerminalSession::suspend() { signals_.stop_job(); }
 
 TerminalSize TerminalSession::size() const {
   winsize ws{};
@@ -122,6 +164,15 @@ TerminalSize TerminalSession::size() const {
   return {ws.ws_row, ws.ws_col};
 }
 
-void TerminalSession::write(std::string_view bytes) const { write_fd(out_fd_, bytes); }
+// An update counts as open from before the first byte of its begin is written until its end has
+// been written whole, so that a way out in between ends it and no other way out does.
+void TerminalSession::write(std::string_view bytes) {
+  const std::size_t begin = bytes.rfind(kUpdateBegin);
+  const std::size_t end = bytes.rfind(kUpdateEnd);
+  if (begin != std::string_view::npos) signals_.set_update_open(true);
+  write_fd(out_fd_, bytes);
+  if (end != std::string_view::npos && (begin == std::string_view::npos || end > begin))
+    signals_.set_update_open(false);
+}
 
 }  // namespace talveron::terminal

@@ -25,6 +25,7 @@ struct ProcessState {
   volatile sig_atomic_t active = 0;
   volatile sig_atomic_t in_program_mode = 0;
   volatile sig_atomic_t terminate_signal = 0;
+  volatile sig_atomic_t update_open = 0;
   int tty_fd = -1;
   int pipe_read = -1;
   int pipe_write = -1;
@@ -50,10 +51,14 @@ void write_all(int fd, const char* data, std::size_t length) {
   }
 }
 
+constexpr char kUpdateBegin[] = "\x1b[?2026h";
+constexpr char kUpdateEnd[] = "\x1b[?2026l";
+
 // Async-signal-safe: write(2) and tcsetattr only.
 void leave_program_mode() {
   if (!state.in_program_mode) return;
   state.in_program_mode = 0;
+  if (state.update_open) write_all(state.tty_fd, kUpdateEnd, sizeof kUpdateEnd - 1);
   write_all(state.tty_fd, state.leave, state.leave_length);
   ::tcsetattr(state.tty_fd, TCSANOW, &state.saved);
 }
@@ -62,6 +67,7 @@ void enter_program_mode() {
   if (state.in_program_mode) return;
   ::tcsetattr(state.tty_fd, TCSANOW, &state.raw);
   write_all(state.tty_fd, state.enter, state.enter_length);
+  if (state.update_open) write_all(state.tty_fd, kUpdateBegin, sizeof kUpdateBegin - 1);
   state.in_program_mode = 1;
 }
 
@@ -164,6 +170,7 @@ SignalHandling::SignalHandling(int tty_fd, const termios& saved, const termios& 
   state.raw = raw;
   state.enter_length = state.leave_length = 0;
   state.terminate_signal = 0;
+  state.update_open = 0;
   state.in_program_mode = 1;
   for (int sig : kNoticeSignals) save_and_install(sig, on_notice, SA_RESTART);
   for (int sig : kTerminateSignals) save_and_install(sig, on_terminate, SA_RESTART);
@@ -192,6 +199,10 @@ void SignalHandling::set_sequences(std::string_view enter, std::string_view leav
   copy_sequence(enter, state.enter, state.enter_length);
   copy_sequence(leave, state.leave, state.leave_length);
 }
+
+void SignalHandling::set_update_open(bool open) { state.update_open = open ? 1 : 0; }
+
+void SignalHandling::stop_job() { ::kill(0, SIGTSTP); }
 
 void SignalHandling::restore_terminal() {
   BlockedSignals blocked;

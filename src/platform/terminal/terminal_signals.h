@@ -11,7 +11,7 @@
 //    platform::ProgramExit{128 + sig, sig} so the program unwinds through main, closing its files.
 //    A second one before that happens restores the terminal and ends the process at once.
 //  - SIGTSTP: restores the terminal, stops; on resume re-enters the program's modes and posts a
-//    notice so that the screen is redrawn whole.
+//    notice so that the screen is redrawn whole. The suspend key (stop_job) comes this way too.
 //  - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT: restores the terminal (write(2) and tcsetattr
 //    only) and dies by the same signal.
 //  - std::terminate (an uncaught exception): restores the terminal, then the previous handler.
@@ -40,8 +40,14 @@ class SignalHandling {
 
   // The bytes that put the terminal into the program's modes and out of them again.
   void set_sequences(std::string_view enter, std::string_view leave);
+  // Whether a synchronized update (CSI ?2026h) is open on the terminal: leaving the program's
+  // modes then ends it first, and entering them again begins it anew for the rest of the frame.
+  void set_update_open(bool open);
   // Leaves the program's modes now (idempotent): the leave bytes, then the saved termios.
   void restore_terminal();
+  // Stops the process group with SIGTSTP, as the terminal's suspend key would; returns when
+  // the process is resumed (or at once where the shell has no job control).
+  void stop_job();
   // The read end of the self-pipe: readable when a notice is waiting.
   int notice_fd() const;
   // Takes the notices that arrived since the last call.
