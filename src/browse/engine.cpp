@@ -274,6 +274,7 @@ Step Browse::key_action(int key) {
       page_.page_down();
       break;
     case keys::kCtrlPgDn:
+    case keys::kCtrlEnd:  // for terminals that keep Ctrl+PgDn for their tabs
       page_.load_bottom();
       state().cur_row = static_cast<int>(page_.entries().size());
       break;
@@ -284,6 +285,7 @@ Step Browse::key_action(int key) {
       page_.page_up();
       break;
     case keys::kCtrlPgUp:
+    case keys::kCtrlHome:
       page_.load_top();
       state().cur_row = 1;
       break;

@@ -125,6 +125,8 @@ bool completes_point(int key) {
     case keys::kDel:
     case keys::kCtrlPgUp:
     case keys::kCtrlPgDn:
+    case keys::kCtrlHome:  // the first and last page too, where a terminal keeps Ctrl+PgUp
+    case keys::kCtrlEnd:   // and Ctrl+PgDn for its tabs
       return true;
     default:
       return keys::is_character(key);

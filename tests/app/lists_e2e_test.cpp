@@ -262,6 +262,8 @@ TEST_P(EachList, MovesLocatesAndLeavesBackToTheMenu) {
       {"Ctrl+PgDn: the file's last page, the bar on its last row", "C-NPage", "", list.last_page,
        12},
       {"Ctrl+PgUp: the file's first page", "C-PPage", "", first.first(12), 1},
+      {"Ctrl+End: the file's last page, as Ctrl+PgDn", "C-End", "", list.last_page, 12},
+      {"Ctrl+Home: the file's first page, as Ctrl+PgUp", "C-Home", "", first.first(12), 1},
       {"typing locates the first match, on the first row", "", list.locate_text, list.located_page,
        1},
   };

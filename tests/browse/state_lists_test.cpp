@@ -265,6 +265,8 @@ TEST_F(StateListTest, TheListStaysInsideTheChosenState) {
       {"Ctrl+PgDn", {keys::kCtrlPgDn}, ca_page(3), 14},
       {"Down on the state's last record", {keys::kCtrlPgDn, keys::kDown}, ca_page(3), 14},
       {"Ctrl+PgUp", {keys::kCtrlPgDn, keys::kCtrlPgUp}, ca_page(1), 1},
+      {"Ctrl+End", {keys::kCtrlEnd}, ca_page(3), 14},
+      {"Ctrl+Home", {keys::kCtrlEnd, keys::kCtrlHome}, ca_page(1), 1},
       {"scrolling onto the lower-case record", times(14, keys::kDown), ca_page(2), 14},
       {"a locate in the state", typed("ke"), ca_page(3), 10},
       {"a locate past the state's cities", typed("zz"), ca_page(3), 1},

@@ -456,8 +456,8 @@ INSTANTIATE_TEST_SUITE_P(Point, InputStepTest, ::testing::ValuesIn(kPointCases),
 
 // Each list key that completes the bar reports the bar's row as the choice.
 TEST_F(ScreenTest, PointCompletingKeys) {
-  const int completing[] = {kEnter,    kBackspace, kPgUp, kPgDn, kIns, kDel,
-                            kCtrlPgUp, kCtrlPgDn,  ' ',   'a',   0xE9};
+  const int completing[] = {kEnter,    kBackspace, kPgUp,    kPgDn, kIns, kDel, kCtrlPgUp,
+                            kCtrlPgDn, kCtrlHome,  kCtrlEnd, ' ',   'a',  0xE9};
   auto list = open_list();
   fill_list("XXXXX");
   for (int key : completing) {
