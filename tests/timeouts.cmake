@@ -21,7 +21,7 @@ set(talveron_test_timeouts
   # The program in tmux or in xterm, and the tool's writers in child processes: a few seconds.
   "AnyTerminal.*:FormInTerminal.*:FormOnAFullDisk.*:ListsInTerminal.*:Lists/EachList.*:\
 LockInTerminal.*:ProgramInTerminal.*:Screens/SignalInEveryScreen.*:ScreenDemo.*:Xterm.*:\
-TwoWriters.*"
+TwoWriters.*:Screens/InterruptInTerminal.*:Screens/SuspendInTerminal.*"
   60
   # Everything else works in memory or on small files, mostly in milliseconds.
   "*"

@@ -195,12 +195,15 @@ void TmuxSession::resize(int rows, int cols) {
 }
 
 PaneState TmuxSession::pane_state() {
-  std::istringstream in(tmux(
-      {"display-message", "-p", "-t", "main",
-       "#{alternate_on} #{cursor_flag} #{cursor_y} #{cursor_x} #{pane_height} #{pane_width}"}));
-  std::string alt, cursor, y, x, h, w;
-  in >> alt >> cursor >> y >> x >> h >> w;
+  std::istringstream in(
+      tmux({"display-message", "-p", "-t", "main",
+            "#{alternate_on} #{cursor_flag} #{cursor_y} #{cursor_x} #{pane_height} #{pane_width} "
+            "#{keypad_flag} #{wrap_flag}"}));
+  std::string alt, cursor, y, x, h, w, keypad, wrap;
+  in >> alt >> cursor >> y >> x >> h >> w >> keypad >> wrap;
   PaneState s;
+  s.keypad_application = keypad == "1";
+  s.autowrap = wrap == "1";
   s.alternate_on = alt == "1";
   s.cursor_visible = cursor == "1";
   s.cursor_row = to_int(y) + 1;

@@ -56,8 +56,13 @@ struct PaneState {
   int cursor_col = 1;
   int rows = 0;
   int cols = 0;
-  // The terminal in its normal mode: main screen, cursor shown.
-  bool normal_mode() const { return !alternate_on && cursor_visible; }
+  bool keypad_application = false;  // ESC =
+  bool autowrap = true;
+  // The terminal in its normal mode: main screen, cursor shown, the keypad in its normal mode,
+  // autowrap on.
+  bool normal_mode() const {
+    return !alternate_on && cursor_visible && !keypad_application && autowrap;
+  }
 };
 
 class TmuxSession {
