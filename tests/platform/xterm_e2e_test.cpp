@@ -53,6 +53,18 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   bool started() const { return pid_ > 0; }
+  // Whether it ends by itself within the time.
+  bool ended_within(std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
 
  private:
   pid_t pid_ = -1;
@@ -97,43 +109,64 @@ std::string hex_code(int key) {
   return code;
 }
 
-// The keys of the README's table as xterm sends them (modifyOtherKeys on, as the program sets
-// it up), typed as X key events, and the code each must reach the program as.
-TEST(Xterm, TheKeyTablesKeysReachTheProgram) {
-  for (const char* program : {"Xvfb", "xterm", "xdotool"}) {
-    if (!on_path(program))
-      GTEST_SKIP() << program << " is not installed (apt-get install xvfb "
-                   << "xterm xdotool runs this test)";
+class Xterm : public ::testing::Test {
+ protected:
+  // Xvfb on a display of its own, DISPLAY naming it; skipped where a program is missing.
+  void SetUp() override {
+    for (const char* program : {"Xvfb", "xterm", "xdotool"}) {
+      if (!on_path(program))
+        GTEST_SKIP() << program << " is not installed (apt-get install xvfb "
+                     << "xterm xdotool runs this test)";
+    }
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    xvfb_ =
+        std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0",
+                                                         "1024x768x24", "-nolisten", "tcp"},
+                                &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    ASSERT_TRUE(xvfb_->started());
+    const int display = read_display(fds[0]);
+    ::close(fds[0]);
+    ASSERT_GE(display, 0) << "Xvfb did not start";
+    // Built by appending: g++ 12 warns falsely on + of short strings in release builds.
+    std::string display_name = ":";
+    display_name.append(std::to_string(display));
+    ::setenv("DISPLAY", display_name.c_str(), 1);
+    ::setenv("LANG", "C.UTF-8", 1);
   }
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-  Child xvfb({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-             &actions);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  ASSERT_TRUE(xvfb.started());
-  const int display = read_display(fds[0]);
-  ::close(fds[0]);
-  ASSERT_GE(display, 0) << "Xvfb did not start";
-  // Built by appending: g++ 12 warns falsely on + of short strings in release builds.
-  std::string display_name = ":";
-  display_name.append(std::to_string(display));
-  ::setenv("DISPLAY", display_name.c_str(), 1);
-  ::setenv("LANG", "C.UTF-8", 1);
 
+  // xterm at 80 x 25 running the command, with the keyboard's focus.
+  void start_xterm(std::vector<std::string> command) {
+    command.insert(command.begin(), {"xterm", "-geometry", "80x25", "-e"});
+    xterm_ = std::make_unique<Child>(command);
+    ASSERT_TRUE(xterm_->started());
+  }
+  void focus_xterm() {
+    ASSERT_EQ(std::system("xdotool search --sync --class xterm windowfocus --sync >/dev/null 2>&1"),
+              0);
+  }
+
+  std::unique_ptr<Child> xvfb_;
+  std::unique_ptr<Child> xterm_;  // ends before Xvfb
+};
+
+// The keys of the README's table as xterm sends them (modifyOtherKeys on, the keypad in
+// application mode, as the program sets it up), typed as X key events, and the code each must
+// reach the program as.
+TEST_F(Xterm, TheKeyTablesKeysReachTheProgram) {
   std::string log_name = "talveron-xterm-";
   log_name.append(std::to_string(::getpid()));
   const fs::path log = fs::temp_directory_path() / log_name;
   fs::remove(log);
-  Child xterm({"xterm", "-geometry", "80x25", "-e", build_program("talveron-screen-demo"),
-               "--key-log", log.string()});
-  ASSERT_TRUE(xterm.started());
+  ASSERT_NO_FATAL_FAILURE(
+      start_xterm({build_program("talveron-screen-demo"), "--key-log", log.string()}));
   ASSERT_EQ(wait_for_lines(log, 1), std::vector<std::string>{"ready"}) << "the demo did not start";
-  ASSERT_EQ(std::system("xdotool search --sync --class xterm windowfocus --sync >/dev/null 2>&1"),
-            0);
+  ASSERT_NO_FATAL_FAILURE(focus_xterm());
 
   struct Key {
     const char* x_name;  // as xdotool names it
@@ -154,6 +187,14 @@ TEST(Xterm, TheKeyTablesKeysReachTheProgram) {
       {"Delete", keys::kDel},
       {"Up", keys::kUp},
       {"ctrl+Home", keys::kCtrlHome},
+      {"ctrl+End", keys::kCtrlEnd},
+      {"KP_1", '1'},
+      {"KP_Decimal", '.'},
+      {"KP_Divide", '/'},
+      {"KP_Add", keys::kKeypadPlus},
+      {"KP_Subtract", keys::kKeypadMinus},
+      {"KP_Enter", keys::kEnter},
+      {"ctrl+KP_Enter", keys::kCtrlEnter},
       {"Tab", keys::kTab},
       {"BackSpace", keys::kBackspace},
       {"Return", keys::kEnter},
@@ -170,6 +211,82 @@ TEST(Xterm, TheKeyTablesKeysReachTheProgram) {
   const std::vector<std::string> got = wait_for_lines(log, expected.size());
   EXPECT_EQ(got, expected);
   fs::remove(log);
+}
+
+// What talveron-db prints for the arguments on the directory, and its exit status.
+std::string tool(const fs::path& dir, const std::string& arguments, int* status = nullptr) {
+  std::string command = "'";
+  command.append(build_program("talveron-db")).append("' -C '").append(dir.string());
+  command.append("' ").append(arguments).append(" 2>&1");
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    out.append(buffer, got);
+  const int ended = ::pclose(pipe);
+  if (status != nullptr) *status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
+  return out;
+}
+
+// The list keys that terminals send in more ways than one, in the program itself: in the
+// city-name list Ctrl+End shows the last page, the bar on the last record, Ctrl+Home the first,
+// Del deletes the record under the bar and Ins adds one. xterm has no capture, so the file
+// tells: the first and the last record by city are gone, the added one is there.
+TEST_F(Xterm, InsDelCtrlHomeAndCtrlEndActInAList) {
+  std::string pattern = (fs::temp_directory_path() / "talveron-xterm-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  {
+    std::ofstream csv(dir / "zips.csv");
+    csv << "city,state,zip\n";
+    for (int i = 1; i <= 30; ++i) {
+      char row[32];
+      std::snprintf(row, sizeof row, "City %02d,NY,%05d\n", i, 10000 + i);
+      csv << row;
+    }
+  }
+  int status = -1;
+  tool(dir, "import states '" + std::string(TALVERON_SOURCE_DIR) + "/sample/states.csv'", &status);
+  ASSERT_EQ(status, 0);
+  tool(dir, "import zips '" + (dir / "zips.csv").string() + "'", &status);
+  ASSERT_EQ(status, 0);
+
+  ASSERT_NO_FATAL_FAILURE(start_xterm({build_program("talveron"), "-C", dir.string()}));
+  // The lock file comes with the files' opening, after the terminal is set up: from then on the
+  // keys reach the program.
+  for (int i = 0; i < 200 && !fs::exists(dir / "TALVERON.LOCK"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(fs::exists(dir / "TALVERON.LOCK")) << "the program did not start";
+  ASSERT_NO_FATAL_FAILURE(focus_xterm());
+  const auto keys = [](std::string_view what) {
+    const std::string command = "xdotool " + std::string(what);
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    // Longer than a list's pause, so that a character typed next cannot cancel the last key.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  };
+  keys("key --delay 150 Home Down Return");         // the city-name list
+  keys("key --delay 150 ctrl+End Delete Return");   // City 30 deleted
+  keys("key --delay 150 ctrl+Home Delete Return");  // City 01 deleted
+  keys("key Insert");                               // a record added
+  keys("type --delay 100 Xterm");
+  keys("key Return");
+  keys("type --delay 100 NY");
+  keys("key Return");
+  keys("type --delay 100 00001");
+  keys("key --delay 150 Return ctrl+x ctrl+x Return");  // the list, the menu, the end
+  EXPECT_TRUE(xterm_->ended_within(std::chrono::seconds(10))) << "the program did not end";
+
+  const std::string records = tool(dir, "export zips");
+  EXPECT_EQ(records.find("City 01"), std::string::npos) << records;
+  EXPECT_EQ(records.find("City 30"), std::string::npos) << records;
+  EXPECT_NE(records.find("City 02,NY,10002"), std::string::npos) << records;
+  EXPECT_NE(records.find("City 29,NY,10029"), std::string::npos) << records;
+  EXPECT_NE(records.find("Xterm,NY,00001"), std::string::npos) << records;
+  const std::string check = tool(dir, "check", &status);
+  EXPECT_EQ(status, 0) << check;
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
 }
 
 }  // namespace
