@@ -146,9 +146,17 @@ class Xterm : public ::testing::Test {
     xterm_ = std::make_unique<Child>(command);
     ASSERT_TRUE(xterm_->started());
   }
+  // The window can be found before it is mapped, when focusing it fails; on a busy machine
+  // that takes a while, so focusing is tried again until it holds or ten seconds pass.
   void focus_xterm() {
-    ASSERT_EQ(std::system("xdotool search --sync --class xterm windowfocus --sync >/dev/null 2>&1"),
-              0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const char* focus =
+        "timeout 5 xdotool search --sync --onlyvisible --class xterm windowfocus --sync >/dev/null "
+        "2>&1";
+    while (std::system(focus) != 0) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the xterm window took no focus";
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
 
   std::unique_ptr<Child> xvfb_;
