@@ -139,7 +139,9 @@ void Screens::show_help() {
   touch();
   present();
 
+  help_open_ = true;
   platform_.keyboard.read();  // any key, and it goes no further
+  help_open_ = false;
 
   frame_ = under;
   cursor_ = cursor_under;

@@ -281,6 +281,7 @@ class Screens {
   platform::Cursor cursor() const;  // the cursor as the display gets it
   int open_count() const { return static_cast<int>(stack_.size()); }
   bool insert_mode() const { return insert_mode_; }
+  bool help_open() const { return help_open_; }  // the help window waits for its key
 
  private:
   friend class OpenScreen;
@@ -361,6 +362,7 @@ class Screens {
   bool dirty_ = true;
   platform::KeyLine key_line_{};  // as the display was last given it
   bool keys_changed_ = false;     // the current screen, or what its keys say, changed since
+  bool help_open_ = false;
 };
 
 }  // namespace talveron::screen
