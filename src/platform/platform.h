@@ -1,9 +1,10 @@
 #pragma once
 // A model of the machine the program runs on: a text display of 25 rows by 80 columns with a
-// colour attribute per cell, a keyboard that gives the key codes of platform/key_codes.h, a
-// speaker, a clock and a figure for free working memory. The screen layer and the program reach
-// them only through these interfaces; the terminal backend (platform/terminal) and the scripted
-// platform for tests (platform/scripted) implement them.
+// colour attribute per cell (and a key line under it, where a terminal has the room), a keyboard
+// that gives the key codes of platform/key_codes.h, a speaker, a clock and a figure for free
+// working memory. The screen layer and the program reach them only through these interfaces; the
+// terminal backend (platform/terminal) and the scripted platform for tests (platform/scripted)
+// implement them.
 
 #include <array>
 #include <chrono>
