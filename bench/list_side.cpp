@@ -44,15 +44,18 @@ class QueuedKeys final : public platform::Keyboard {
   std::deque<int> keys_;
 };
 
+// The terminal writer of a terminal of 80 x 26, so that what the key line under the display costs
+// is counted too.
 class WriterDisplay final : public platform::Display {
  public:
-  explicit WriterDisplay(QueuedKeys& keys) : keys_(keys) {}
+  explicit WriterDisplay(QueuedKeys& keys) : keys_(keys) { writer_.resize(26, platform::kCols); }
   void present(const platform::Frame& frame, const platform::Cursor& cursor) override {
     keys_.bytes_written += writer_.present(frame, cursor).size();
   }
   void scrolled(int row, int col, int rows, int cols, int count) override {
     writer_.scrolled(row, col, rows, cols, count);
   }
+  void set_key_line(const platform::KeyLine& line) override { writer_.set_key_line(line); }
 
  private:
   terminal::ScreenWriter writer_{terminal::ColourMode::kSixteen};

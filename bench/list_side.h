@@ -1,9 +1,9 @@
 #pragma once
 // The lists as a user drives them: the real main menu and a list over the files on
-// disk, with keys fed as fast as the program takes them and the terminal writer as the
-// display. For each key, the time from taking it to taking the next one, which is the time to
-// its finished frame (the program hands the frame to the writer before it waits again), and
-// the bytes the writer sent for it.
+// disk, with keys fed as fast as the program takes them and the terminal writer of an 80 x 26
+// terminal (the display and its key line) as the display. For each key, the time from taking it to
+// taking the next one, which is the time to its finished frame (the program hands the frame to the
+// writer before it waits again), and the bytes the writer sent for it.
 
 #include <cstdint>
 #include <string>

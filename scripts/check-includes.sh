@@ -16,7 +16,7 @@
 #   tests          tests, tools, every folder of src
 #
 # platform* is the platform's interface: the headers directly in platform/ (platform.h,
-# key_codes.h, cp437.h), never a backend (platform/terminal/..., platform/scripted/...). src
+# key_codes.h, cp437.h, display_layout.h), never a backend (platform/terminal/..., platform/scripted/...). src
 # never reaches tools, bench or tests.
 #
 # Include paths start at src/ ("data/key_file.h") or at the root for the folders beside it

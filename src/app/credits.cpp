@@ -35,7 +35,8 @@ constexpr ScreenItem kCreditsItems[] = {
     text_run(17, centred_col(kPress), kPress),
     text_run(18, 67 - static_cast<int>(context::kVersionText.size()), context::kVersionText),
 };
-constexpr ScreenDef kCreditsScreen = full_screen(0x17, kCreditsItems);
+constexpr KeyHelp kCreditsKeys[] = {{"Any key", "End Talveron", "End Talveron"}};
+constexpr ScreenDef kCreditsScreen = full_screen(0x17, kCreditsItems).with_keys(kCreditsKeys);
 static_assert(check(kCreditsScreen));
 
 // The credits stay up at least this long, even when a key is already waiting.

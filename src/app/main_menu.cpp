@@ -80,7 +80,15 @@ constexpr ScreenItem kMenuItems[] = {
     menu_item(13, 33, "Locate by City Name").with_highlight(0x0F),
     menu_item(14, 33, "Locate by Zip Code").with_highlight(0x0F),
 };
-constexpr ScreenDef kMenuScreen = window(24, 80, 2, 1, 0x07, kMenuItems);
+constexpr KeyHelp kMenuKeys[] = {
+    {"Up/Down", "Move", "Move the highlight (also Left, Right, Tab, Shift+Tab)"},
+    {"Enter", "Open", "Open the highlighted item"},
+    {"Esc", "Leave", "Leave Talveron: the credits, then any key ends it"},
+    {"F1", "Help", "Show these keys"},
+    {"Home/End", "", "The first or the last item"},
+    {"Ctrl+X", "", "Leave at once (also Ctrl+Esc)"},
+};
+constexpr ScreenDef kMenuScreen = window(24, 80, 2, 1, 0x07, kMenuItems).with_keys(kMenuKeys);
 static_assert(check(kMenuScreen));
 
 constexpr int kLeaveField = field_number(kMenuScreen, "leave");

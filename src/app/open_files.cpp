@@ -41,12 +41,46 @@ std::string hint_for(data::ErrorCode code, std::string_view name) {
   return {};
 }
 
+// The key file a failure names: its detail starts with the name ("TALVERON.ZIPKEY: page 7 is
+// damaged"), one of the data file's set (the data file's stem and a dot); empty when it names
+// none.
+std::string key_file_named(const data::Status& failure, std::string_view data_name) {
+  const std::string& detail = failure.detail();
+  const std::string_view stem = data_name.substr(0, data_name.find('.') + 1);
+  const std::size_t end = detail.find(": ");
+  if (end == std::string::npos || detail.compare(0, stem.size(), stem) != 0) return {};
+  const std::string named = detail.substr(0, end);
+  return named.find(' ') == std::string::npos ? named : std::string();
+}
+
+// What the key line says for a failure at start-up, where the stop window offers no way on:
+// what to do instead; empty where ending the program is all there is to say.
+std::string advice_for(const data::Status& failure, std::string_view name) {
+  const std::string file(name);
+  if (failure.code() == data::error::kNoCreateAttribute) {
+    return "No " + file + " here: Esc, then run talveron-db init";
+  }
+  if (failure.code() == data::error::kInvalidKeyFile) {
+    const std::string key_file = key_file_named(failure, name);
+    return (key_file.empty() ? "A key file of " + file : key_file) +
+           " is damaged: Esc, then run talveron-db repair";
+  }
+  if (failure.code() == data::error::kInvalidDataFile) {
+    return file + " needs repair: Esc, then run talveron-db repair";
+  }
+  return {};
+}
+
 // Shows the stop window with the message for as long as the user chooses to continue: the only
 // way on is to end the program there.
 [[noreturn]] void stop_for_good(context::ProgramContext& ctx, const std::string& message,
                                 const data::Status& failure, std::string_view name) {
   const std::string hint = hint_for(failure.code(), name);
-  for (;;) context::stop(ctx, message, failure.detail(), hint);
+  const std::string advice = advice_for(failure, name);
+  for (;;) {
+    context::stop(ctx, message, failure.detail(), hint,
+                  {.enter_continues = false, .advice = advice});
+  }
 }
 
 std::string failure(std::string_view what, std::string_view name, std::string_view error) {

@@ -27,7 +27,8 @@ constexpr auto kItems = list_window_items({
     .bar_width = 31,
     .columns = kColumns,
 });
-constexpr screen::ScreenDef kWindow = list_window(kItems);
+constexpr auto kKeys = list_window_keys("Locate: the first city not below the typed text");
+constexpr screen::ScreenDef kWindow = list_window(kItems, kKeys);
 static_assert(screen::check(kWindow));
 constexpr auto kRowFields = list_window_columns(kWindow);
 
@@ -47,6 +48,7 @@ constexpr ListConfig kCityName{
     .key_fields = kEntryFields,
     .columns = kColumns,
     .update = update::upd_zip,
+    .counts_records = true,
 };
 constexpr ListWindow kCityNameWindow = window_roles(kWindow, kRowFields);
 static_assert(well_formed(kCityName));

@@ -96,6 +96,9 @@ struct ListConfig {
   // it is for a request not carried out.
   UpdateProcedure update = nullptr;
   ListSteps* steps = nullptr;  // none: the engine's steps alone
+  // Whether the key line ends with the number of records in the file: for a list of the whole
+  // file, where the keys count them for nothing (data::KeyedFile::records()).
+  bool counts_records = false;
 };
 
 // Whether the configuration holds together: at least one row, each key field copied back is

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "browse/page.h"
 #include "context/program_context.h"
 #include "platform/key_codes.h"
+#include "screen/picture.h"
 #include "screen/text.h"
 
 namespace talveron::browse {
@@ -20,6 +22,14 @@ constexpr int kTypeAheadPause = 50;  // hundredths
 int typed_character(int key) {
   if (key == keys::kShiftSpace) return ' ';
   return key > 31 && key < 255 ? key : 0;
+}
+
+// The end of the key line: "42,745 records", "1 record"; nothing when the keys cannot say.
+std::string records_text(std::int64_t count) {
+  if (count < 0) return {};
+  std::string figure = screen::format(screen::numeric_picture(15), count);
+  figure.erase(0, figure.find_first_not_of(' '));
+  return figure + (count == 1 ? " record" : " records");
 }
 
 class Browse final : public PagePainter, public BrowseControl {
@@ -119,6 +129,7 @@ Step Browse::pass() {
   ctx_.action = saved_action_;
   hold_range();
   if (config_.steps != nullptr) config_.steps->pass(*this);
+  if (config_.counts_records) screens_.set_key_aside(records_text(file_.records()));
   screens_.show_free_memory();
   screens_.clear_alerts();
   screens_.alert(keys::kCtrlEsc);

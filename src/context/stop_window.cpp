@@ -25,19 +25,31 @@ constexpr ScreenItem kStopItems[] = {
     display_field(4, 3, kMessageWidth).named("message"),
     text_run(6, 3 + (kMessageWidth + 1 - static_cast<int>(kPrompt.size())) / 2, kPrompt),
 };
-constexpr ScreenDef kStopWindow = window(7, 50, 10, 16, 0x4F, kStopItems);
+// Enter goes on where the program can go on (after a failed write); at start-up it only shows
+// the window again, and the key line offers Esc alone, or says what to do instead.
+constexpr KeyHelp kContinueKeys[] = {
+    {"Enter", "Continue", "Go on with Talveron (also Ctrl+S)"},
+    {"Esc", "End Talveron", "End Talveron; the terminal then says why (also Ctrl+X, Ctrl+Q)"},
+};
+constexpr KeyHelp kEndKeys[] = {
+    {"Esc", "End Talveron", "End Talveron; the terminal then says why (also Ctrl+X, Ctrl+Q)"},
+    {"Enter", "", "Show this window again"},
+};
+constexpr ScreenDef kStopWindow = window(7, 50, 10, 16, 0x4F, kStopItems).with_keys(kContinueKeys);
 static_assert(check(kStopWindow));
 constexpr ItemId kMessage = text_field(kStopWindow, "message");
 
 }  // namespace
 
 void stop(ProgramContext& ctx, std::string_view message, std::string_view detail,
-          std::string_view hint) {
+          std::string_view hint, const StopChoices& choices) {
   Screens& screens = ctx.screens;
   const int saved_keycode = screens.keycode();
   const std::string quoted = text::fit(text::concat({"'", message, "'"}), kMessageWidth);
   {
     OpenScreen stop_window = screens.open_screen(kStopWindow);
+    if (!choices.enter_continues) screens.set_keys(kEndKeys);
+    screens.set_key_note(choices.advice);
     screens.hide_cursor();
     screens.write(kMessage, text::center(quoted, kMessageWidth));
     for (;;) {

@@ -360,6 +360,11 @@ Status KeyedFile::release_cache(int key) {
   return {};
 }
 
+std::int64_t KeyedFile::records() const {
+  if (!impl_->open || !impl_->keys_usable || impl_->keys.empty()) return -1;
+  return static_cast<std::int64_t>(impl_->keys.front().tree->meta().entry_count);
+}
+
 std::int32_t KeyedFile::highest_record_number() const {
   return impl_->open ? impl_->data.slot_count() : 0;
 }

@@ -147,6 +147,11 @@ class KeyedFile {
   Status cache(int key, double fraction);  // keep that fraction of the key's pages in memory
   Status release_cache(int key);
 
+  // The number of records in the file, as its keys count them: each key holds one entry per
+  // record and keeps the count of them, so no record is read. -1 while the keys are not usable
+  // (the file not open, or a key file to be rebuilt or damaged).
+  std::int64_t records() const;
+
   // For the tools.
   std::int32_t highest_record_number() const;  // numbers 1 to this may name records
   CheckReport check();  // verifies the data file and every key file against the records

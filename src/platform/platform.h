@@ -1,9 +1,10 @@
 #pragma once
 // A model of the machine the program runs on: a text display of 25 rows by 80 columns with a
-// colour attribute per cell, a keyboard that gives the key codes of platform/key_codes.h, a
-// speaker, a clock and a figure for free working memory. The screen layer and the program reach
-// them only through these interfaces; the terminal backend (platform/terminal) and the scripted
-// platform for tests (platform/scripted) implement them.
+// colour attribute per cell (and a key line under it, where a terminal has the room), a keyboard
+// that gives the key codes of platform/key_codes.h, a speaker, a clock and a figure for free
+// working memory. The screen layer and the program reach them only through these interfaces; the
+// terminal backend (platform/terminal) and the scripted platform for tests (platform/scripted)
+// implement them.
 
 #include <array>
 #include <chrono>
@@ -35,6 +36,10 @@ struct Frame {
   friend bool operator==(const Frame&, const Frame&) = default;
 };
 
+// The key line: one row of cells that says what the keys of the screen waiting for a key do. A
+// display with a row to spare shows it under its 25 rows (display_layout.h); others leave it out.
+using KeyLine = std::array<Cell, std::size_t{kCols}>;
+
 struct Cursor {
   bool visible = false;
   int row = 1;
@@ -52,6 +57,9 @@ class Display {
   // blanked (count 0 or beyond +-25 moves one line). The next frame is still the whole truth; a
   // display may use the hint to move lines itself instead of drawing them again.
   virtual void scrolled(int /*row*/, int /*col*/, int /*rows*/, int /*cols*/, int /*count*/) {}
+  // The key line for this present and the ones after it, until another replaces it; a display
+  // starts with a blank one. Given only when it changes, before the present that shows it.
+  virtual void set_key_line(const KeyLine& /*line*/) {}
 };
 
 // Keys are the key codes of platform/key_codes.h.

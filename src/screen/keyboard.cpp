@@ -1,5 +1,6 @@
 // The keyboard, speaker, clock and free-memory operations of the screen system, and the alert
-// table. Every wait for a key first hands the display over.
+// table. Every wait for a key first hands the display over, and takes an F1 for the help window
+// (screen_keys.cpp) wherever it reads or finds one.
 
 #include <algorithm>
 
@@ -18,33 +19,48 @@ bool Screens::alerted(int key) const {
                      [key](const auto& a) { return key >= a.first && key <= a.second; });
 }
 
+int Screens::take_key() {
+  for (;;) {
+    present();
+    const int key = platform_.keyboard.read();
+    if (!opens_help(key)) return key;
+    show_help();
+  }
+}
+
+int Screens::waiting_key() {
+  int key = platform_.keyboard.peek();
+  while (opens_help(key)) {
+    platform_.keyboard.read();
+    show_help();
+    present();
+    key = platform_.keyboard.peek();
+  }
+  return key;
+}
+
 int Screens::keyboard() {
   present();
-  return platform_.keyboard.peek();
+  return waiting_key();
 }
 
-void Screens::ask() {
-  present();
-  keycode_ = platform_.keyboard.read();
-}
+void Screens::ask() { keycode_ = take_key(); }
 
 int Screens::read_key() {
-  present();
-  keycode_ = platform_.keyboard.read();
+  keycode_ = take_key();
   return keycode_;
 }
 
+// The deadline stands while the help window is open: closed after it, the wait ends at once.
 bool Screens::wait_for_key(int hundredths) {
   present();
   const std::int64_t deadline =
       platform_.clock.monotonic_ms() + std::int64_t{10} * std::max(hundredths, 0);
   for (;;) {
-    if (platform_.keyboard.peek() != 0) return true;
+    if (waiting_key() != 0) return true;
     const std::int64_t left = deadline - platform_.clock.monotonic_ms();
     if (left <= 0) return false;
-    if (platform_.keyboard.wait(static_cast<int>(std::min<std::int64_t>(left, 1 << 30)))) {
-      return true;
-    }
+    platform_.keyboard.wait(static_cast<int>(std::min<std::int64_t>(left, 1 << 30)));
   }
 }
 

@@ -8,7 +8,7 @@
 //       marker(3, 34).named("top"),
 //       entry_field(4, 13, text_picture(20), 0).left_justified().named("city"),
 //   };
-//   constexpr ScreenDef kForm = floating_window(8, 36, 0x0F, kFormItems);
+//   constexpr ScreenDef kForm = floating_window(8, 36, 0x0F, kFormItems).with_keys(kFormKeys);
 //   static_assert(check(kForm));
 //   constexpr ItemId kMessageLine = text_field(kForm, "message");  // see item_id.h
 //   constexpr int kCityField = field_number(kForm, "city");
@@ -20,6 +20,9 @@
 // program looks up ItemIds and field numbers by name when it compiles. Only the items referred
 // to need names; a name is unique in its table. The numbered fields (entry, menu, pause, point)
 // are numbered 1, 2, 3 ... in table order.
+//
+// The table of what the screen's keys do (key_help.h) stands beside the screen's own and joins it
+// with .with_keys(): the key line under the display and the help window F1 opens come from it.
 //
 // Constant tables cannot point at the program's variables, so entry and menu fields name a text
 // binding slot and a repeat group names an index binding slot (.index()); open_screen() takes
@@ -36,6 +39,7 @@
 #include <string_view>
 
 #include "screen/colour.h"
+#include "screen/key_help.h"
 #include "screen/picture.h"
 
 namespace talveron::screen {
@@ -317,6 +321,7 @@ struct ScreenDef {
   std::uint8_t attribute = 0x07;
   std::uint8_t modifiers = 0;  // kBlink, kBright, kReverse
   std::span<const ScreenItem> items{};
+  std::span<const KeyHelp> keys{};  // what its keys do (key_help.h); none: no key line, no help
 
   constexpr bool full() const { return rows == 0 && cols == 0; }
   constexpr bool floating() const { return !full() && row == 0 && col == 0; }
@@ -325,6 +330,12 @@ struct ScreenDef {
   constexpr ScreenDef with_modifiers(std::uint8_t screen_modifiers) const {
     ScreenDef d = *this;
     d.modifiers = screen_modifiers;
+    return d;
+  }
+  // The table of what the screen's keys do, defined beside the screen's own.
+  constexpr ScreenDef with_keys(std::span<const KeyHelp> key_table) const {
+    ScreenDef d = *this;
+    d.keys = key_table;
     return d;
   }
 };

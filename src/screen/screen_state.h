@@ -45,6 +45,12 @@ struct ScreenState {
 
   std::vector<std::span<char>> texts;  // text binding slots
 
+  // What its keys do, for the key line and the help window: its table's, or what the procedure
+  // set while the screen is open; the note and the aside of the key line (key_help.h).
+  std::span<const KeyHelp> keys;
+  std::string key_note;
+  std::string key_aside;
+
   int field_count() const { return static_cast<int>(fields.size()) - 1; }
   const ScreenItem& item(int i) const { return def.items[static_cast<std::size_t>(i)]; }
   int item_count() const { return static_cast<int>(def.items.size()); }

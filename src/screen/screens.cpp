@@ -106,6 +106,7 @@ OpenScreen Screens::open_screen(const ScreenDef& def, Bindings bindings) {
     }
   }
   s.colour = apply_modifiers(def.attribute, def.modifiers);
+  s.keys = def.keys;
 
   if (def.full()) stack_.clear();  // their saved areas are discarded
   place(s);
@@ -118,6 +119,7 @@ OpenScreen Screens::open_screen(const ScreenDef& def, Bindings bindings) {
     }
   }
   keycode_ = 0;
+  keys_changed_ = true;
   stack_.push_back(std::move(state));
   compose(s);
   return OpenScreen(this, s.serial);
@@ -140,6 +142,7 @@ void Screens::close(std::uint64_t serial) {
     stack_.pop_back();
   }
   edit_cursor_.reset();
+  keys_changed_ = true;
   touch();
 }
 
@@ -197,7 +200,17 @@ int Screens::menu_size(const State& s, int menu) const {
   return n;
 }
 
+// The key line goes to the display only when it changed, before the frame that goes with it.
 void Screens::present() {
+  if (keys_changed_) {
+    keys_changed_ = false;
+    const platform::KeyLine line = waiting_key_line();
+    if (line != key_line_) {
+      key_line_ = line;
+      platform_.display.set_key_line(line);
+      dirty_ = true;
+    }
+  }
   if (!dirty_) return;
   platform_.display.present(frame_, cursor());
   dirty_ = false;

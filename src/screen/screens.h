@@ -56,7 +56,15 @@
 //
 // Display output: the screens compose into their own copy of the display and hand it to the
 // platform's display before every wait for a key (accept, ask, keyboard, wait_for_key) and on
-// flush(), which the program calls before long work so that a message is seen first.
+// flush(), which the program calls before long work so that a message is seen first. With it
+// goes the key line of the current screen, what its keys do (key_help.h), whenever that changes.
+//
+// Help: wherever a key is read (the input step, ask, keyboard, the waits), F1 over a screen that
+// has keys opens the help window over it: every key of the screen with its meaning, one a line,
+// and "Any key returns". The next key closes it and the display is back as it was, the cursor
+// too; neither that key nor F1 goes any further, so the screen's fields, the key code and a wait
+// in progress go on as if nothing had been pressed (a wait ends at its time, as it would have).
+// Over a screen without keys F1 is a key like any other.
 
 #include <cstdint>
 #include <initializer_list>
@@ -252,6 +260,18 @@ class Screens {
   void hide_cursor();
   void flush();  // hands the display over now
 
+  // === The key line and the help window ======================================================
+  // The current screen's keys are its table's (ScreenDef::with_keys) unless set here while it is
+  // open; the note and the aside start empty. Each applies to the current screen only, and to
+  // the key line and the help window from the next wait on.
+  void set_keys(std::span<const KeyHelp> keys);
+  // What the key line says in place of the keys (empty: the keys), and the help window under them.
+  void set_key_note(std::string_view note);
+  // A text at the right end of the key line, where the keys leave room (empty: none).
+  void set_key_aside(std::string_view aside);
+  // The key line as the display was last given it (at first blank).
+  const platform::KeyLine& key_line() const { return key_line_; }
+
   // === The speaker and the memory =============================================================
   void beep(int tone = kDefaultTone, int duration = kDefaultDuration);
   std::int64_t free_memory();
@@ -261,6 +281,7 @@ class Screens {
   platform::Cursor cursor() const;  // the cursor as the display gets it
   int open_count() const { return static_cast<int>(stack_.size()); }
   bool insert_mode() const { return insert_mode_; }
+  bool help_open() const { return help_open_; }  // the help window waits for its key
 
  private:
   friend class OpenScreen;
@@ -293,6 +314,13 @@ class Screens {
   void enter_by_selection(State& s, int field);
   int read_key();
   void store_entry(State& s, int item, std::string edited);
+
+  // Keys and help (keyboard.cpp, help_window.cpp).
+  int take_key();     // the next key that is not F1 for the help window
+  int waiting_key();  // the waiting key (not taken), F1 for the help window taken first
+  bool opens_help(int key) const;
+  void show_help();
+  platform::KeyLine waiting_key_line() const;
 
   // Helpers (screens.cpp).
   State* top() { return stack_.empty() ? nullptr : stack_.back().get(); }
@@ -332,6 +360,9 @@ class Screens {
   bool insert_mode_ = false;
   Area last_area_;
   bool dirty_ = true;
+  platform::KeyLine key_line_{};  // as the display was last given it
+  bool keys_changed_ = false;     // the current screen, or what its keys say, changed since
+  bool help_open_ = false;
 };
 
 }  // namespace talveron::screen

@@ -40,7 +40,23 @@ constexpr ScreenItem kFormItems[] = {
     marker(6, 18).named("closing"),
     pause_field(6, 18).named("confirm"),
 };
-constexpr ScreenDef kForm = floating_window(8, 36, 0x0F, kFormItems);
+constexpr KeyHelp kFormKeys[] = {
+    {"Enter", "Next", "The next field (also Down); after the ZIP code, write"},
+    {"Up", "Back", "The field before, this field's changes undone"},
+    {"Ctrl+S", "Save", "Write the record now (also Ctrl+Enter)"},
+    {"Esc", "Cancel", "Undo this field's changes, or go back; in City, leave"},
+    {"Ctrl+X", "", "Leave without writing (also Ctrl+Esc)"},
+    {"Ins", "", "Switch between overwriting and inserting"},
+    {"Left/Right", "", "Move in the field (also Home, End, Tab, Shift+Tab)"},
+    {"Backspace", "", "Delete the character before the cursor"},
+    {"Del", "", "Delete the character under the cursor"},
+};
+// A delete shows the record and waits in the last field for Enter.
+constexpr KeyHelp kDeleteKeys[] = {
+    {"Enter", "Delete", "Delete the record"},
+    {"Esc", "Keep", "Keep the record and close the form (also Ctrl+X)"},
+};
+constexpr ScreenDef kForm = floating_window(8, 36, 0x0F, kFormItems).with_keys(kFormKeys);
 static_assert(check(kForm));
 
 constexpr ItemId kMessageLine = text_field(kForm, "message");
@@ -125,6 +141,7 @@ void upd_zip(context::ProgramContext& ctx) {
       screens.open_screen(kForm, {.texts = {ctx.zip.field_variable(data::zip::kCity),
                                             ctx.zip.field_variable(data::zip::kState),
                                             ctx.zip.field_variable(data::zip::kZip)}});
+  if (ctx.action == context::action::kDelete) screens.set_keys(kDeleteKeys);
   screens.hide_cursor();
   screens.display_fields();
 

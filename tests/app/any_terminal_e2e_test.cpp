@@ -1,6 +1,7 @@
 // The program in terminals other than 80 x 25 with colours and UTF-8 (tmux): 80 x 24, where the
 // screens lie one row up; a terminal too small, which Ctrl+C and Ctrl+Q leave; NO_COLOR with a
-// locale without UTF-8, where the highlights stay visible without colour and only ASCII shows.
+// locale without UTF-8, where the highlights (and, in 80 x 26, the keys of the key line) stay
+// visible without colour and only ASCII shows.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -139,6 +140,26 @@ TEST_F(AnyTerminal, NoColourAndNoUtf8StillShowWhereTheUserIs) {
   ASSERT_TRUE(tmux_->wait_for_text("Locate:")) << tmux_->last_screen_text();
   tmux_->send_keys({"C-x"});
   ASSERT_TRUE(tmux_->wait_for_text("Locate by Zip Code")) << tmux_->last_screen_text();
+  tmux_->send_keys({"C-x"});
+  ASSERT_TRUE(tmux_->wait_for_text("T A L V E R O N")) << tmux_->last_screen_text();
+  tmux_->send_keys({"x"});
+  EXPECT_EQ(tmux_->wait_for_exit(), 0);
+}
+
+// The key line without colour and in ASCII, in a terminal of 80 x 26: the keys' names bold, the
+// rest plain, no colour anywhere.
+TEST_F(AnyTerminal, KeyLineWithoutColourInAscii) {
+  import_bundled_data();
+  start({{"NO_COLOR", "1"}, {"LANG", "C"}}, 26, 80);
+  const std::string keys = "Up/Down Move  Enter Open  Esc Leave  F1 Help";
+  ASSERT_TRUE(tmux_->wait_for([&](const e2e::ScreenGrid& s) {
+    return s.row_text(26).substr(0, keys.size()) == keys;
+  })) << tmux_->last_screen_text();
+  const e2e::ScreenGrid& shown = tmux_->last_capture();
+  EXPECT_EQ(colour_or_non_ascii(shown), "");
+  EXPECT_TRUE(marked(shown, 26, 15, 5, false)) << "Enter in bold";
+  EXPECT_TRUE(marked(shown, 26, 38, 2, false)) << "F1 in bold";
+  EXPECT_FALSE(shown.at(26, 9).bold) << "Move plain";
   tmux_->send_keys({"C-x"});
   ASSERT_TRUE(tmux_->wait_for_text("T A L V E R O N")) << tmux_->last_screen_text();
   tmux_->send_keys({"x"});

@@ -83,4 +83,19 @@ ExpectedScreen start_up_stop_screen(const std::string& message_line) {
   return screen;
 }
 
+void add_key_line(ExpectedScreen& screen, const std::vector<KeyLineKey>& keys,
+                  const std::string& aside) {
+  constexpr int kRow = 26;
+  screen.text(kRow, 1, std::string(80, ' '), 0x07);
+  int col = 1;
+  for (const KeyLineKey& k : keys) {
+    if (col > 1) col += 2;
+    screen.text(kRow, col, k.key, 0x0F);
+    col += static_cast<int>(k.key.size()) + 1;
+    screen.text(kRow, col, k.brief, 0x07);
+    col += static_cast<int>(k.brief.size());
+  }
+  screen.text(kRow, 81 - static_cast<int>(aside.size()), aside, 0x07);
+}
+
 }  // namespace talveron::app::testing

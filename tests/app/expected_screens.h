@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "expected_screen.h"
 
@@ -17,5 +18,16 @@ screen_check::ExpectedScreen main_menu_screen(const std::optional<std::string>& 
 // The stop window as start-up shows it, in light grey on black over a blank screen, with the
 // message line as it stands between the frame's sides (48 characters).
 screen_check::ExpectedScreen start_up_stop_screen(const std::string& message_line);
+
+// A key of the key line: its name, in white, and its brief, in light grey.
+struct KeyLineKey {
+  std::string key;
+  std::string brief;
+};
+
+// The key line as the display's 26th row: the keys from column 1, two blanks apart, the aside
+// ending in column 80, every other cell a light grey blank.
+void add_key_line(screen_check::ExpectedScreen& screen, const std::vector<KeyLineKey>& keys,
+                  const std::string& aside = "");
 
 }  // namespace talveron::app::testing

@@ -356,6 +356,51 @@ TEST_F(ListsInTerminal, In80x24EveryScreenIsThe25RowOneARowUp) {
   leave_program();
 }
 
+// A terminal of 100 x 40 shows the display centred, display row 1 on its row 8 and column 1 on
+// its column 11, with the key line on the row under it and nothing else: the menu and the city
+// list cell by cell, each with its keys, the list's ending with the number of records. F1 over
+// the list opens the help window, and the key that closes it gives back the list as it was.
+TEST_F(ListsInTerminal, In100x40TheDisplayIsCentredWithTheKeyLineUnderIt) {
+  ASSERT_NO_FATAL_FAILURE(import_bundled_data());
+  start({}, 40, 100);
+  // Everything outside the display and the key line blank.
+  const auto in_place = [](ExpectedScreen screen) {
+    ExpectedScreen placed = screen.moved(7, 10);
+    for (int row = 1; row <= 40; ++row) {
+      if (row <= 7 || row >= 34) {
+        placed.text(row, 1, std::string(100, ' '));
+      } else {
+        placed.text(row, 1, std::string(10, ' ')).text(row, 91, std::string(10, ' '));
+      }
+    }
+    return placed;
+  };
+  ExpectedScreen menu = main_menu_screen(std::nullopt);
+  add_key_line(menu, {{"Up/Down", "Move"}, {"Enter", "Open"}, {"Esc", "Leave"}, {"F1", "Help"}});
+  ASSERT_EQ(tmux_->wait_for_screen(in_place(menu)), "");
+
+  open_list(kCityList);
+  ExpectedScreen list = list_screen(kCityList, Page(kByCityFirst).first(12), 1, "", false);
+  add_key_line(
+      list,
+      {{"Ins", "Add"}, {"Enter", "Change"}, {"Del", "Delete"}, {"Esc", "Back"}, {"F1", "Help"}},
+      "42,745 records");
+  ASSERT_EQ(tmux_->wait_for_screen(in_place(list)), "");
+
+  tmux_->send_keys({"F1"});
+  ASSERT_TRUE(tmux_->wait_for_text("Any key returns")) << tmux_->last_screen_text();
+  EXPECT_TRUE(tmux_->last_capture().contains("Ins       Add a record"));
+  EXPECT_TRUE(tmux_->last_capture().contains("Typing    Locate: the first city not below"));
+  tmux_->send_keys({"x"});
+  ASSERT_EQ(tmux_->wait_for_screen(in_place(list)), "");
+
+  tmux_->send_keys({"Escape"});
+  ExpectedScreen back = menu_after(kCityList);
+  add_key_line(back, {{"Up/Down", "Move"}, {"Enter", "Open"}, {"Esc", "Leave"}, {"F1", "Help"}});
+  ASSERT_EQ(tmux_->wait_for_screen(in_place(back)), "");
+  leave_program();
+}
+
 // Were a city's bytes sent as they are, ESC [2J would clear the screen, ESC ]0;x BEL retitle
 // the window, BEL ring, and BS, TAB and SO move the cursor or switch the character set. The
 // list shows each byte as its code page 437 glyph instead, in the list's colours, in both lists.

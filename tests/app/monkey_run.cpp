@@ -34,11 +34,12 @@ constexpr int kMaxScreens = 4;
 // item, the bars of the lists: 0x70 on the city and ZIP-code lists and the form's fields, 0x60
 // on the picker, 0x30 on the cities of a state), the credits' and the stop window's. A cell in
 // any other colour was drawn by mistake.
-constexpr std::array<std::uint8_t, 16> kKnownColours = {
+constexpr std::array<std::uint8_t, 17> kKnownColours = {
     0x07, 0x0A, 0x0B, 0x0E, 0x0F, 0x1A, 0x1E, 0x1F,  // menu, lists, picker, form
     0x30, 0x60, 0x70, 0x8F,                          // bars, highlights, the picker's hint
     0x17, 0x1B,                                      // credits
-    0x4E, 0x4F};                                     // stop window
+    0x4E, 0x4F,                                      // stop window
+    0x71};                                           // the help window's keys (and 0x70)
 
 // A run stops at its first failure: thrown from inside the program's call of the keyboard, so
 // that nothing of the program runs on after it. Not a std::exception, so that nothing in the
@@ -126,21 +127,29 @@ std::string describe_difference(const Records& expected, const Records& actual) 
 
 }  // namespace
 
-// The display: counts the frames since the program last took a key, and stops a program that
-// presents frames without ever taking one.
+// The display: counts the frames since the program last took a key, stops a program that
+// presents frames without ever taking one, and checks that the first frame after the help window
+// closed is the one it opened over.
 class MonkeyRun::Display : public platform::Display {
  public:
   Display(MonkeyRun& run, scripted::RecordingDisplay& inner) : run_(run), inner_(inner) {}
   void present(const platform::Frame& frame, const platform::Cursor& cursor) override {
+    if (back_from_help && !(frame == back_from_help->first && cursor == back_from_help->second)) {
+      run_.fault("the help window closed, but the screen is not back as it was");
+    }
+    back_from_help.reset();
     inner_.present(frame, cursor);
     if (++presents_since_key > 100 * kMaxPresentsPerKey) {
       run_.fault("the program presents frames without end and takes no key");
     }
   }
+  void set_key_line(const platform::KeyLine& line) override { inner_.set_key_line(line); }
   void scrolled(int row, int col, int rows, int cols, int count) override {
     inner_.scrolled(row, col, rows, cols, count);
   }
   int presents_since_key = 0;
+  // The display the help window opened over, while it is open.
+  std::optional<std::pair<platform::Frame, platform::Cursor>> back_from_help;
 
  private:
   MonkeyRun& run_;
@@ -288,7 +297,15 @@ void MonkeyRun::check_step(int key, std::int64_t gap) {
           " times for one key");
   }
   display_->presents_since_key = 0;
+  if (ctx_->screens.help_open()) {
+    // The key closes the help window and goes no further: nothing of the program has run.
+    check_help();
+    recent_keys_.emplace_back(gap, key);
+    if (recent_keys_.size() > 40) recent_keys_.pop_front();
+    return;
+  }
   check_frame();
+  frame_at_key_ = {scripted_.display.frame(), scripted_.display.cursor()};
   const bool same_form = check_writes();
   if (model_.empty()) ++figures_.keys_on_empty_file;
 
@@ -377,6 +394,40 @@ void MonkeyRun::check_frame() {
       (cursor.row < top || cursor.row > bottom || cursor.col < left || cursor.col > right)) {
     fault("the cursor is shown outside the top screen");
   }
+}
+
+// The help window opened over the screen of the key before (F1, which went no further): the
+// display shows the screens' frame; every cell that differs from that screen lies in one framed
+// window that says "Any key returns"; the cursor is hidden. When it closes, the screen must come
+// back as it was (Display::present checks the next frame).
+void MonkeyRun::check_help() {
+  const platform::Frame& frame = scripted_.display.frame();
+  if (!(frame == ctx_->screens.frame())) fault("the display does not show the screens' frame");
+  if (last_key_ != keys::f(1)) fault("the help window opened on " + key_name(last_key_));
+  const platform::Frame& under = frame_at_key_.first;
+  int top = platform::kRows + 1, bottom = 0, left = platform::kCols + 1, right = 0;
+  for (int row = 1; row <= platform::kRows; ++row) {
+    for (int col = 1; col <= platform::kCols; ++col) {
+      if (frame.at(row, col) == under.at(row, col)) continue;
+      top = std::min(top, row);
+      bottom = std::max(bottom, row);
+      left = std::min(left, col);
+      right = std::max(right, col);
+    }
+  }
+  if (bottom == 0 || frame.at(top, left).ch != 0xC9 || frame.at(bottom, right).ch != 0xBC ||
+      cells(frame, bottom - 1, left, right - left + 1).find("Any key returns") ==
+          std::string::npos) {
+    fault("the help window is not a whole window saying \"Any key returns\"");
+  }
+  for (const platform::Cell& cell : frame.cells) {
+    if (std::find(kKnownColours.begin(), kKnownColours.end(), cell.attr) == kKnownColours.end()) {
+      fault("a cell has the colour " + std::to_string(cell.attr) + ", which no screen uses");
+    }
+  }
+  if (scripted_.display.cursor().visible) fault("the cursor is shown over the help window");
+  ++figures_.keys_on["help window"];
+  display_->back_from_help = frame_at_key_;
 }
 
 // The model of the records. The form writes only when it reaches its closing marker, and then

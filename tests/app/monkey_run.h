@@ -8,8 +8,9 @@
 // the display shows the screens' own frame, the top screen's frame lies where it belongs, every
 // cell has a colour of the program's screens, no more screens are open than the program can
 // open, the program read the key without spinning, and the records of TALVERON.DAT changed only
-// as the update form said it would. Between two runs of the program, and at the end, the files
-// pass check() and hold exactly the records of the model.
+// as the update form said it would. A key that closes the help window (opened by F1 before it)
+// is checked as that: the window over the screen, which then comes back as it was. Between two runs
+// of the program, and at the end, the files pass check() and hold exactly the records of the model.
 
 #include <cstdint>
 #include <deque>
@@ -78,6 +79,7 @@ class MonkeyRun {
   std::int64_t next_gap();
   void check_step(int key, std::int64_t gap);
   void check_frame();
+  void check_help();
   bool check_writes();
   void check_files();
   Records read_records();
@@ -98,6 +100,8 @@ class MonkeyRun {
   std::unique_ptr<platform::Platform> platform_;
   std::optional<context::ProgramContext> ctx_;
   std::optional<platform::Frame> menu_frame_;  // the menu as it first waited in this session
+  // The display when the program took the last key that was not the help window's.
+  std::pair<platform::Frame, platform::Cursor> frame_at_key_;
 
   // The model: the records the writes of the form leave, and the highest record number used.
   Records model_;

@@ -55,7 +55,7 @@ void write_sample_files(data::MemoryFileSystem& files) {
   write_state_file(files, sample_states());
 }
 
-ProgramRun::ProgramRun() { ctx.emplace(platform, files); }
+ProgramRun::ProgramRun() { ctx.emplace(platform, faulty); }
 
 Outcome ProgramRun::run(const std::vector<int>& keys) {
   scripted.keyboard.type(keys);

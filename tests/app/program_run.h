@@ -3,11 +3,13 @@
 // display was given and the frame that was on the display each time the program took a key.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "context/program_context.h"
+#include "data/testing/faulty_file_system.h"
 #include "data/testing/memory_file_system.h"
 #include "platform/platform.h"
 #include "platform/scripted/scripted_platform.h"
@@ -36,19 +38,21 @@ std::vector<StateRow> sample_states();
 // Both files from the samples above.
 void write_sample_files(data::MemoryFileSystem& files);
 
-// Every frame handed to the display, in order.
+// Every frame handed to the display, in order, and the key line it was last given.
 class FrameLog : public platform::Display {
  public:
   void present(const platform::Frame& frame, const platform::Cursor& cursor) override {
     frames.push_back(frame);
     cursors.push_back(cursor);
   }
+  void set_key_line(const platform::KeyLine& line) override { key_line = line; }
   std::vector<platform::Frame> frames;
   std::vector<platform::Cursor> cursors;
+  platform::KeyLine key_line{};
 };
 
-// The scripted keyboard, also keeping the frame and the cursor on the display when each key was
-// taken.
+// The scripted keyboard, also keeping the frame, the cursor and the key line on the display when
+// each key was taken.
 class SnapshotKeyboard : public platform::Keyboard {
  public:
   SnapshotKeyboard(scripted::ScriptedKeyboard& keys, FrameLog& log) : keys_(keys), log_(log) {}
@@ -58,10 +62,14 @@ class SnapshotKeyboard : public platform::Keyboard {
     const int key = keys_.read();
     at_key.push_back(log_.frames.empty() ? platform::Frame{} : log_.frames.back());
     cursor_at_key.push_back(log_.cursors.empty() ? platform::Cursor{} : log_.cursors.back());
+    key_line_at_key.push_back(log_.key_line);
+    if (on_key) on_key(at_key.size() - 1);
     return key;
   }
   std::vector<platform::Frame> at_key;
   std::vector<platform::Cursor> cursor_at_key;
+  std::vector<platform::KeyLine> key_line_at_key;
+  std::function<void(std::size_t)> on_key;  // called with each key's index as it is taken
 
  private:
   scripted::ScriptedKeyboard& keys_;
@@ -81,6 +89,7 @@ class ProgramRun {
   Outcome run(const std::vector<int>& keys);
 
   data::MemoryFileSystem files;
+  data::FaultyFileSystem faulty{files};  // the program's: passes every call on until armed
   scripted::ScriptedPlatform scripted;
   FrameLog log;
   SnapshotKeyboard keyboard{scripted.keyboard, log};

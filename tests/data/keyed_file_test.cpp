@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
+#include "data/testing/faulty_file_system.h"
 #include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
 
@@ -83,6 +85,47 @@ TEST_F(KeyedFileTest, AddPutDeleteSurviveReopen) {
   file.get(1);
   EXPECT_EQ(error.code(), error::kRecordNotFound);
   EXPECT_EQ(file.check().live_records, 200 - 67);
+}
+
+// The number of records comes from the keys' own count, kept through every change and a change
+// that failed, with no call to the file system; while the keys cannot be used there is none.
+TEST_F(KeyedFileTest, CountsItsRecordsFromItsKeysWithoutReadingThem) {
+  write_file_set(zip_declaration(), fs,
+                 {zip_record("SANDY", "UT", "84070"), zip_record("SAN JOSE", "CA", "95101"),
+                  zip_record("AUSTIN", "TX", "78701")});
+  FaultyFileSystem faulty(fs);
+  KeyedFile file(zip_declaration(), faulty, error);
+  EXPECT_EQ(file.records(), -1);
+  file.open();
+  ASSERT_EQ(error.code(), error::kNone);
+  const std::int64_t calls = faulty.calls();
+  EXPECT_EQ(file.records(), 3);
+  EXPECT_EQ(faulty.calls(), calls);
+
+  put_buffer(file, zip_record("HOPE", "AR", "71801"));
+  file.add();
+  EXPECT_EQ(file.records(), 4);
+  file.set_field(zip::kCity, "ZION");
+  file.put();
+  EXPECT_EQ(file.records(), 4);
+  file.get(1);
+  file.delete_record();
+  EXPECT_EQ(file.records(), 3);
+  faulty.fail_writes_from_call(1, ENOSPC);
+  put_buffer(file, zip_record("KENT", "WA", "98031"));
+  file.add();
+  EXPECT_EQ(error.code(), error::kDiskFull);
+  EXPECT_EQ(file.records(), 3);
+  faulty.reset();
+  file.close();
+  EXPECT_EQ(file.records(), -1);
+
+  fs.remove("TALVERON.ZIPKEY");
+  file.open();
+  EXPECT_EQ(error.code(), error::kKeyFileMustBeRebuilt);
+  EXPECT_EQ(file.records(), -1);
+  file.build();
+  EXPECT_EQ(file.records(), 3);
 }
 
 TEST_F(KeyedFileTest, EmptyFileIsAtBothEnds) {

@@ -252,24 +252,34 @@ void GridEmulator::sgr(std::string_view params) {
   }
 }
 
+platform::Cell GridEmulator::pc_cell(int row, int col) {
+  const EmulatedCell& e = cell(row, col);
+  auto byte = cp437::from_unicode(e.ch);
+  // A colour goes back through the tests' own table, so that a fault in the backend's cannot
+  // cancel out.
+  const int fg = sgr::pc_colour(e.fg, 7).value_or(-1);
+  const int bg = sgr::pc_colour(e.bg, 0).value_or(-1);
+  if (!byte || fg < 0 || bg < 0 || bg > 7 || e.bold || e.reverse) {
+    problem("cell " + std::to_string(row) + "," + std::to_string(col) + " has no PC form");
+    return platform::Cell{};
+  }
+  return {*byte, make_attr(fg, bg, e.blink)};
+}
+
 platform::Frame GridEmulator::frame() {
   platform::Frame f;
   for (int r = 1; r <= platform::kRows && r <= rows_; ++r) {
-    for (int c = 1; c <= platform::kCols && c <= cols_; ++c) {
-      const EmulatedCell& e = cell(r, c);
-      auto byte = cp437::from_unicode(e.ch);
-      // A colour goes back through the tests' own table, so that a fault in the backend's cannot
-      // cancel out.
-      const int fg = sgr::pc_colour(e.fg, 7).value_or(-1);
-      const int bg = sgr::pc_colour(e.bg, 0).value_or(-1);
-      if (!byte || fg < 0 || bg < 0 || bg > 7 || e.bold || e.reverse) {
-        problem("cell " + std::to_string(r) + "," + std::to_string(c) + " has no PC form");
-        continue;
-      }
-      f.at(r, c) = {*byte, make_attr(fg, bg, e.blink)};
-    }
+    for (int c = 1; c <= platform::kCols && c <= cols_; ++c) f.at(r, c) = pc_cell(r, c);
   }
   return f;
+}
+
+scripted::TerminalView GridEmulator::view() {
+  scripted::TerminalView v{rows_, cols_, {}};
+  for (int r = 1; r <= rows_; ++r) {
+    for (int c = 1; c <= cols_; ++c) v.cells.push_back(pc_cell(r, c));
+  }
+  return v;
 }
 
 std::u32string GridEmulator::row_text(int row) const {
@@ -282,6 +292,12 @@ platform::Frame as_shown(platform::Frame frame) {
   for (platform::Cell& c : frame.cells)
     if (c.ch == 0) c.ch = ' ';
   return frame;
+}
+
+scripted::TerminalView as_shown(scripted::TerminalView view) {
+  for (platform::Cell& c : view.cells)
+    if (c.ch == 0) c.ch = ' ';
+  return view;
 }
 
 }  // namespace talveron::terminal

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/scripted/terminal_view.h"
 #include "sgr.h"
 
 namespace talveron::terminal {
@@ -52,6 +53,8 @@ class GridEmulator {
   // The top-left 25 x 80 cells as a frame: characters back through code page 437, colours back
   // to PC attributes (default colours as light grey on black). Problems go to problems().
   platform::Frame frame();
+  // Every cell of the grid so, the terminal's whole view.
+  scripted::TerminalView view();
   std::u32string row_text(int row) const;
 
   bool cursor_visible() const { return mode(25); }
@@ -80,6 +83,7 @@ class GridEmulator {
   void reverse_index();
   void scroll_region(int from, int to, int by);  // row r takes row r + by, the rest erased
   void problem(std::string what);
+  platform::Cell pc_cell(int row, int col);
 
   int rows_;
   int cols_;
@@ -100,7 +104,8 @@ class GridEmulator {
   std::vector<std::string> problems_;
 };
 
-// Code page 437 byte 0x00 shows as a blank: the frame a terminal can show for this one.
+// Code page 437 byte 0x00 shows as a blank: the frame (or view) a terminal can show for this one.
 platform::Frame as_shown(platform::Frame frame);
+scripted::TerminalView as_shown(scripted::TerminalView view);
 
 }  // namespace talveron::terminal

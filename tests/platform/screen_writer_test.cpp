@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "expected_screen.h"
 #include "grid_emulator.h"
 #include "platform/cp437.h"
+#include "platform/display_layout.h"
+#include "platform/scripted/terminal_view.h"
 
 namespace talveron::terminal {
 namespace {
@@ -27,6 +30,41 @@ constexpr ColourMode kModes[] = {ColourMode::kSixteen, ColourMode::kTrueColour};
 std::string differences_from_frame(GridEmulator& term, const Frame& frame) {
   return screen_check::differences(screen_check::ExpectedScreen::whole(as_shown(frame)),
                                    screen_check::shown(term.frame()));
+}
+
+// Where the emulator's whole grid differs from what a terminal of its size shows of the frame and
+// the key line (scripted/terminal_view.h), or "" when it shows that.
+std::string differences_from_view(GridEmulator& term, const Frame& frame,
+                                  const platform::KeyLine& key_line) {
+  return screen_check::differences(
+      screen_check::ExpectedScreen::whole(
+          as_shown(scripted::terminal_view(frame, key_line, term.rows(), term.cols()))),
+      screen_check::shown(term.view()));
+}
+
+// What the terminal must show of the frame and the key line, where the placement puts them; the
+// cells around them are not named.
+screen_check::ExpectedScreen in_place(const Frame& frame, const platform::KeyLine& key_line,
+                                      const platform::Placement& where) {
+  screen_check::ExpectedScreen expected = screen_check::ExpectedScreen::whole(as_shown(frame));
+  if (where.shows_key_line()) {
+    for (int col = 1; col <= kCols; ++col) {
+      const platform::Cell& cell = key_line[static_cast<std::size_t>(col - 1)];
+      std::string glyph;
+      cp437::append_utf8(glyph, cell.ch == 0 ? U' ' : cp437::to_unicode(cell.ch));
+      expected.text(platform::kKeyLineRow, col, glyph, cell.attr);
+    }
+  }
+  return where.row_offset < 0 ? expected.shifted_up(-where.row_offset).moved(0, where.col_offset)
+                              : expected.moved(where.row_offset, where.col_offset);
+}
+
+// A key line of this text in white on black, the rest blank.
+platform::KeyLine key_line_of(std::string_view text) {
+  platform::KeyLine line{};
+  for (std::size_t k = 0; k < text.size() && k < line.size(); ++k)
+    line[k] = {static_cast<std::uint8_t>(text[k]), 0x0F};
+  return line;
 }
 
 Frame random_frame(std::mt19937& rng) {
@@ -140,20 +178,45 @@ TEST(ScreenWriter, CursorMovesWithoutRedrawing) {
   EXPECT_FALSE(term.cursor_visible());
 }
 
-TEST(ScreenWriter, LargerTerminalShowsTheDisplayTopLeftAndTheRestBlank) {
-  ScreenWriter writer(ColourMode::kTrueColour);
-  writer.resize(30, 100);
-  GridEmulator term(30, 100);
-  term.fill(U'#');
-  Frame frame = every_character();
-  frame.at(25, 80) = {'Z', 0x4E};
-  term.apply(writer.present(frame, Cursor{}));
-  EXPECT_EQ(differences_from_frame(term, frame), "");
-  for (int r = 1; r <= 30; ++r) {
-    for (int c = 1; c <= 100; ++c) {
-      if (r <= kRows && c <= kCols) continue;
-      ASSERT_EQ(term.cell(r, c), EmulatedCell{}) << r << "," << c;
+// A larger terminal shows the display centred with the key line on the row under it, the rest
+// blank; one of 25 rows leaves the key line out, one of 24 rows display row 1 too. The table says
+// where the display's first cell and the key line lie on the terminal.
+TEST(ScreenWriter, LargerTerminalShowsTheDisplayCentredWithTheKeyLineUnderIt) {
+  struct Case {
+    int rows, cols;
+    int top, left;  // the terminal's row and column of the display's first row shown, column 1
+    int key_line;   // the terminal's row of the key line, 0 when it is not shown
+  };
+  const Case cases[] = {{26, 80, 1, 1, 26},   {27, 81, 1, 1, 26},   {30, 100, 3, 11, 28},
+                        {40, 100, 8, 11, 33}, {25, 100, 1, 11, 0},  {24, 100, 1, 11, 0},
+                        {25, 80, 1, 1, 0},    {60, 200, 18, 61, 43}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
+    ScreenWriter writer(ColourMode::kTrueColour);
+    writer.resize(c.rows, c.cols);
+    GridEmulator term(c.rows, c.cols);
+    term.fill(U'#');
+    Frame frame = every_character();
+    frame.at(1, 1) = {'A', 0x1E};
+    frame.at(2, 1) = {'B', 0x1E};
+    frame.at(25, 80) = {'Z', 0x4E};
+    platform::KeyLine key_line = key_line_of("Ins Add  F1 Help");
+    key_line[79] = {'K', 0x1E};
+    writer.set_key_line(key_line);
+    term.apply(writer.present(frame, Cursor{true, 12, 40}));
+
+    EXPECT_EQ(differences_from_view(term, frame, key_line), "");
+    const platform::Placement where = writer.placement();
+    EXPECT_EQ(where.first_row + where.row_offset, c.top);
+    EXPECT_EQ(1 + where.col_offset, c.left);
+    EXPECT_EQ(where.shows_key_line() ? platform::kKeyLineRow + where.row_offset : 0, c.key_line);
+    EXPECT_EQ(term.cell(c.top, c.left).ch, where.first_row == 1 ? U'A' : U'B');
+    if (c.key_line != 0) {
+      EXPECT_EQ(term.cell(c.key_line, c.left + 79).ch, U'K');
     }
+    EXPECT_EQ(term.cursor_row(), 12 + where.row_offset);
+    EXPECT_EQ(term.cursor_col(), 40 + where.col_offset);
+    EXPECT_TRUE(term.problems().empty()) << term.problems().front();
   }
 }
 
@@ -314,9 +377,10 @@ struct LineMoveCase {
   int cols = kCols;
 };
 
-// Whatever the hints say, right, wrong or several, the terminal shows the next frame exactly;
-// its scroll region is the whole screen again, the rows below the display keep what they held
-// and the columns right of it stay blank.
+// Whatever the hints say, right, wrong or several, the terminal shows the next frame exactly,
+// with the key line where there is room for it; its scroll region is the whole screen again, the
+// rows above and below the display and the key line keep what they held and the columns beside
+// them stay blank.
 TEST(ScreenWriter, ScrollHintsRightOrWrongTheTerminalShowsTheFrame) {
   Frame nothing_moved = list_screen(1, 17);
   nothing_moved.at(12, 40) = {'*', 0x4F};
@@ -392,34 +456,63 @@ TEST(ScreenWriter, ScrollHintsRightOrWrongTheTerminalShowsTheFrame) {
        false,
        30,
        100},
+      {"list moved down in a terminal one row larger",
+       list_screen(2, 6),
+       {kListDown},
+       list_screen(1, 6),
+       Cursor{true, 21, 35},
+       false,
+       26,
+       80},
+      {"whole display moved up in a wider terminal of 25 rows",
+       lines_screen(1),
+       {{1, 1, 25, 80, 1}},
+       lines_screen(2),
+       Cursor{true, 25, 80},
+       false,
+       25,
+       91},
   };
   for (ColourMode mode : kModes) {
     for (const LineMoveCase& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (mode == ColourMode::kSixteen ? ", 16 colours" : ""));
       ScreenWriter writer(mode);
       writer.resize(c.rows, c.cols);
+      const platform::Placement where = writer.placement();
+      const platform::KeyLine key_line = key_line_of("Ins Add  Enter Change  Esc Back");
+      writer.set_key_line(key_line);
       GridEmulator term(c.rows, c.cols);
       term.apply(writer.present(c.before, Cursor{true, 2, 2}));
-      for (int r = kRows + 1; r <= c.rows; ++r)  // in the colours drawn with, which stay
-        term.apply("\x1b[" + std::to_string(r) + ";5Hkeep");
+      // The terminal's rows above and below the display and the key line, in the colours drawn
+      // with, which stay.
+      const int top = where.first_row + where.row_offset;
+      const int bottom = where.last_row + where.row_offset;
+      for (int r = 1; r <= c.rows; ++r) {
+        if (r < top || r > bottom) term.apply("\x1b[" + std::to_string(r) + ";5Hkeep");
+      }
       for (const Hint& h : c.hints) writer.scrolled(h.row, h.col, h.rows, h.cols, h.count);
       if (c.resize) writer.resize(c.rows, c.cols);
       term.apply(writer.present(c.after, c.cursor));
 
-      EXPECT_EQ(differences_from_frame(term, c.after), "");
+      EXPECT_EQ(screen_check::differences(in_place(c.after, key_line, where),
+                                          screen_check::shown(term.view())),
+                "");
       ASSERT_TRUE(term.problems().empty()) << term.problems().front();
       EXPECT_EQ(term.region_top(), 1);
       EXPECT_EQ(term.region_bottom(), c.rows);
       EXPECT_EQ(term.cursor_visible(), c.cursor.visible);
       if (c.cursor.visible) {
-        EXPECT_EQ(term.cursor_row(), c.cursor.row);
-        EXPECT_EQ(term.cursor_col(), c.cursor.col);
+        EXPECT_EQ(term.cursor_row(), c.cursor.row + where.row_offset);
+        EXPECT_EQ(term.cursor_col(), c.cursor.col + where.col_offset);
       }
       for (int r = 1; r <= c.rows; ++r) {
-        for (int col = kCols + 1; col <= c.cols; ++col)
-          ASSERT_EQ(term.cell(r, col), EmulatedCell{}) << r << "," << col;
-        if (r > kRows) {
+        if (r < top || r > bottom) {
           EXPECT_EQ(term.row_text(r).substr(4, 4), U"keep") << "row " << r;
+          continue;
+        }
+        for (int col = 1; col <= c.cols; ++col) {
+          if (col > where.col_offset && col <= where.col_offset + kCols) continue;
+          ASSERT_EQ(term.cell(r, col), EmulatedCell{}) << r << "," << col;
         }
       }
     }
@@ -573,6 +666,144 @@ TEST(ScreenWriter, ResizeBetween25And24RowsRedrawsInTheOtherView) {
   EXPECT_EQ(tall.cursor_row(), 12);
   EXPECT_TRUE(tall.problems().empty()) << tall.problems().front();
   EXPECT_TRUE(short_term.problems().empty()) << short_term.problems().front();
+}
+
+// --- Larger terminals: the display centred, the key line under it -------------------------
+
+// Random frames, key lines, cursors and scroll hints in terminals larger than the display: after
+// each step the terminal shows exactly what a terminal of its size shows of the last frame and
+// key line (scripted/terminal_view.h), the cursor in its place among them.
+TEST(ScreenWriter, InAnyLargerTerminalItShowsTheFrameAndTheKeyLineInPlace) {
+  struct Size {
+    int rows, cols;
+  };
+  for (ColourMode mode : kModes) {
+    for (Size size : {Size{26, 80}, Size{40, 100}, Size{31, 83}, Size{25, 90}, Size{24, 81}}) {
+      SCOPED_TRACE(std::to_string(size.cols) + " x " + std::to_string(size.rows));
+      std::mt19937 rng(static_cast<unsigned>(size.rows * 1000 + size.cols));
+      ScreenWriter writer(mode);
+      writer.resize(size.rows, size.cols);
+      const platform::Placement where = writer.placement();
+      GridEmulator term(size.rows, size.cols);
+      term.fill(U'#');
+      Frame frame = list_screen(1, 6);
+      platform::KeyLine key_line = key_line_of("Ins Add  Enter Change  Del Delete  Esc Back");
+      for (int step = 0; step < 150; ++step) {
+        switch (rng() % 7) {
+          case 0:
+            frame = random_frame(rng);
+            break;
+          case 1: {  // the list a line up or down, told so
+            const int first = 1 + static_cast<int>(rng() % 4);
+            writer.scrolled(kListTop, kListLeft, kListRows, kListCols, rng() % 2 ? 1 : -1);
+            frame = list_screen(first, kListTop + static_cast<int>(rng() % kListRows));
+            break;
+          }
+          case 2:
+            key_line = key_line_of(rng() % 2 ? "Enter Next  Up Back  Ctrl+S Save  Esc Cancel"
+                                             : "Esc End Talveron");
+            writer.set_key_line(key_line);
+            break;
+          case 3:
+            key_line[rng() % key_line.size()] = {static_cast<std::uint8_t>(rng()),
+                                                 static_cast<std::uint8_t>(rng())};
+            writer.set_key_line(key_line);
+            break;
+          case 4:
+            writer.invalidate();
+            term.fill(U'#');
+            break;
+          default:
+            frame.cells[rng() % frame.cells.size()] = {static_cast<std::uint8_t>(rng()),
+                                                       static_cast<std::uint8_t>(rng())};
+        }
+        const Cursor cursor{rng() % 2 == 0, 1 + static_cast<int>(rng() % kRows),
+                            1 + static_cast<int>(rng() % kCols)};
+        term.apply(writer.present(frame, cursor));
+        ASSERT_EQ(differences_from_view(term, frame, key_line), "") << "step " << step;
+        const bool shown = cursor.visible && cursor.row >= where.first_row;
+        ASSERT_EQ(term.cursor_visible(), shown) << "step " << step;
+        if (shown) {
+          ASSERT_EQ(term.cursor_row(), cursor.row + where.row_offset) << "step " << step;
+          ASSERT_EQ(term.cursor_col(), cursor.col + where.col_offset) << "step " << step;
+        }
+        ASSERT_EQ(term.region_bottom(), size.rows);
+        ASSERT_TRUE(term.problems().empty()) << term.problems().front();
+      }
+    }
+  }
+}
+
+// The key line costs only the cells of it that change: a frame with the same key line sends none
+// of it, a key line that changes in one cell sends that cell, and a list's move under a key line
+// sends what it sends without one.
+TEST(ScreenWriter, TheKeyLineCostsOnlyItsCellsThatChange) {
+  ScreenWriter writer(ColourMode::kSixteen);
+  writer.resize(26, kCols);
+  platform::KeyLine key_line = key_line_of("Ins Add  Enter Change  Del Delete  Esc Back  F1 Help");
+  writer.set_key_line(key_line);
+  Frame frame = list_screen(1, 17);
+  GridEmulator term(26, kCols);
+  term.apply(writer.present(frame, Cursor{}));
+  EXPECT_EQ(writer.present(frame, Cursor{}), "");
+  writer.set_key_line(key_line);
+  EXPECT_EQ(writer.present(frame, Cursor{}), "") << "the same key line again";
+
+  key_line[50] = {'Z', 0x0F};
+  writer.set_key_line(key_line);
+  GridEmulator blank(26, kCols);
+  blank.fill(U'.');
+  const std::string one_cell = writer.present(frame, Cursor{});
+  blank.apply(one_cell);
+  int touched = 0;
+  for (int r = 1; r <= 26; ++r)
+    for (int c = 1; c <= kCols; ++c) touched += blank.cell(r, c).ch != U'.';
+  EXPECT_EQ(touched, 1);
+  EXPECT_EQ(blank.cell(26, 51).ch, U'Z');
+  EXPECT_LT(one_cell.size(), 40u) << one_cell.size() << " bytes for one cell of the key line";
+
+  const auto list_move = [&](int rows) {
+    ScreenWriter list_writer(ColourMode::kSixteen);
+    list_writer.resize(rows, kCols);
+    list_writer.set_key_line(key_line);
+    list_writer.present(list_screen(1, 17), Cursor{true, 21, 35});
+    list_writer.scrolled(kListUp.row, kListUp.col, kListUp.rows, kListUp.cols, kListUp.count);
+    return list_writer.present(list_screen(2, 17), Cursor{true, 21, 35}).size();
+  };
+  EXPECT_EQ(list_move(26), list_move(25));
+}
+
+// The key line goes out in the terminal's look, as the display does: without colour its white
+// key names bold and the rest plain, in ASCII only its glyphs as their stand-ins.
+TEST(ScreenWriter, TheKeyLineFollowsNoColourAndAsciiOnly) {
+  platform::KeyLine key_line = key_line_of("F1");
+  key_line[2] = {' ', 0x07};
+  key_line[3] = {'H', 0x07};
+  key_line[4] = {0xCD, 0x07};  // a double line
+  {
+    ScreenWriter writer(ColourMode::kNone);
+    writer.resize(26, kCols);
+    writer.set_key_line(key_line);
+    GridEmulator term(26, kCols);
+    term.apply(writer.present(list_screen(1, 17), Cursor{}));
+    EXPECT_TRUE(term.cell(26, 1).bold);
+    EXPECT_TRUE(term.cell(26, 2).bold);
+    EXPECT_FALSE(term.cell(26, 4).bold);
+    EXPECT_EQ(term.cell(26, 4).fg, EmulatedColour{});
+    EXPECT_EQ(term.cell(26, 5).ch, U'═');
+    EXPECT_TRUE(term.problems().empty()) << term.problems().front();
+  }
+  {
+    ScreenWriter writer(ColourMode::kSixteen, Charset::kAscii);
+    writer.resize(26, kCols);
+    writer.set_key_line(key_line);
+    GridEmulator term(26, kCols);
+    const std::string out = writer.present(list_screen(1, 17), Cursor{});
+    for (unsigned char byte : out) ASSERT_LT(byte, 0x80);
+    term.apply(out);
+    EXPECT_EQ(term.cell(26, 1).ch, U'F');
+    EXPECT_EQ(term.cell(26, 5).ch, static_cast<char32_t>(cp437::to_ascii(0xCD)));
+  }
 }
 
 // --- Without colour, and ASCII only --------------------------------------------------------

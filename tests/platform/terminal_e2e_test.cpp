@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/cp437.h"
+#include "platform/display_layout.h"
 #include "tmux_session.h"
 
 namespace talveron::e2e {
@@ -208,12 +209,22 @@ TEST_F(ScreenDemo, MovedLinesShowExactlyInTheTerminal) {
             .text(17 + k, 78, "  ", 0x17)
             .text(17 + k, 80, "║", 0x1F);
       }
+      // In a larger terminal the display is centred, and the rest (the key line, which the demo
+      // leaves blank, and everything around it) stays blank.
+      const platform::Placement where = platform::placement_in(size.rows, size.cols);
+      ExpectedScreen in_terminal = expected.moved(where.row_offset, where.col_offset);
       for (int r = 1; r <= size.rows; ++r) {
-        if (r > 25) expected.text(r, 1, std::string(static_cast<std::size_t>(size.cols), ' '));
-        if (size.cols > 80)
-          expected.text(r, 81, std::string(static_cast<std::size_t>(size.cols - 80), ' '));
+        const int display_row = r - where.row_offset;
+        if (display_row < 1 || display_row > 25) {
+          in_terminal.text(r, 1, std::string(static_cast<std::size_t>(size.cols), ' '));
+          continue;
+        }
+        in_terminal.text(r, 1, std::string(static_cast<std::size_t>(where.col_offset), ' '));
+        in_terminal.text(
+            r, 81 + where.col_offset,
+            std::string(static_cast<std::size_t>(size.cols - 80 - where.col_offset), ' '));
       }
-      EXPECT_EQ(tmux_->wait_for_screen(expected), "");
+      EXPECT_EQ(tmux_->wait_for_screen(in_terminal), "");
       tmux_.reset();
     }
   }

@@ -34,6 +34,18 @@ TEST(FrameSvg, ABlankFrameIsOneBlackRectangle) {
   EXPECT_NE(svg.find("width=\"720\" height=\"400\""), std::string::npos);
 }
 
+TEST(FrameSvg, AKeyLineIsDrawnAsA26thRow) {
+  platform::KeyLine key_line{};
+  key_line[0] = {'F', 0x0F};
+  key_line[1] = {'1', 0x0F};
+  const std::string svg = frame_svg(Frame{}, &key_line);
+  EXPECT_NE(svg.find("width=\"720\" height=\"416\""), std::string::npos);
+  EXPECT_NE(svg.find("<text x=\"0\" y=\"413\" textLength=\"18\" lengthAdjust=\"spacingAndGlyphs\" "
+                     "fill=\"#FFFFFF\">F1</text>"),
+            std::string::npos)
+      << svg;
+}
+
 TEST(FrameSvg, RunsOfOneColourAreOneElement) {
   Frame frame;
   put(frame, 3, 5, "Hello", 0x1E);  // yellow on blue

@@ -72,6 +72,18 @@ ShownScreen shown(const platform::Frame& frame, const platform::Cursor& cursor) 
   return screen;
 }
 
+ShownScreen shown(const scripted::TerminalView& view) {
+  ShownScreen screen(view.rows, view.cols);
+  for (int r = 1; r <= view.rows; ++r) {
+    for (int c = 1; c <= view.cols; ++c) {
+      e2e::ScreenCell& cell = screen.at(r, c);
+      cell.glyph = glyph_of(view.at(r, c).ch);
+      cell.attr = view.at(r, c).attr;
+    }
+  }
+  return screen;
+}
+
 ExpectedScreen& ExpectedScreen::text(int row, int col, std::string_view utf8) {
   for (const std::string& glyph : e2e::utf8_glyphs(utf8))
     cells_[{row, col++}].glyph = canonical(glyph);
@@ -128,6 +140,28 @@ ExpectedScreen ExpectedScreen::shifted_up(int rows) const {
     shifted.cursor_ = cursor;
   }
   return shifted;
+}
+
+ExpectedScreen ExpectedScreen::moved(int rows, int cols) const {
+  ExpectedScreen moved;
+  for (const auto& [at, cell] : cells_) moved.cells_[{at.first + rows, at.second + cols}] = cell;
+  if (cursor_) {
+    platform::Cursor cursor = *cursor_;
+    cursor.row += rows;
+    cursor.col += cols;
+    moved.cursor_ = cursor;
+  }
+  return moved;
+}
+
+ExpectedScreen ExpectedScreen::whole(const scripted::TerminalView& view) {
+  ExpectedScreen expected;
+  for (int r = 1; r <= view.rows; ++r) {
+    for (int c = 1; c <= view.cols; ++c) {
+      expected.cells_[{r, c}] = Cell{glyph_of(view.at(r, c).ch), view.at(r, c).attr};
+    }
+  }
+  return expected;
 }
 
 ExpectedScreen ExpectedScreen::whole(const platform::Frame& frame) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/scripted/terminal_view.h"
 #include "screen_grid.h"
 
 namespace talveron::screen_check {
@@ -38,6 +39,8 @@ using ShownScreen = e2e::ScreenGrid;
 // told from a blank), each attribute as it is.
 ShownScreen shown(const platform::Frame& frame);
 ShownScreen shown(const platform::Frame& frame, const platform::Cursor& cursor);
+// What a terminal of the view's size shows of the scripted display (scripted/terminal_view.h).
+ShownScreen shown(const scripted::TerminalView& view);
 
 class ExpectedScreen {
  public:
@@ -54,13 +57,17 @@ class ExpectedScreen {
   // The cursor: when hidden, where it is does not matter.
   ExpectedScreen& cursor(const platform::Cursor& cursor);
 
-  // Every cell of the frame, glyph and attribute, as shown(frame) reads them.
+  // Every cell of the frame (or view), glyph and attribute, as shown() reads them.
   static ExpectedScreen whole(const platform::Frame& frame);
+  static ExpectedScreen whole(const scripted::TerminalView& view);
 
   // The same screen as a terminal shows it that leaves out its first `rows` rows (80 x 24 shows
   // display rows 2 to 25): every cell and the cursor that many rows up, the cells above row 1
   // dropped, a cursor there hidden.
   ExpectedScreen shifted_up(int rows) const;
+  // The same screen as a larger terminal shows it, the display centred: every cell and the
+  // cursor `rows` rows down and `cols` columns right (display_layout.h says how far).
+  ExpectedScreen moved(int rows, int cols) const;
 
  private:
   struct Cell {

@@ -39,16 +39,20 @@ struct Shot {
   std::string file;
   std::vector<int> to_moment;  // keys from the start to the moment shown
   std::vector<int> way_out;    // keys from there to the program's end
+  bool key_line = false;       // the key line under the display, as a terminal of 26 rows shows it
 };
 
 std::vector<Shot> shots() {
   const std::vector<int> at_san = {keys::kDown, keys::kEnter, 'S', 'a', 'n'};
   std::vector<int> change_form = at_san;
   change_form.insert(change_form.end(), {keys::kDown, keys::kDown, keys::kEnter});
+  std::vector<int> help = at_san;
+  help.push_back(keys::f(1));
   return {
       {"main-menu.svg", {}, {keys::kEsc, 'x'}},
-      {"city-list.svg", at_san, {keys::kCtrlEsc, keys::kCtrlEsc, 'x'}},
+      {"city-list.svg", at_san, {keys::kCtrlEsc, keys::kCtrlEsc, 'x'}, true},
       {"change-form.svg", change_form, {keys::kCtrlEsc, keys::kCtrlEsc, keys::kCtrlEsc, 'x'}},
+      {"city-list-help.svg", help, {'x', keys::kCtrlEsc, keys::kCtrlEsc, 'x'}, true},
   };
 }
 
@@ -94,9 +98,10 @@ std::vector<StateRow> data_set_states(const fs::path& sample_dir) {
   return states;
 }
 
-// The display when the program took the first key of the way out.
-platform::Frame frame_at_moment(const Shot& shot, const std::vector<ZipRow>& zips,
-                                const std::vector<StateRow>& states) {
+// The picture of the display (and the key line, where the shot shows it) when the program took
+// the first key of the way out.
+std::string picture_at_moment(const Shot& shot, const std::vector<ZipRow>& zips,
+                              const std::vector<StateRow>& states) {
   ProgramRun run;
   app::testing::write_zip_file(run.files, zips);
   app::testing::write_state_file(run.files, states);
@@ -106,7 +111,9 @@ platform::Frame frame_at_moment(const Shot& shot, const std::vector<ZipRow>& zip
   if (!run.run({}).ended_normally || run.keyboard.at_key.size() <= shot.to_moment.size()) {
     throw std::runtime_error(shot.file + ": the key script does not lead through the program");
   }
-  return run.keyboard.at_key[shot.to_moment.size()];
+  const std::size_t moment = shot.to_moment.size();
+  return frame_svg(run.keyboard.at_key[moment],
+                   shot.key_line ? &run.keyboard.key_line_at_key[moment] : nullptr);
 }
 
 }  // namespace
@@ -116,7 +123,7 @@ std::vector<std::string> write_screenshots(const fs::path& sample_dir, const fs:
   const std::vector<StateRow> states = data_set_states(sample_dir);
   std::vector<std::string> written;
   for (const Shot& shot : shots()) {
-    const std::string svg = frame_svg(frame_at_moment(shot, zips, states));
+    const std::string svg = picture_at_moment(shot, zips, states);
     std::ofstream out(out_dir / shot.file, std::ios::binary);
     out << svg;
     if (!out.flush()) throw std::runtime_error("cannot write " + (out_dir / shot.file).string());

@@ -1,7 +1,7 @@
 #pragma once
 // The scripted platform for tests: a manual clock, a keyboard fed from a script of keys on that
-// clock, a display that keeps the last frame it was given, a speaker that records its beeps and
-// a fixed free-memory figure. Nothing here sleeps: waiting moves the manual clock.
+// clock, a display that keeps the last frame and key line it was given, a speaker that records its
+// beeps and a fixed free-memory figure. Nothing here sleeps: waiting moves the manual clock.
 
 #include <cstdint>
 #include <deque>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/scripted/terminal_view.h"
 
 namespace talveron::scripted {
 
@@ -95,17 +96,29 @@ class RecordingDisplay : public platform::Display {
   void scrolled(int row, int col, int rows, int cols, int count) override {
     scrolls_.push_back(Scrolled{row, col, rows, cols, count});
   }
+  void set_key_line(const platform::KeyLine& line) override {
+    key_line_ = line;
+    ++key_lines_;
+  }
   const platform::Frame& frame() const { return frame_; }
   const platform::Cursor& cursor() const { return cursor_; }
   int presents() const { return presents_; }
   // Every scroll hint so far, in order.
   const std::vector<Scrolled>& scrolls() const { return scrolls_; }
+  const platform::KeyLine& key_line() const { return key_line_; }
+  int key_lines() const { return key_lines_; }  // how many times it was given one
+  // The last frame and key line as a terminal of rows x cols shows them.
+  TerminalView view(int rows, int cols) const {
+    return terminal_view(frame_, key_line_, rows, cols);
+  }
 
  private:
   platform::Frame frame_{};
   platform::Cursor cursor_{};
   int presents_ = 0;
   std::vector<Scrolled> scrolls_;
+  platform::KeyLine key_line_{};
+  int key_lines_ = 0;
 };
 
 struct Beep {

@@ -28,13 +28,13 @@ void move_to(std::string& out, int row, int col) {
 }
 
 void move_cursor(std::string& out, const std::optional<Position>& at, int row, int col,
-                 int hidden_rows) {
+                 const platform::Placement& where) {
   std::string by_position;
-  move_to(by_position, row - hidden_rows, col);
+  move_to(by_position, row + where.row_offset, col + where.col_offset);
   constexpr int kMostLineFeeds = 4;
   if (at && at->row <= row && row - at->row <= kMostLineFeeds) {
     std::string relative(static_cast<std::size_t>(row - at->row), kLineFeed);
-    relative += along_row(at->col, col);
+    relative += along_row(at->col + where.col_offset, col + where.col_offset);
     if (relative.size() < by_position.size()) {
       out += relative;
       return;

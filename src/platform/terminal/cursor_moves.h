@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/display_layout.h"
+
 namespace talveron::terminal {
 
-// Where the terminal's cursor is, when the writer knows it.
+// Where the terminal's cursor is, when the writer knows it: a display row and column.
 struct Position {
   int row;
   int col;
@@ -19,10 +21,10 @@ inline constexpr char kLineFeed = '\n';
 // The cursor to (row, col) by position; rows are the terminal's.
 void move_to(std::string& out, int row, int col);
 
-// The shortest move of the cursor to display (row, col), the terminal not showing the display's
-// first hidden_rows rows: by position, or, from a known place a few rows above or on the row,
-// down by line feeds and then along the row.
+// The shortest move of the cursor to display (row, col), the display placed in the terminal as
+// `where` says: by position, or, from a known place a few rows above or on the row, down by line
+// feeds and then along the row.
 void move_cursor(std::string& out, const std::optional<Position>& at, int row, int col,
-                 int hidden_rows);
+                 const platform::Placement& where);
 
 }  // namespace talveron::terminal

@@ -16,15 +16,16 @@ constexpr std::string_view kWholeRegion = "\x1b[r";
 
 // A scroll region over the rows, then a line feed at its bottom row for each line up or a
 // reverse index (ESC M) at its top row for each line down, then the region back to the whole
-// terminal. Setting the region and resetting it send the cursor home on many terminals. The
-// line feed is one byte and the session turns off output processing, so it arrives as it is (a
-// terminal in newline mode adding a carriage return would do no harm). The freed lines are
-// erased in the colours last drawn with; in a terminal wider than the display the colours are
-// reset first, so that beyond column 80 they are erased in the default colours as after a
-// clear.
-std::string line_move_bytes(const LineMove& move, bool wider_terminal, int hidden_rows) {
-  const int top = move.top - hidden_rows;
-  const int bottom = move.bottom - hidden_rows;
+// terminal. The region holds whole rows of the terminal: in one wider than the display, the blank
+// columns beside it move with them and stay blank. Setting the region and resetting it send the
+// cursor home on many terminals. The line feed is one byte and the session turns off output
+// processing, so it arrives as it is (a terminal in newline mode adding a carriage return would do
+// no harm). The freed lines are erased in the colours last drawn with; in a terminal wider than the
+// display the colours are reset first, so that beyond column 80 they are erased in the default
+// colours as after a clear.
+std::string line_move_bytes(const LineMove& move, bool wider_terminal, int row_offset) {
+  const int top = move.top + row_offset;
+  const int bottom = move.bottom + row_offset;
   std::string out = wider_terminal ? "\x1b[0m" : "";
   out += "\x1b[";
   out += std::to_string(top);

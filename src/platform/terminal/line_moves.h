@@ -21,10 +21,10 @@ struct LineMove {
 // One flag per display row.
 using RowFlags = std::array<bool, platform::kRows>;
 
-// The bytes that move the display rows of the move, the terminal not showing the first
-// hidden_rows of them; in a terminal wider than the display the freed lines are erased in the
-// default colours, else in the colours last drawn with.
-std::string line_move_bytes(const LineMove& move, bool wider_terminal, int hidden_rows);
+// The bytes that move the display rows of the move, display row r being the terminal's row
+// r + row_offset; in a terminal wider than the display the freed lines are erased in the default
+// colours, else in the colours last drawn with.
+std::string line_move_bytes(const LineMove& move, bool wider_terminal, int row_offset);
 
 // What the terminal shows after the move: its rows shift whole, and the freed ones are unknown.
 void move_rows(platform::Frame& shown, RowFlags& unknown, const LineMove& move);

@@ -46,21 +46,21 @@ std::vector<std::string> wrap(const std::string& text, int width) {
 // Whether the unchanged cells between columns last and col of a row are all in the colour of
 // the cell at last, so that drawing them again costs no colour change (two changes cost more
 // than the jump over them).
-bool same_colour(const platform::Frame& wanted, int row, int last, int col) {
+bool same_colour(const DrawnCells& wanted, int row, int last, int col) {
   for (int c = last + 1; c < col; ++c) {
     if (wanted.at(row, c).attr != wanted.at(row, last).attr) return false;
   }
   return true;
 }
 
-// The spans that make the terminal show wanted from display row first_row on: the runs of cells
-// that differ, joined across gaps too short to jump and drawn without a colour change, and the
-// whole of every row whose cells are unknown.
-std::vector<Span> changed_spans(const platform::Frame& shown, const RowFlags& unknown,
-                                const platform::Frame& wanted, int first_row) {
+// The spans that make the terminal show wanted's display rows first_row to last_row: the runs of
+// cells that differ, joined across gaps too short to jump and drawn without a colour change, and
+// the whole of every row whose cells are unknown (the key line never is: no line moves it).
+std::vector<Span> changed_spans(const DrawnCells& shown, const RowFlags& unknown,
+                                const DrawnCells& wanted, int first_row, int last_row) {
   std::vector<Span> spans;
-  for (int row = first_row; row <= kRows; ++row) {
-    if (unknown[static_cast<std::size_t>(row - 1)]) {
+  for (int row = first_row; row <= last_row; ++row) {
+    if (row <= kRows && unknown[static_cast<std::size_t>(row - 1)]) {
       spans.push_back({row, 1, kCols});
       continue;
     }
@@ -91,6 +91,7 @@ std::string too_small_message(int rows, int cols) {
 void ScreenWriter::resize(int rows, int cols) {
   rows_ = rows;
   cols_ = cols;
+  place_ = platform::placement_in(rows, cols);
   invalidate();
 }
 
@@ -101,10 +102,8 @@ void ScreenWriter::invalidate() {
   sgr_.reset();
 }
 
-bool ScreenWriter::fits() const { return rows_ >= kFewestRows && cols_ >= kCols; }
-
 std::string ScreenWriter::present(const platform::Frame& frame, const platform::Cursor& cursor) {
-  wanted_ = frame;
+  wanted_.frame = frame;
   wanted_cursor_ = cursor;
   have_frame_ = true;
   return refresh();
@@ -159,8 +158,8 @@ void ScreenWriter::draw_all(std::string& out) {
   shown_cursor_ = platform::Cursor{false};
   out += kClear;
   sgr_.reset();
-  for (int row = first_row(); row <= kRows; ++row) draw_span(out, row, 1, kCols);
-  shown_ = wanted_;  // rows above first_row() are not shown, and not drawn until a resize
+  for (int row = place_.first_row; row <= place_.last_row; ++row) draw_span(out, row, 1, kCols);
+  shown_ = wanted_;  // rows the terminal does not show are not drawn until a resize
   row_unknown_.fill(false);
   full_redraw_ = false;
 }
@@ -168,19 +167,21 @@ void ScreenWriter::draw_all(std::string& out) {
 // Each move, in order, is followed when moving the lines and then drawing what still differs
 // sends less than drawing without the move; the others are ignored.
 void ScreenWriter::follow_moves(std::string& out, const std::vector<LineMove>& moves) {
-  const int first = first_row();
+  const int first = place_.first_row;
+  const int last = place_.last_row;
   for (const LineMove& hinted : moves) {
     const std::optional<LineMove> move = shown_part(hinted, first);
     if (!move) continue;
-    platform::Frame moved = shown_;
+    DrawnCells moved = shown_;
     RowFlags unknown = row_unknown_;
-    move_rows(moved, unknown, *move);
+    move_rows(moved.frame, unknown, *move);
     const bool wider = cols_ > kCols;
-    std::string bytes = line_move_bytes(*move, wider, first - 1);
+    std::string bytes = line_move_bytes(*move, wider, place_.row_offset);
     const std::optional<std::uint8_t> sgr_after = wider ? std::nullopt : sgr_;
     const std::size_t with_move =
-        bytes.size() + drawing_bytes(changed_spans(moved, unknown, wanted_, first), sgr_after);
-    if (with_move >= drawing_bytes(changed_spans(shown_, row_unknown_, wanted_, first), sgr_))
+        bytes.size() +
+        drawing_bytes(changed_spans(moved, unknown, wanted_, first, last), sgr_after);
+    if (with_move >= drawing_bytes(changed_spans(shown_, row_unknown_, wanted_, first, last), sgr_))
       continue;
     hide_cursor_to_draw(out);  // the region sequences send it home; draw_cursor puts it back
     out += bytes;
@@ -192,7 +193,8 @@ void ScreenWriter::follow_moves(std::string& out, const std::vector<LineMove>& m
 }
 
 void ScreenWriter::draw_changes(std::string& out) {
-  for (const Span& span : changed_spans(shown_, row_unknown_, wanted_, first_row()))
+  for (const Span& span :
+       changed_spans(shown_, row_unknown_, wanted_, place_.first_row, place_.last_row))
     draw_span(out, span.row, span.first, span.last);
   row_unknown_.fill(false);
 }
@@ -213,7 +215,7 @@ void ScreenWriter::draw_span(std::string& out, int row, int first, int last) {
 void ScreenWriter::append_cells(std::string& out, int row, int first, int last,
                                 std::optional<std::uint8_t>& sgr,
                                 std::optional<Position>& at) const {
-  move_cursor(out, at, row, first, first_row() - 1);
+  move_cursor(out, at, row, first, place_);
   for (int col = first; col <= last; ++col) {
     const platform::Cell& cell = wanted_.at(row, col);
     append_attr(out, cell.attr, mode_, sgr);
@@ -234,14 +236,14 @@ std::size_t ScreenWriter::drawing_bytes(const std::vector<Span>& spans,
 void ScreenWriter::draw_cursor(std::string& out, bool cells_drawn) {
   const platform::Cursor& want = wanted_cursor_;
   bool placeable =
-      want.row >= first_row() && want.row <= kRows && want.col >= 1 && want.col <= kCols;
+      want.row >= place_.first_row && want.row <= kRows && want.col >= 1 && want.col <= kCols;
   bool visible = want.visible && placeable;
   platform::Cursor target = visible ? want : platform::Cursor{false};
   bool same = shown_cursor_ && shown_cursor_->visible == target.visible &&
               (!visible || (shown_cursor_->row == want.row && shown_cursor_->col == want.col));
   if (same && !cells_drawn) return;
   if (visible) {
-    move_cursor(out, at_, want.row, want.col, first_row() - 1);
+    move_cursor(out, at_, want.row, want.col, place_);
     out += kShowCursor;
   } else if (!shown_cursor_ || shown_cursor_->visible) {
     out += kHideCursor;

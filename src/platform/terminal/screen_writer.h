@@ -13,11 +13,12 @@
 // synchronized output (CSI ?2026h/l). Autowrap is off (the session's doing), so the last cell
 // can be written.
 //
-// The 25 x 80 display sits at the top left of a larger terminal, the rest blank. A terminal of
-// exactly 24 rows shows display rows 2 to 25 on its rows 1 to 24: display row 1 carries only the
-// free-memory figure, and every window of the program lies below it. A smaller terminal gets a
-// message saying what is needed and which keys end the program instead; the last frame is kept
-// and shown whole once the terminal is large enough again.
+// The display lies where display_layout.h puts it: centred in a larger terminal, the key line on
+// the row under it, the rest blank; in a terminal of exactly 24 rows, display rows 2 to 25. A
+// smaller terminal gets a message saying what is needed and which keys end the program instead;
+// the last frame is kept and shown whole once the terminal is large enough again. The key line
+// is drawn as a 26th display row: only its cells that changed are sent, so a key line that stays
+// the same costs nothing.
 //
 // Scroll hints (a list moving a line) let it move the terminal's lines instead of drawing them
 // all again (line_moves.h): the terminal moves whole rows inside a scroll region, so the writer
@@ -31,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/display_layout.h"
 #include "platform/platform.h"
 #include "platform/terminal/cursor_moves.h"
 #include "platform/terminal/line_moves.h"
@@ -39,7 +41,7 @@
 namespace talveron::terminal {
 
 // The smallest terminal the display fits in: 80 x 24, display row 1 left out.
-inline constexpr int kFewestRows = platform::kRows - 1;
+using platform::kFewestRows;
 
 // "Talveron needs a terminal of at least 80 x 24; this one is 70 x 20."
 std::string too_small_message(int rows, int cols);
@@ -53,6 +55,21 @@ struct Span {
   int last;
 };
 
+// What the writer draws: the display's cells, and the key line as display row 26.
+struct DrawnCells {
+  platform::Frame frame{};
+  platform::KeyLine key_line{};
+
+  const platform::Cell& at(int row, int col) const {
+    return row == platform::kKeyLineRow ? key_line[static_cast<std::size_t>(col - 1)]
+                                        : frame.at(row, col);
+  }
+  platform::Cell& at(int row, int col) {
+    return row == platform::kKeyLineRow ? key_line[static_cast<std::size_t>(col - 1)]
+                                        : frame.at(row, col);
+  }
+};
+
 class ScreenWriter {
  public:
   explicit ScreenWriter(ColourMode mode, Charset charset = Charset::kUtf8)
@@ -63,12 +80,17 @@ class ScreenWriter {
   // The terminal's contents are unknown; the next output redraws everything.
   void invalidate();
   // Whether the display fits in the terminal (all of it, or rows 2 to 25 in 24 rows).
-  bool fits() const;
+  bool fits() const { return place_.fits; }
   // The first display row the terminal shows: 2 in a terminal of 24 rows, else 1.
-  int first_row() const { return rows_ == kFewestRows ? 2 : 1; }
+  int first_row() const { return place_.first_row; }
+  // Where the terminal shows the display and whether it shows the key line.
+  const platform::Placement& placement() const { return place_; }
 
-  // Bytes that make the terminal show frame and cursor (empty when it already does).
+  // Bytes that make the terminal show frame and cursor, with the key line last set (empty when
+  // it already does).
   std::string present(const platform::Frame& frame, const platform::Cursor& cursor);
+  // The key line for the next output and the ones after it; a writer starts with a blank one.
+  void set_key_line(const platform::KeyLine& line) { wanted_.key_line = line; }
   // Bytes that show the last frame again after resize() or invalidate(); empty when nothing
   // needs drawing.
   std::string refresh();
@@ -95,12 +117,13 @@ class ScreenWriter {
   Charset charset_;
   int rows_ = platform::kRows;
   int cols_ = platform::kCols;
+  platform::Placement place_ = platform::placement_in(platform::kRows, platform::kCols);
   bool full_redraw_ = true;     // the terminal's contents are unknown
   bool message_shown_ = false;  // the too-small message is on the terminal
   bool have_frame_ = false;
-  platform::Frame wanted_;  // the last frame asked for
+  DrawnCells wanted_;  // the last frame asked for, and the key line
   platform::Cursor wanted_cursor_;
-  platform::Frame shown_;        // what the terminal shows (valid unless full_redraw_)
+  DrawnCells shown_;             // what the terminal shows (valid unless full_redraw_)
   RowFlags row_unknown_{};       // rows of shown_ freed by a line move
   std::vector<LineMove> moves_;  // the hints since the last output
   std::optional<platform::Cursor> shown_cursor_;

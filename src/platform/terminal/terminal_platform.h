@@ -66,6 +66,8 @@ class TerminalPlatform final : public platform::Display,
   void scrolled(int row, int col, int rows, int cols, int count) override {
     writer_.scrolled(row, col, rows, cols, count);
   }
+  // Drawn under the display by the next present, in a terminal with a row to spare.
+  void set_key_line(const platform::KeyLine& line) override { writer_.set_key_line(line); }
 
   int peek() override;
   bool wait(int timeout_ms) override;
