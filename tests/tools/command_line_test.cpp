@@ -43,6 +43,10 @@ TEST(CommandLine, AcceptsEachForm) {
        {".", Action::kFind, Which::kZips, "", false, false, ExportOrder::kState, ""}},
       {{"find", "zip", "-05"},
        {".", Action::kFind, Which::kZips, "", false, false, ExportOrder::kZip, "-05"}},
+      {{"-C", "d", "init"},
+       {"d", Action::kInit, Which::kZips, "", false, false, ExportOrder::kRecordNumber, ""}},
+      {{"init", "--replace"},
+       {".", Action::kInit, Which::kZips, "", true, false, ExportOrder::kRecordNumber, ""}},
   };
   const struct {
     std::vector<std::string> args;
@@ -103,6 +107,8 @@ TEST(CommandLine, RejectsWrongForms) {
       {"repair", "--from-both"},
       {"repair", "--from-data", "--from-keys"},
       {"rebuild", "--from-keys"},
+      {"init", "--strict"},
+      {"init", "zips"},
   };
   for (const auto& args : cases) {
     ParseResult got = parse_command_line(args);

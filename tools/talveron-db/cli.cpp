@@ -3,17 +3,20 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <new>
 
 #include "context/version.h"
 #include "data/errors.h"
 #include "data/fs/posix_file_system.h"
 #include "data/printable_text.h"
+#include "tools/talveron-db/bundled_data.h"
 #include "tools/talveron-db/command_line.h"
 #include "tools/talveron-db/export.h"
 #include "tools/talveron-db/file_columns.h"
 #include "tools/talveron-db/find.h"
 #include "tools/talveron-db/import.h"
+#include "tools/talveron-db/init.h"
 #include "tools/talveron-db/io_meter.h"
 #include "tools/talveron-db/maintenance.h"
 #include "tools/talveron-db/progress.h"
@@ -25,6 +28,14 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kWrongUsage = 2;
 constexpr int kNoneFound = 1;  // find, as grep does
+
+// init makes its directory when it is not there yet (and the ones it is in); the other commands
+// need it to be there.
+void make_directory(const std::string& directory) {
+  std::error_code failed;
+  std::filesystem::create_directories(directory, failed);
+  if (failed) throw ToolError(data::printable(directory) + ": " + failed.message());
+}
 
 void require_directory(const std::string& directory) {
   struct stat info {};
@@ -49,10 +60,21 @@ int run_command(const CommandLine& command, std::ostream& out, std::ostream& err
   if (command.action == Action::kHelp || command.action == Action::kVersion) {
     return answer(command, out);
   }
+  std::string bundled_data;
+  if (command.action == Action::kInit) {
+    const std::string program = this_program_path();
+    const BundledData found = find_bundled_data(program);
+    if (found.directory.empty()) throw ToolError(no_bundled_data_text(found, program));
+    bundled_data = found.directory;
+    make_directory(command.directory);
+  }
   require_directory(command.directory);
   data::PosixFileSystem disk(command.directory);
   IoMeter fs(disk);
   switch (command.action) {
+    case Action::kInit:
+      init_directory(fs, bundled_data, command.replace, out, err, progress);
+      return 0;
     case Action::kImport:
       import_file(fs, file_columns(command.which), command.csv_path,
                   ImportOptions{command.replace, command.strict}, out, err, progress);

@@ -121,6 +121,14 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
     }
     return ParseResult{command, {}};
   }
+  if (verb == "init") {
+    command.action = Action::kInit;
+    for (; i < args.size(); ++i) {
+      if (args[i] != "--replace") return wrong("unexpected '" + data::printable(args[i]) + "'");
+      command.replace = true;
+    }
+    return ParseResult{command, {}};
+  }
   if (verb == "check" || verb == "rebuild") {
     command.action = verb == "check" ? Action::kCheck : Action::kRebuild;
     if (i != args.size()) return wrong("unexpected '" + data::printable(args[i]) + "'");

@@ -1,5 +1,6 @@
 #pragma once
 // The tool's command line:
+//   talveron-db [-C DIR] init [--replace]
 //   talveron-db [-C DIR] import zips FILE.csv [--replace] [--strict]
 //   talveron-db [-C DIR] import states FILE.csv [--replace] [--strict]
 //   talveron-db [-C DIR] export zips [--by city|state|zip]
@@ -17,7 +18,7 @@
 
 namespace talveron::dbtool {
 
-enum class Action { kImport, kExport, kFind, kCheck, kRebuild, kRepair, kHelp, kVersion };
+enum class Action { kInit, kImport, kExport, kFind, kCheck, kRebuild, kRepair, kHelp, kVersion };
 enum class Which { kZips, kStates };
 // The order of an export: record numbers, or one of the ZIP keys; for find, the key searched.
 enum class ExportOrder { kRecordNumber, kCity, kState, kZip };
@@ -30,7 +31,7 @@ struct CommandLine {
   Action action = Action::kHelp;
   Which which = Which::kZips;
   std::string csv_path;                            // import
-  bool replace = false;                            // import
+  bool replace = false;                            // import, init
   bool strict = false;                             // import
   ExportOrder order = ExportOrder::kRecordNumber;  // export zips, find
   std::string prefix;                              // find
@@ -46,7 +47,8 @@ struct ParseResult {
 ParseResult parse_command_line(const std::vector<std::string>& args);
 
 inline constexpr std::string_view kUsage =
-    "usage: talveron-db [-C DIR] import zips FILE.csv [--replace] [--strict]\n"
+    "usage: talveron-db [-C DIR] init [--replace]\n"
+    "       talveron-db [-C DIR] import zips FILE.csv [--replace] [--strict]\n"
     "       talveron-db [-C DIR] import states FILE.csv [--replace] [--strict]\n"
     "       talveron-db [-C DIR] export zips [--by city|state|zip]\n"
     "       talveron-db [-C DIR] export states\n"
