@@ -76,7 +76,12 @@ TEST(CommandLine, AcceptsEachForm) {
     EXPECT_EQ(got.command->strict, c.want.strict);
     EXPECT_EQ(got.command->order, c.want.order);
     EXPECT_EQ(got.command->prefix, c.want.prefix);
+    EXPECT_FALSE(got.command->verbose);
   }
+  ParseResult verbose = parse_command_line({"import", "zips", "--verbose", "z.csv"});
+  ASSERT_TRUE(verbose.command) << verbose.problem;
+  EXPECT_TRUE(verbose.command->verbose);
+  EXPECT_EQ(verbose.command->csv_path, "z.csv");
 }
 
 TEST(CommandLine, RejectsWrongForms) {
@@ -109,6 +114,7 @@ TEST(CommandLine, RejectsWrongForms) {
       {"rebuild", "--from-keys"},
       {"init", "--strict"},
       {"init", "zips"},
+      {"export", "zips", "--verbose"},
   };
   for (const auto& args : cases) {
     ParseResult got = parse_command_line(args);

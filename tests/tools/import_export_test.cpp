@@ -348,6 +348,44 @@ TEST_F(ImportExport, WarningsNameTheLineAndAreCounted) {
   }
 }
 
+// Of each kind of warning the first ten are shown with their lines and the rest counted in one
+// line at the end, so that a file with many long names does not bury the other warnings;
+// --verbose shows every one. The summary counts them all either way.
+TEST_F(ImportExport, WarningsBeyondTheFirstTenOfAKindAreCounted) {
+  std::string rows = "city,state,zip\n";
+  for (int i = 10; i < 23; ++i) rows += "Port Jefferson Station,NY,117" + std::to_string(i) + "\n";
+  rows += "Holtsville,NY,501\nHoltsville,NY,544\n";
+  write_file("zips.csv", rows);
+  const std::string start = "talveron-db: " + path("zips.csv");
+  auto cut = [&](int line) {
+    return start + " line " + std::to_string(line) +
+           ": warning: city 'Port Jefferson Station' cut to 20 characters ('Port Jefferson "
+           "Stati')\n";
+  };
+  const std::string zeros =
+      start + " line 15: warning: zip '501' is not five digits: has it lost its leading zeros " +
+      "(00501)?\n" + start +
+      " line 16: warning: zip '544' is not five digits: has it lost its leading zeros (00544)?\n";
+
+  for (bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "--verbose" : "");
+    std::vector<std::string> args = {"import", "zips", path("zips.csv"), "--replace"};
+    if (verbose) args.push_back("--verbose");
+    const RunResult imported = run(args);
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    std::string want;
+    for (int line = 2; line <= (verbose ? 14 : 11); ++line) want += cut(line);
+    want += zeros;
+    if (!verbose) {
+      want += start +
+              ": warning: city cut to 20 characters: and 3 more of this kind (--verbose lists "
+              "them all)\n";
+    }
+    EXPECT_EQ(imported.err, want);
+    EXPECT_EQ(imported.out, "TALVERON.DAT: 15 records imported, 15 warnings\n");
+  }
+}
+
 // Whether text written to a terminal holds nothing that the terminal acts on but line ends: no
 // C0 control, DEL or C1 control (U+0080 to U+009F).
 bool only_printable_lines(std::string_view text) {

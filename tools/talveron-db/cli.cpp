@@ -77,7 +77,8 @@ int run_command(const CommandLine& command, std::ostream& out, std::ostream& err
       return 0;
     case Action::kImport:
       import_file(fs, file_columns(command.which), command.csv_path,
-                  ImportOptions{command.replace, command.strict}, out, err, progress);
+                  ImportOptions{command.replace, command.strict, command.verbose}, out, err,
+                  progress);
       return 0;
     case Action::kExport:
       export_file(fs, file_columns(command.which), command.order, out, progress);

@@ -42,6 +42,8 @@ ParseResult parse_transfer(CommandLine command, const std::vector<std::string>& 
       command.replace = true;
     } else if (command.action == Action::kImport && arg == "--strict") {
       command.strict = true;
+    } else if (command.action == Action::kImport && arg == "--verbose") {
+      command.verbose = true;
     } else if (command.action == Action::kExport && command.which == Which::kZips &&
                (arg == "--by" || arg.starts_with("--by="))) {
       std::string value;

@@ -1,8 +1,8 @@
 #pragma once
 // The tool's command line:
 //   talveron-db [-C DIR] init [--replace]
-//   talveron-db [-C DIR] import zips FILE.csv [--replace] [--strict]
-//   talveron-db [-C DIR] import states FILE.csv [--replace] [--strict]
+//   talveron-db [-C DIR] import zips FILE.csv [--replace] [--strict] [--verbose]
+//   talveron-db [-C DIR] import states FILE.csv [--replace] [--strict] [--verbose]
 //   talveron-db [-C DIR] export zips [--by city|state|zip]
 //   talveron-db [-C DIR] export states
 //   talveron-db [-C DIR] find city|state|zip PREFIX
@@ -36,6 +36,7 @@ struct CommandLine {
   ExportOrder order = ExportOrder::kRecordNumber;  // export zips, find
   std::string prefix;                              // find
   RepairFrom repair_from = RepairFrom::kAsFound;   // repair
+  bool verbose = false;                            // import
 };
 
 struct ParseResult {
@@ -48,8 +49,8 @@ ParseResult parse_command_line(const std::vector<std::string>& args);
 
 inline constexpr std::string_view kUsage =
     "usage: talveron-db [-C DIR] init [--replace]\n"
-    "       talveron-db [-C DIR] import zips FILE.csv [--replace] [--strict]\n"
-    "       talveron-db [-C DIR] import states FILE.csv [--replace] [--strict]\n"
+    "       talveron-db [-C DIR] import zips FILE.csv [--replace] [--strict] [--verbose]\n"
+    "       talveron-db [-C DIR] import states FILE.csv [--replace] [--strict] [--verbose]\n"
     "       talveron-db [-C DIR] export zips [--by city|state|zip]\n"
     "       talveron-db [-C DIR] export states\n"
     "       talveron-db [-C DIR] find city|state|zip PREFIX\n"

@@ -35,7 +35,7 @@ void init_directory(IoMeter& fs, const std::string& data_dir, bool replace, std:
                       " (use --replace to make both anew from the bundled data)");
     }
   }
-  const ImportOptions options{replace, false};
+  const ImportOptions options{replace, false, false};
   import_file(fs, file_columns(Which::kStates), data_dir + "/" + kBundledStates, options, out, err,
               progress);
   import_file(fs, file_columns(Which::kZips), data_dir + "/" + kBundledZips, options, out, err,

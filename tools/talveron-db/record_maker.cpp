@@ -159,13 +159,13 @@ class RecordMaker {
                       " fields where the header has " + std::to_string(header_fields_));
     }
     for (std::size_t field : row.literal_quotes) {
-      warnings_.add(place,
+      warnings_.add(column_name(field) + " holds a quote but does not start with one", place,
                     column_name(field) + ' ' + quoted(row.fields[field]) +
                         " holds a quote but does not start with one: taken as it stands",
                     "a quote inside a field that does not start with one");
     }
     const bool blank = std::all_of(row.fields.begin(), row.fields.end(), is_blank);
-    if (blank) warnings_.add(place, "every field of the row is blank");
+    if (blank) warnings_.add("a row of blank fields", place, "every field of the row is blank");
     record_.assign(static_cast<std::size_t>(columns_.decl.record_length), ' ');
     for (std::size_t c = 0; c < columns_.columns.size(); ++c) store(row, c, place);
     if (zips_ && !blank) check_zip_code(row, place);
@@ -198,7 +198,7 @@ class RecordMaker {
                       std::string(csv_name_) + " > utf8.csv)");
     }
     if (!replaced_.empty()) {
-      warnings_.add(place,
+      warnings_.add(name + " stored in its nearest form", place,
                     name + ' ' + quoted(value) + " stored as " +
                         quoted(cp437_field_to_utf8(text_)) + " (" + lacking(replaced_) + ")",
                     name + ": " + lacks_form_text(replaced_.front().ch));
@@ -208,12 +208,13 @@ class RecordMaker {
     if (text_.size() > width) {
       // Trailing blanks beyond the field are what the padding holds anyway.
       if (text_.find_first_not_of(' ', width) != std::string::npos) {
-        warnings_.add(
-            place,
-            name + ' ' + quoted(value) + " cut to " + std::to_string(width) + " characters (" +
-                quoted(cp437_field_to_utf8(std::string_view(text_).substr(0, width))) + ")",
-            name + ' ' + quoted(value) + " is longer than its " + std::to_string(width) +
-                " characters");
+        const std::string cut_to = " cut to " + std::to_string(width) + " characters";
+        warnings_.add(name + cut_to, place,
+                      name + ' ' + quoted(value) + cut_to + " (" +
+                          quoted(cp437_field_to_utf8(std::string_view(text_).substr(0, width))) +
+                          ")",
+                      name + ' ' + quoted(value) + " is longer than its " + std::to_string(width) +
+                          " characters");
       }
       text_.resize(width);
     }
@@ -226,19 +227,20 @@ class RecordMaker {
   void check_zip_code(const CsvRow& row, const std::string& place) {
     const std::string_view zip = row.fields[index_[data::zip::kZip]];
     if (all_digits(zip) && zip.size() < 5) {
-      warnings_.add(place, "zip " + quoted(zip) +
-                               " is not five digits: has it lost its leading zeros (" +
-                               std::string(5 - zip.size(), '0') + std::string(zip) + ")?");
+      warnings_.add("zip without its leading zeros", place,
+                    "zip " + quoted(zip) + " is not five digits: has it lost its leading zeros (" +
+                        std::string(5 - zip.size(), '0') + std::string(zip) + ")?");
     } else if (!(all_digits(zip) && zip.size() == 5)) {
-      warnings_.add(place, "zip " + quoted(zip) + " is not five digits");
+      warnings_.add("zip not of five digits", place, "zip " + quoted(zip) + " is not five digits");
     }
     if (!checks_.states) return;
     const data::FieldDecl& field = columns_.decl.fields[data::zip::kState];
     const std::string state = data::fold_case(std::string_view(record_).substr(
         static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.width)));
     if (!checks_.states->contains(state)) {
-      warnings_.add(place, "state " + quoted(row.fields[index_[data::zip::kState]]) +
-                               " is not in STATES.DAT");
+      warnings_.add(
+          "state not in STATES.DAT", place,
+          "state " + quoted(row.fields[index_[data::zip::kState]]) + " is not in STATES.DAT");
     }
   }
 
@@ -257,11 +259,26 @@ class RecordMaker {
 
 }  // namespace
 
-void Warnings::add(const std::string& place, const std::string& what, const std::string& as_error) {
+void Warnings::add(const std::string& kind, const std::string& place, const std::string& what,
+                   const std::string& as_error) {
   if (strict_) throw ToolError(place + ": " + (as_error.empty() ? what : as_error));
+  ++count_;
+  auto same =
+      std::find_if(kinds_.begin(), kinds_.end(), [&](const Kind& k) { return k.name == kind; });
+  if (same == kinds_.end()) same = kinds_.insert(kinds_.end(), Kind{kind, 0});
+  if (++same->count > kShownPerKind && !verbose_) return;
   progress_.erase();
   err_ << "talveron-db: " << place << ": warning: " << what << '\n';
-  ++count_;
+}
+
+void Warnings::tell_unshown(std::string_view place) {
+  if (verbose_) return;
+  for (const Kind& kind : kinds_) {
+    if (kind.count <= kShownPerKind) continue;
+    progress_.erase();
+    err_ << "talveron-db: " << place << ": warning: " << kind.name << ": and "
+         << kind.count - kShownPerKind << " more of this kind (--verbose lists them all)\n";
+  }
 }
 
 std::int64_t read_rows(CsvReader& reader, std::string_view csv_name, const FileColumns& columns,
