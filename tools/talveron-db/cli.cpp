@@ -19,6 +19,7 @@
 #include "tools/talveron-db/init.h"
 #include "tools/talveron-db/io_meter.h"
 #include "tools/talveron-db/maintenance.h"
+#include "tools/talveron-db/output_stream.h"
 #include "tools/talveron-db/progress.h"
 #include "tools/talveron-db/tool_error.h"
 
@@ -118,7 +119,13 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   Progress progress = show_progress ? Progress(err, clock) : Progress();
   try {
-    return run_command(*parsed.command, out, err, progress);
+    const int status = run_command(*parsed.command, out, err, progress);
+    // What the command wrote may still wait in the stream; a write that fails there, too, fails
+    // the command.
+    if (!out.flush()) {
+      throw ToolError("writing to standard output failed" + write_failure_text(out));
+    }
+    return status;
   } catch (const ToolError& e) {
     progress.erase();
     err << "talveron-db: " << e.what() << '\n';
