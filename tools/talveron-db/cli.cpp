@@ -15,6 +15,7 @@
 #include "tools/talveron-db/export.h"
 #include "tools/talveron-db/file_columns.h"
 #include "tools/talveron-db/find.h"
+#include "tools/talveron-db/help.h"
 #include "tools/talveron-db/import.h"
 #include "tools/talveron-db/init.h"
 #include "tools/talveron-db/io_meter.h"
@@ -50,7 +51,7 @@ int answer(const CommandLine& command, std::ostream& out) {
   if (command.action == Action::kVersion) {
     out << "talveron-db (" << context::kVersionText << ")\n";
   } else {
-    out << kUsage;
+    out << kUsage << kHelp;
   }
   return 0;
 }

@@ -49,8 +49,8 @@ ParseResult parse_command_line(const std::vector<std::string>& args);
 
 inline constexpr std::string_view kUsage =
     "usage: talveron-db [-C DIR] init [--replace]\n"
-    "       talveron-db [-C DIR] import zips FILE.csv [--replace] [--strict] [--verbose]\n"
-    "       talveron-db [-C DIR] import states FILE.csv [--replace] [--strict] [--verbose]\n"
+    "       talveron-db [-C DIR] import zips|states FILE.csv\n"
+    "                   [--replace] [--strict] [--verbose]\n"
     "       talveron-db [-C DIR] export zips [--by city|state|zip]\n"
     "       talveron-db [-C DIR] export states\n"
     "       talveron-db [-C DIR] find city|state|zip PREFIX\n"
