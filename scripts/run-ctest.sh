@@ -2,7 +2,9 @@
 # ctest for `make test`: the whole log goes to BUILD_DIR/ctest.log, and the console shows only
 # what needs reading there, within 80 columns: each test that did not pass, in full and with its
 # output, as it ends; then the totals, and the tests that were skipped. Exits with ctest's
-# status.
+# status. ctest colours its totals when CLICOLOR_FORCE is set (or when it has a terminal): it
+# runs here without it, so that the log is plain text, and the lines are read with any colour
+# codes taken out all the same.
 #
 #   bash scripts/run-ctest.sh BUILD_DIR CTEST_OPTIONS...
 set -euo pipefail
@@ -12,12 +14,14 @@ cd "$build"
 echo "ctest: the whole log is $build/ctest.log; failures show here in full"
 
 set +e
-ctest --output-on-failure --output-log ctest.log "$@" | awk '
+env -u CLICOLOR_FORCE ctest --output-on-failure --output-log ctest.log "$@" | awk '
   # "  12/488 Test  #36: Name ........***Failed    0.02 sec" (or Passed, ***Skipped,
   # ***Timeout, ***Exception: ...), and "      Start  36: Name".
   function status_line() { return $0 ~ /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / }
   function start_line() { return $0 ~ /^ +Start +[0-9]+: / }
   function show(line) { print line; fflush() }
+
+  { gsub(/\033\[[0-9;]*m/, "") }
 
   status_line() {
     rest = $0

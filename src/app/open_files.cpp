@@ -17,8 +17,8 @@ std::string hint_for(data::ErrorCode code, std::string_view name) {
   const std::string file(name);
   if (code == data::error::kNoCreateAttribute) {
     return "there is no " + file +
-           " where Talveron started: import one with `talveron-db import zips " +
-           "FILE.csv`, or run `make run` in Talveron's source tree for the bundled ZIP codes";
+           " where Talveron started: `talveron-db init` there makes it from the bundled ZIP " +
+           "codes, or `talveron-db import zips FILE.csv` from a file of your own";
   }
   if (code == data::error::kInvalidKeyFile) {
     return "`talveron-db repair` here mends it (or `talveron-db rebuild` makes the key files of " +

@@ -58,6 +58,10 @@ struct CheckReport {
   std::vector<std::string> notes;
   std::int64_t live_records = 0;
   std::vector<std::int32_t> damaged;  // numbers of the damaged slots
+  // The key files hold records past the data file's end: records were cut off it.
+  bool records_missing = false;
+  // A key file does not hold the records as they are (its entries, their order or its pages).
+  bool keys_differ = false;
 };
 
 class KeyedFile {

@@ -428,6 +428,7 @@ void KeyedFile::Impl::check(CheckReport& report) {
     std::string name = key_file_name(decl, k);
     std::vector<std::string> tree_problems;
     KeyComparison found;
+    const std::size_t problems_before = problems.size();
     Status e = expected.compare_key(k, *keys[k].tree, tree_problems, found);
     highest_in_keys = std::max(highest_in_keys, found.highest_number);
     if (found.equal_key_values) {
@@ -445,8 +446,10 @@ void KeyedFile::Impl::check(CheckReport& report) {
       problems.push_back(name + ": holds " + std::to_string(found.tree_entries) +
                          " entries, the records make " + std::to_string(found.record_entries));
     }
+    if (problems.size() > problems_before) report.keys_differ = true;
   }
   if (highest_in_keys > data.slot_count()) {
+    report.records_missing = true;
     problems.push_back(
         cut_short_text(data.slot_count(), "its keys hold records up to", highest_in_keys));
   }

@@ -114,9 +114,9 @@ std::vector<StartupCase> startup_cases() {
        {"STATES.DAT"},
        {"TALVERON.DAT"},
        "talveron: Cannot Create TALVERON.DAT - Error: NO CREATE ATTRIBUTE\n"
-       "talveron: there is no TALVERON.DAT where Talveron started: import one with `talveron-db "
-       "import zips FILE.csv`, or run `make run` in Talveron's source tree for the bundled ZIP "
-       "codes\n"},
+       "talveron: there is no TALVERON.DAT where Talveron started: `talveron-db init` there "
+       "makes it from the bundled ZIP codes, or `talveron-db import zips FILE.csv` from a file "
+       "of your own\n"},
       {"ZipKeyFileMissingIsRebuilt",
        [](data::MemoryFileSystem& f) {
          write_sample_files(f);

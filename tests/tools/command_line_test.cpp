@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
+#include "tools/talveron-db/cli.h"
+
 namespace talveron::dbtool {
 namespace {
 
@@ -43,6 +48,10 @@ TEST(CommandLine, AcceptsEachForm) {
        {".", Action::kFind, Which::kZips, "", false, false, ExportOrder::kState, ""}},
       {{"find", "zip", "-05"},
        {".", Action::kFind, Which::kZips, "", false, false, ExportOrder::kZip, "-05"}},
+      {{"-C", "d", "init"},
+       {"d", Action::kInit, Which::kZips, "", false, false, ExportOrder::kRecordNumber, ""}},
+      {{"init", "--replace"},
+       {".", Action::kInit, Which::kZips, "", true, false, ExportOrder::kRecordNumber, ""}},
   };
   const struct {
     std::vector<std::string> args;
@@ -72,7 +81,12 @@ TEST(CommandLine, AcceptsEachForm) {
     EXPECT_EQ(got.command->strict, c.want.strict);
     EXPECT_EQ(got.command->order, c.want.order);
     EXPECT_EQ(got.command->prefix, c.want.prefix);
+    EXPECT_FALSE(got.command->verbose);
   }
+  ParseResult verbose = parse_command_line({"import", "zips", "--verbose", "z.csv"});
+  ASSERT_TRUE(verbose.command) << verbose.problem;
+  EXPECT_TRUE(verbose.command->verbose);
+  EXPECT_EQ(verbose.command->csv_path, "z.csv");
 }
 
 TEST(CommandLine, RejectsWrongForms) {
@@ -103,6 +117,9 @@ TEST(CommandLine, RejectsWrongForms) {
       {"repair", "--from-both"},
       {"repair", "--from-data", "--from-keys"},
       {"rebuild", "--from-keys"},
+      {"init", "--strict"},
+      {"init", "zips"},
+      {"export", "zips", "--verbose"},
   };
   for (const auto& args : cases) {
     ParseResult got = parse_command_line(args);
@@ -125,6 +142,39 @@ TEST(CommandLine, EchoesAWordWithItsControlsEscaped) {
       {{"check", "\x1b[2J"}, "unexpected '\\e[2J'"},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_command_line(c.args).problem, c.problem);
+}
+
+// --help gives, after the usage, a line for each command and each option the usage names, so
+// that one added to the usage and not explained is found; and it points at the manual page.
+TEST(CommandLine, HelpExplainsEveryCommandAndOptionOfTheUsage) {
+  std::ostringstream out, err;
+  ASSERT_EQ(run_cli({"--help"}, out, err), 0);
+  const std::string help = out.str();
+  ASSERT_TRUE(help.starts_with(kUsage));
+  EXPECT_NE(help.find("talveron-db(1)"), std::string::npos);
+  EXPECT_EQ(err.str(), "");
+
+  std::set<std::string> words;  // the commands and options of the usage
+  std::istringstream usage{std::string(kUsage)};
+  for (std::string line; std::getline(usage, line);) {
+    std::istringstream tokens(line);
+    std::string previous;
+    for (std::string token; tokens >> token; previous = token) {
+      if (previous == "DIR") words.insert(token);  // the command after [-C DIR]
+      std::erase_if(token, [](char c) { return c == '[' || c == ']'; });
+      std::istringstream choices(token);  // --from-data|--from-keys
+      for (std::string choice; std::getline(choices, choice, '|');) {
+        if (choice.starts_with('-')) words.insert(choice);
+      }
+    }
+  }
+  ASSERT_TRUE(words.contains("--from-keys") && words.contains("repair") && words.contains("-C"))
+      << testing::PrintToString(words);
+  for (const std::string& word : words) {
+    const bool explained = help.find("\n  " + word + " ") != std::string::npos ||
+                           help.find(", " + word + " ") != std::string::npos;
+    EXPECT_TRUE(explained) << "no line of --help for " << word;
+  }
 }
 
 }  // namespace

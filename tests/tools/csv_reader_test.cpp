@@ -173,11 +173,12 @@ TEST(CsvReader, QuoteInsideAnUnquotedFieldIsLiteral) {
 }
 
 // What a reader makes of a text: each row with the bytes consumed after it, then the error, if
-// any, with its line.
+// any, with its line; and the first row's line as the text holds it.
 struct Outcome {
   std::vector<std::pair<Row, std::int64_t>> rows;
   std::string error;
   int error_line = 0;
+  std::string first_line;
   bool operator==(const Outcome&) const = default;
 };
 
@@ -189,6 +190,7 @@ void PrintTo(const Outcome& outcome, std::ostream* os) {
   if (!outcome.error.empty()) {
     *os << "error on line " << outcome.error_line << ": " << outcome.error;
   }
+  *os << "\nfirst line: " << outcome.first_line;
 }
 
 Outcome read_outcome(CsvReader& reader) {
@@ -203,6 +205,7 @@ Outcome read_outcome(CsvReader& reader) {
     outcome.error = e.what();
     outcome.error_line = e.line();
   }
+  outcome.first_line = reader.first_line();
   return outcome;
 }
 
@@ -248,6 +251,29 @@ TEST(CsvReader, ChunkBoundariesChangeNothing) {
     }
     CsvReader short_reads(pieces_of(text, 2), 5);
     EXPECT_EQ(read_outcome(short_reads), expected) << "reads of 2 bytes: " << text;
+  }
+}
+
+// The first row's line is kept as the text holds it, for a message about a header that is not
+// one: after the byte-order mark and the empty lines, without its line end, quotes and all; at
+// most kFirstLineSize bytes of it.
+TEST(CsvReader, KeepsTheFirstLineAsItStands) {
+  const std::string long_line(CsvReader::kFirstLineSize + 40, 'x');
+  const struct {
+    std::string text;
+    std::string first_line;
+  } cases[] = {
+      {"\xEF\xBB\xBF\r\n\n\"zip\";\"city\"\r\nx\n", "\"zip\";\"city\""},
+      {"a\tb", "a\tb"},
+      {"\"a\nb\",c\nd\n", "\"a"},
+      {long_line + "\n", long_line.substr(0, CsvReader::kFirstLineSize)},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t chunk : {std::size_t{1}, CsvReader::kChunkSize}) {
+      CsvReader reader(pieces_of(c.text, chunk), chunk);
+      EXPECT_EQ(read_outcome(reader).first_line, c.first_line) << c.text << ", chunks of " << chunk;
+    }
   }
 }
 

@@ -167,8 +167,37 @@ TEST_F(ImportExport, FailedImportLeavesTheDirectoryExactlyAsItWas) {
        "bad.csv line 3: 2 fields where the header has 3"},
       {"zips", "city,state,zip\nA,TX,78701,extra\n",
        "bad.csv line 2: 4 fields where the header has 3"},
+      {"zips", "city,state,zip\nA,TX,78701\nB\n", "bad.csv line 3: 1 field where the header has 3"},
+      // A header that is not one quotes its line, and says what the file looks like.
       {"zips", "city,zip\nA,78701\n",
-       "bad.csv: the header row has no column 'state' (it needs city,state,zip)"},
+       "bad.csv: the header row has no column 'state' (it needs city,state,zip); line 1 reads "
+       "'city,zip'"},
+      {"zips", "\n\ncity;state;zip\nA;TX;78701\n",
+       "bad.csv: the header row has no column 'city' (it needs city,state,zip); line 3 reads "
+       "'city;state;zip': its fields are separated by ';', not commas: save the file again with "
+       "',' as the separator"},
+      {"states", "\"abb\";\"name\"\r\n\"TX\";\"Texas\"\r\n",
+       "bad.csv line 1: text after the closing quote of a field; line 1 reads '\"abb\";\"name\"': "
+       "its fields are separated by ';', not commas: save the file again with ',' as the "
+       "separator"},
+      {"zips", "city\tstate\tzip\r\n",
+       "bad.csv: the header row has no column 'city' (it needs city,state,zip); line 1 reads "
+       "'city\\tstate\\tzip': its fields are separated by tabs, not commas: save the file again "
+       "with ',' as the separator"},
+      {"zips", std::string("\xFF\xFEz\0i\0p\0\r\0\n\0", 12),
+       "bad.csv: line 1 reads '\\xff\\xfez\\x00i\\x00p\\x00\\r\\x00': the file is UTF-16 (it "
+       "starts with a UTF-16 byte-order mark), not UTF-8: convert it first, e.g. iconv -f utf-16 "
+       "-t utf-8 " +
+           path("bad.csv") + " > utf8.csv"},
+      {"states", std::string("\xFE\xFF\0a\0b\0b\0,\0n\0a\0m\0e\0\n", 22),
+       "bad.csv: line 1 reads '\\xfe\\xff\\x00a\\x00b\\x00b\\x00,\\x00n\\x00a\\x00m\\x00e\\x00': "
+       "the file is UTF-16 (it starts with a UTF-16 byte-order mark), not UTF-8: convert it "
+       "first, e.g. iconv -f utf-16 -t utf-8 " +
+           path("bad.csv") + " > utf8.csv"},
+      {"zips", "Name," + std::string(100, 'x') + "\n",
+       "bad.csv: the header row has no column 'city' (it needs city,state,zip); line 1 reads "
+       "'Name," +
+           std::string(55, 'x') + "...'"},
       {"zips", "city,state,zip,City\n", "bad.csv line 1: the header names the column 'city' twice"},
       {"zips", "", "bad.csv is empty: it needs a header row"},
       {"zips", "city,state,zip\nA,TX,78701\nPort Jefferson Station,TX,78702\n",
@@ -345,6 +374,62 @@ TEST_F(ImportExport, WarningsNameTheLineAndAreCounted) {
         << strict.err;
     EXPECT_EQ(strict.err.find("warning"), std::string::npos) << strict.err;
     EXPECT_TRUE(snapshot() == before) << "a strict import that failed changed the directory";
+  }
+}
+
+// A line of nothing but blanks is skipped, as an empty line is, with a warning; --strict makes
+// it an error.
+TEST_F(ImportExport, ALineOfBlanksIsSkippedWithAWarning) {
+  write_file("zips.csv", "city,state,zip\nAustin,TX,78701\n   \n\t \r\n\nSandy,UT,84070\n \n");
+  const RunResult imported = run({"import", "zips", path("zips.csv")});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  const std::string start = "talveron-db: " + path("zips.csv") + " line ";
+  EXPECT_EQ(imported.err, start + "3: warning: the line holds only blanks: skipped\n" + start +
+                              "4: warning: the line holds only blanks: skipped\n" + start +
+                              "7: warning: the line holds only blanks: skipped\n");
+  EXPECT_EQ(imported.out, "TALVERON.DAT: 2 records imported, 3 warnings\n");
+  EXPECT_EQ(run({"export", "zips"}).out, "city,state,zip\nAustin,TX,78701\nSandy,UT,84070\n");
+
+  const RunResult strict = run({"import", "zips", path("zips.csv"), "--replace", "--strict"});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.err, start + "3: the line holds only blanks: skipped\n");
+}
+
+// Of each kind of warning the first ten are shown with their lines and the rest counted in one
+// line at the end, so that a file with many long names does not bury the other warnings;
+// --verbose shows every one. The summary counts them all either way.
+TEST_F(ImportExport, WarningsBeyondTheFirstTenOfAKindAreCounted) {
+  std::string rows = "city,state,zip\n";
+  for (int i = 10; i < 23; ++i) rows += "Port Jefferson Station,NY,117" + std::to_string(i) + "\n";
+  rows += "Holtsville,NY,501\nHoltsville,NY,544\n";
+  write_file("zips.csv", rows);
+  const std::string start = "talveron-db: " + path("zips.csv");
+  auto cut = [&](int line) {
+    return start + " line " + std::to_string(line) +
+           ": warning: city 'Port Jefferson Station' cut to 20 characters ('Port Jefferson "
+           "Stati')\n";
+  };
+  const std::string zeros =
+      start + " line 15: warning: zip '501' is not five digits: has it lost its leading zeros " +
+      "(00501)?\n" + start +
+      " line 16: warning: zip '544' is not five digits: has it lost its leading zeros (00544)?\n";
+
+  for (bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "--verbose" : "");
+    std::vector<std::string> args = {"import", "zips", path("zips.csv"), "--replace"};
+    if (verbose) args.push_back("--verbose");
+    const RunResult imported = run(args);
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    std::string want;
+    for (int line = 2; line <= (verbose ? 14 : 11); ++line) want += cut(line);
+    want += zeros;
+    if (!verbose) {
+      want += start +
+              ": warning: city cut to 20 characters: and 3 more of this kind (--verbose lists "
+              "them all)\n";
+    }
+    EXPECT_EQ(imported.err, want);
+    EXPECT_EQ(imported.out, "TALVERON.DAT: 15 records imported, 15 warnings\n");
   }
 }
 

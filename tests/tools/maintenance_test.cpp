@@ -99,6 +99,9 @@ TEST_F(Maintenance, CheckFindsEachFlawAndRebuildRepairsKeys) {
     EXPECT_NE(checked.err.find("talveron-db: " + c.problem), std::string::npos) << checked.err;
     EXPECT_EQ(checked.err.find("must be rebuilt"), std::string::npos)
         << "said twice: " << checked.err;
+    // The records are sound, so a rebuild mends the set, and check says so.
+    EXPECT_NE(checked.err.find("run talveron-db rebuild"), std::string::npos) << checked.err;
+    EXPECT_EQ(checked.err.find("repair"), std::string::npos) << checked.err;
 
     RunResult rebuilt = run({"rebuild"});
     EXPECT_EQ(rebuilt.status, 0) << rebuilt.err;
@@ -160,6 +163,9 @@ TEST_F(Maintenance, DamagedRecordsAreNamedKeptAndRepaired) {
     RunResult checked = run({"check"});
     EXPECT_EQ(checked.status, 1);
     EXPECT_NE(checked.err.find(c.named), std::string::npos) << checked.err;
+    // A rebuild would refuse: check sends the user to repair, and only there.
+    EXPECT_NE(checked.err.find("run talveron-db repair"), std::string::npos) << checked.err;
+    EXPECT_EQ(checked.err.find("run talveron-db rebuild"), std::string::npos) << checked.err;
     RunResult rebuilt = run({"rebuild"});
     EXPECT_EQ(rebuilt.status, 1);
     EXPECT_NE(rebuilt.err.find(c.rebuild_named), std::string::npos) << rebuilt.err;

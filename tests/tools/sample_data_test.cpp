@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -93,6 +94,56 @@ TEST(SampleData, StatesCoverTheZipDataExactlyInOrder) {
   EXPECT_EQ(std::set<std::string>(named.begin(), named.end()), used);
   EXPECT_TRUE(std::is_sorted(named.begin(), named.end()));
   EXPECT_EQ(named.size(), 62u);
+}
+
+// The city names longer than the 20-character field, as zipcodes-origin.md lists them: each
+// stored abbreviated or cut after a whole word, never within one, and those cut listed for
+// review; the import then cuts nothing.
+TEST(SampleData, EveryLongCityNameIsShortenedAtWordsAndListed) {
+  std::string warnings;
+  read_sample("zipcodes.csv", Which::kZips, warnings);
+  EXPECT_EQ(warnings, "") << "the import changes bundled names";
+
+  std::map<std::string, std::string> city_of;  // by ZIP, as zipcodes.csv holds them
+  std::istringstream csv(read_file(kSample / "zipcodes.csv"));
+  for (std::string line; std::getline(csv, line);) {
+    const std::size_t zip = line.rfind(',');
+    city_of[line.substr(zip + 1)] = line.substr(0, line.rfind(',', zip - 1));
+  }
+  std::set<std::string> for_review;
+  std::istringstream review(read_file(kSample / "zipcodes-review.csv"));
+  for (std::string line; std::getline(review, line);) {
+    if (line.ends_with(",cut to 20 characters after a whole word"))
+      for_review.insert(line.substr(0, 5));
+  }
+
+  // "| 12787 | NY | White Sulphur Springs | White Sulphur Spgs | abbreviated |"
+  std::istringstream origin(read_file(kSample / "zipcodes-origin.md"));
+  std::vector<std::string> faults;
+  std::set<std::string> cut;
+  int listed_names = 0;
+  for (std::string line; std::getline(origin, line);) {
+    std::vector<std::string> cells;
+    std::istringstream row(line);
+    for (std::string cell; std::getline(row, cell, '|');) {
+      cells.push_back(cell.size() >= 2 ? cell.substr(1, cell.size() - 2) : cell);
+    }
+    if (cells.size() != 6 || cells[1].size() != 5 || !std::isdigit(cells[1][0])) continue;
+    const std::string &zip = cells[1], &name = cells[3], &stored = cells[4], &how = cells[5];
+    ++listed_names;
+    if (city_of[zip] != stored) faults.push_back(zip + " holds '" + city_of[zip] + "'");
+    if (name.size() <= 20 || stored.size() > 20) faults.push_back(zip + ": " + name);
+    if (how.starts_with("cut")) {
+      cut.insert(zip);
+      if (!name.starts_with(stored + " ")) faults.push_back(zip + " cut within a word");
+    } else if (how != "abbreviated") {
+      faults.push_back(zip + ": " + how);
+    }
+  }
+  EXPECT_EQ(listed(faults), "");
+  EXPECT_EQ(listed_names, 116);
+  EXPECT_EQ(cut, for_review);
+  EXPECT_EQ(city_of["12787"], "White Sulphur Spgs");
 }
 
 // The fetched sources. Skips when npm could not fetch them; fails when they were fetched but

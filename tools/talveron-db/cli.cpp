@@ -3,19 +3,24 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <new>
 
 #include "context/version.h"
 #include "data/errors.h"
 #include "data/fs/posix_file_system.h"
 #include "data/printable_text.h"
+#include "tools/talveron-db/bundled_data.h"
 #include "tools/talveron-db/command_line.h"
 #include "tools/talveron-db/export.h"
 #include "tools/talveron-db/file_columns.h"
 #include "tools/talveron-db/find.h"
+#include "tools/talveron-db/help.h"
 #include "tools/talveron-db/import.h"
+#include "tools/talveron-db/init.h"
 #include "tools/talveron-db/io_meter.h"
 #include "tools/talveron-db/maintenance.h"
+#include "tools/talveron-db/output_stream.h"
 #include "tools/talveron-db/progress.h"
 #include "tools/talveron-db/tool_error.h"
 
@@ -25,6 +30,14 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kWrongUsage = 2;
 constexpr int kNoneFound = 1;  // find, as grep does
+
+// init makes its directory when it is not there yet (and the ones it is in); the other commands
+// need it to be there.
+void make_directory(const std::string& directory) {
+  std::error_code failed;
+  std::filesystem::create_directories(directory, failed);
+  if (failed) throw ToolError(data::printable(directory) + ": " + failed.message());
+}
 
 void require_directory(const std::string& directory) {
   struct stat info {};
@@ -38,7 +51,7 @@ int answer(const CommandLine& command, std::ostream& out) {
   if (command.action == Action::kVersion) {
     out << "talveron-db (" << context::kVersionText << ")\n";
   } else {
-    out << kUsage;
+    out << kUsage << kHelp;
   }
   return 0;
 }
@@ -49,13 +62,25 @@ int run_command(const CommandLine& command, std::ostream& out, std::ostream& err
   if (command.action == Action::kHelp || command.action == Action::kVersion) {
     return answer(command, out);
   }
+  std::string bundled_data;
+  if (command.action == Action::kInit) {
+    const std::string program = this_program_path();
+    const BundledData found = find_bundled_data(program);
+    if (found.directory.empty()) throw ToolError(no_bundled_data_text(found, program));
+    bundled_data = found.directory;
+    make_directory(command.directory);
+  }
   require_directory(command.directory);
   data::PosixFileSystem disk(command.directory);
   IoMeter fs(disk);
   switch (command.action) {
+    case Action::kInit:
+      init_directory(fs, bundled_data, command.replace, out, err, progress);
+      return 0;
     case Action::kImport:
       import_file(fs, file_columns(command.which), command.csv_path,
-                  ImportOptions{command.replace, command.strict}, out, err, progress);
+                  ImportOptions{command.replace, command.strict, command.verbose}, out, err,
+                  progress);
       return 0;
     case Action::kExport:
       export_file(fs, file_columns(command.which), command.order, out, progress);
@@ -95,7 +120,13 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   Progress progress = show_progress ? Progress(err, clock) : Progress();
   try {
-    return run_command(*parsed.command, out, err, progress);
+    const int status = run_command(*parsed.command, out, err, progress);
+    // What the command wrote may still wait in the stream; a write that fails there, too, fails
+    // the command.
+    if (!out.flush()) {
+      throw ToolError("writing to standard output failed" + write_failure_text(out));
+    }
+    return status;
   } catch (const ToolError& e) {
     progress.erase();
     err << "talveron-db: " << e.what() << '\n';

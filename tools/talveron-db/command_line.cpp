@@ -42,6 +42,8 @@ ParseResult parse_transfer(CommandLine command, const std::vector<std::string>& 
       command.replace = true;
     } else if (command.action == Action::kImport && arg == "--strict") {
       command.strict = true;
+    } else if (command.action == Action::kImport && arg == "--verbose") {
+      command.verbose = true;
     } else if (command.action == Action::kExport && command.which == Which::kZips &&
                (arg == "--by" || arg.starts_with("--by="))) {
       std::string value;
@@ -118,6 +120,14 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
         return wrong("repair: --from-data and --from-keys exclude each other");
       }
       command.repair_from = from;
+    }
+    return ParseResult{command, {}};
+  }
+  if (verb == "init") {
+    command.action = Action::kInit;
+    for (; i < args.size(); ++i) {
+      if (args[i] != "--replace") return wrong("unexpected '" + data::printable(args[i]) + "'");
+      command.replace = true;
     }
     return ParseResult{command, {}};
   }

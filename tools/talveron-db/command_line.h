@@ -1,7 +1,8 @@
 #pragma once
 // The tool's command line:
-//   talveron-db [-C DIR] import zips FILE.csv [--replace] [--strict]
-//   talveron-db [-C DIR] import states FILE.csv [--replace] [--strict]
+//   talveron-db [-C DIR] init [--replace]
+//   talveron-db [-C DIR] import zips FILE.csv [--replace] [--strict] [--verbose]
+//   talveron-db [-C DIR] import states FILE.csv [--replace] [--strict] [--verbose]
 //   talveron-db [-C DIR] export zips [--by city|state|zip]
 //   talveron-db [-C DIR] export states
 //   talveron-db [-C DIR] find city|state|zip PREFIX
@@ -17,7 +18,7 @@
 
 namespace talveron::dbtool {
 
-enum class Action { kImport, kExport, kFind, kCheck, kRebuild, kRepair, kHelp, kVersion };
+enum class Action { kInit, kImport, kExport, kFind, kCheck, kRebuild, kRepair, kHelp, kVersion };
 enum class Which { kZips, kStates };
 // The order of an export: record numbers, or one of the ZIP keys; for find, the key searched.
 enum class ExportOrder { kRecordNumber, kCity, kState, kZip };
@@ -30,11 +31,12 @@ struct CommandLine {
   Action action = Action::kHelp;
   Which which = Which::kZips;
   std::string csv_path;                            // import
-  bool replace = false;                            // import
+  bool replace = false;                            // import, init
   bool strict = false;                             // import
   ExportOrder order = ExportOrder::kRecordNumber;  // export zips, find
   std::string prefix;                              // find
   RepairFrom repair_from = RepairFrom::kAsFound;   // repair
+  bool verbose = false;                            // import
 };
 
 struct ParseResult {
@@ -46,8 +48,9 @@ struct ParseResult {
 ParseResult parse_command_line(const std::vector<std::string>& args);
 
 inline constexpr std::string_view kUsage =
-    "usage: talveron-db [-C DIR] import zips FILE.csv [--replace] [--strict]\n"
-    "       talveron-db [-C DIR] import states FILE.csv [--replace] [--strict]\n"
+    "usage: talveron-db [-C DIR] init [--replace]\n"
+    "       talveron-db [-C DIR] import zips|states FILE.csv\n"
+    "                   [--replace] [--strict] [--verbose]\n"
     "       talveron-db [-C DIR] export zips [--by city|state|zip]\n"
     "       talveron-db [-C DIR] export states\n"
     "       talveron-db [-C DIR] find city|state|zip PREFIX\n"

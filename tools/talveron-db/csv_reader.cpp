@@ -46,6 +46,19 @@ void CsvReader::drop_consumed() {
   pos_ = 0;
 }
 
+// Reads on until the line at pos_ ends or is long enough to be quoted, and keeps it.
+void CsvReader::keep_first_line() {
+  std::size_t end = buffer_.find('\n', pos_);
+  while (end == std::string::npos && buffer_.size() - pos_ < kFirstLineSize &&
+         read_to(buffer_.size())) {
+    end = buffer_.find('\n', pos_);
+  }
+  std::string_view line = std::string_view(buffer_).substr(
+      pos_, end == std::string::npos ? std::string::npos : end - pos_);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  first_line_ = line.substr(0, kFirstLineSize);
+}
+
 bool CsvReader::at_row_end() {
   if (!available(pos_)) return true;
   const char c = buffer_[pos_];
@@ -76,6 +89,10 @@ bool CsvReader::next(CsvRow& row) {
     drop_consumed();
   }
   if (!available(pos_)) return false;
+  if (!first_row_seen_) {
+    first_row_seen_ = true;
+    keep_first_line();
+  }
 
   row.line = line_;
   const std::size_t row_start = pos_;

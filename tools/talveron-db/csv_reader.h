@@ -67,6 +67,12 @@ class CsvReader {
   // Bytes of the text read up to the end of the last row returned.
   std::int64_t consumed() const { return base_ + static_cast<std::int64_t>(pos_); }
 
+  // The line of the first row as it stands in the text, up to its LF (without a CR before it)
+  // and at most kFirstLineSize bytes: what a message about a header that is not one quotes.
+  // Empty until the first row is read.
+  const std::string& first_line() const { return first_line_; }
+  static constexpr std::size_t kFirstLineSize = 256;
+
  private:
   // A field as a place in buffer_, which may move while the row is read.
   struct FieldSpan {
@@ -77,6 +83,7 @@ class CsvReader {
   bool available(std::size_t index) { return index < buffer_.size() || read_to(index); }
   bool read_to(std::size_t index);
   void drop_consumed();
+  void keep_first_line();
   bool at_row_end();
   void skip_row_end();
   FieldSpan quoted_field(int row_line);
@@ -93,6 +100,8 @@ class CsvReader {
   std::size_t pos_ = 0;
   int line_ = 1;
   std::vector<FieldSpan> spans_;
+  bool first_row_seen_ = false;
+  std::string first_line_;
 };
 
 }  // namespace talveron::dbtool

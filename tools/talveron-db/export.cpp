@@ -5,6 +5,7 @@
 #include "data/errors.h"
 #include "data/keyed_file.h"
 #include "tools/talveron-db/failure_text.h"
+#include "tools/talveron-db/output_stream.h"
 #include "tools/talveron-db/record_csv.h"
 #include "tools/talveron-db/tool_error.h"
 
@@ -52,7 +53,7 @@ void export_file(data::FileSystem& fs, const FileColumns& columns, ExportOrder o
   }
   csv.flush();
   progress.erase();
-  if (!out) throw ToolError("writing the export failed");
+  if (!out.flush()) throw ToolError("writing the export failed" + write_failure_text(out));
 }
 
 }  // namespace talveron::dbtool

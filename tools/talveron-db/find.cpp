@@ -8,6 +8,7 @@
 #include "data/keyed_file.h"
 #include "tools/talveron-db/failure_text.h"
 #include "tools/talveron-db/file_columns.h"
+#include "tools/talveron-db/output_stream.h"
 #include "tools/talveron-db/record_csv.h"
 #include "tools/talveron-db/text_conversion.h"
 #include "tools/talveron-db/tool_error.h"
@@ -75,7 +76,7 @@ bool find_records(data::FileSystem& fs, ExportOrder key, std::string_view prefix
     found = true;
   }
   csv.flush();
-  if (!out) throw ToolError("writing the records found failed");
+  if (!out.flush()) throw ToolError("writing the records found failed" + write_failure_text(out));
   return found;
 }
 

@@ -47,7 +47,8 @@ std::optional<std::unordered_set<std::string>> known_states(data::FileSystem& fs
     states.insert(data::fold_case(file.field(data::sta::kAbb)));
   }
   if (problem.empty()) return states;
-  warnings.add(about_file(name, problem), "the states are not checked against it");
+  warnings.add("STATES.DAT not read", about_file(name, problem),
+               "the states are not checked against it");
   return std::nullopt;
 }
 
@@ -61,6 +62,7 @@ RecordSet read_records(std::string csv_text, std::string_view csv_name, const Fi
   Warnings warned(warnings, progress, checks.strict);
   records.count = read_rows(reader, csv_name, columns, checks, warned, progress,
                             [&](std::string_view record) { records.bytes += record; });
+  warned.tell_unshown(csv_name);
   records.warnings = warned.count();
   return records;
 }
@@ -85,7 +87,7 @@ void import_file(IoMeter& fs, const FileColumns& columns, const std::string& csv
       throw ToolError(name + " already exists (use --replace to overwrite it)");
     }
   }
-  Warnings warnings(err, progress, options.strict);
+  Warnings warnings(err, progress, options.strict, options.verbose);
   ImportChecks checks;
   checks.strict = options.strict;
   if (&decl == &data::zip_declaration()) checks.states = known_states(fs, warnings);
@@ -97,6 +99,7 @@ void import_file(IoMeter& fs, const FileColumns& columns, const std::string& csv
   const std::int64_t count =
       read_rows(reader, csv_name, columns, checks, warnings, progress,
                 [&](std::string_view record) { check(writer.append(record)); });
+  warnings.tell_unshown(csv_name);
   const double record_bytes = static_cast<double>(count) * decl.record_length;
   progress.step("building the keys of " + name,
                 static_cast<std::int64_t>(record_bytes * kKeyBuildIoPerRecordByte));

@@ -26,6 +26,7 @@ struct RecordSet {
 struct ImportOptions {
   bool replace = false;  // an existing data file may be replaced
   bool strict = false;   // each warning is an error, and nothing is imported
+  bool verbose = false;  // every warning shown, not only the first few of each kind
 };
 
 // Turns CSV text that is already in memory (UTF-8, a header row naming the columns in any order)

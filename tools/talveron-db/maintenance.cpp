@@ -49,10 +49,17 @@ bool sound_key_file(const data::FileDecl& decl, int key, data::File& file) {
                  std::uint64_t{h.meta.page_count} * static_cast<std::uint64_t>(h.page_size);
 }
 
+// What mends a set whose check found problems: repair where records are damaged or cut off the
+// data file, as a rebuild would leave them out (and refuses to run); a rebuild where only the key
+// files are wrong.
+const char* kRunRepair = "run talveron-db repair";
+const char* kRunRebuild = "run talveron-db rebuild";
+
 // Why OPEN found the key files unusable (kKeyFileMustBeRebuilt or kInvalidKeyFile), naming the
 // files: those missing, those damaged, or else that they are out of date (made for other
-// records, or the data file changed after them).
-std::string unusable_keys_text(data::FileSystem& fs, const data::FileDecl& decl) {
+// records, or the data file changed after them); then the advice.
+std::string unusable_keys_text(data::FileSystem& fs, const data::FileDecl& decl,
+                               const char* advice) {
   std::vector<std::string> missing, damaged;
   for (int k = 0; k < static_cast<int>(decl.keys.size()); ++k) {
     const std::string name = data::key_file_name(decl, k);
@@ -70,7 +77,7 @@ std::string unusable_keys_text(data::FileSystem& fs, const data::FileDecl& decl)
     parts.push_back(listed(damaged) + (damaged.size() == 1 ? " is" : " are") + " damaged");
   std::string text =
       parts.empty() ? "the key files are out of date with the records" : listed(parts);
-  return text + " (run talveron-db rebuild)";
+  return text + " (" + advice + ")";
 }
 
 // The damaged slots of the data file: the records a rebuild refuses to leave out.
@@ -105,17 +112,28 @@ bool check_one(const data::FileDecl& decl, data::FileSystem& fs, std::ostream& o
   const bool keys_unusable =
       opened == data::error::kKeyFileMustBeRebuilt || opened == data::error::kInvalidKeyFile;
   bool consistent = opened == data::error::kNone;
-  if (keys_unusable) {
-    problem(unusable_keys_text(fs, decl));
-  } else if (!consistent) {
-    problem(what_failed(last_error));
+  if (!file.is_open()) {
+    problem(keys_unusable ? unusable_keys_text(fs, decl, kRunRebuild) : what_failed(last_error));
+    return false;
   }
-  if (!file.is_open()) return false;
 
   data::CheckReport report = file.check();
   progress.erase();
+  const bool records_lost = !report.damaged.empty() || report.records_missing;
+  if (keys_unusable) {
+    problem(unusable_keys_text(fs, decl, records_lost ? kRunRepair : kRunRebuild));
+  } else if (!consistent) {
+    problem(what_failed(last_error));
+  }
   // Why the keys could not be compared is said above, with the key files' names.
   for (const std::string& what : report.problems) problem(what);
+  if (!keys_unusable && records_lost) {
+    problem(std::string(kRunRepair) +
+            ", which restores the records from the key files that hold them (a rebuild would "
+            "leave them out)");
+  } else if (!keys_unusable && report.keys_differ) {
+    problem(std::string(kRunRebuild) + ", which makes the key files anew from the records");
+  }
   for (const std::string& what : report.notes) problem("note: " + what);
   consistent = consistent && report.problems.empty() && report.keys_unusable.empty();
   out << name << ": " << counted(report.live_records, "record") << ", "

@@ -10,6 +10,7 @@
 #include "data/declarations.h"
 #include "data/keyed_file.h"
 #include "data/printable_text.h"
+#include "tools/talveron-db/failure_text.h"
 #include "tools/talveron-db/text_conversion.h"
 #include "tools/talveron-db/tool_error.h"
 
@@ -17,6 +18,7 @@ namespace talveron::dbtool {
 namespace {
 
 constexpr std::size_t kQuotedCharacters = 40;
+constexpr std::size_t kQuotedHeaderCharacters = 60;
 
 std::string trimmed_lower(std::string_view text) {
   std::size_t begin = text.find_first_not_of(" \t");
@@ -43,14 +45,49 @@ ToolError cr_line_ends(std::string_view csv_name, int line) {
                    std::string(csv_name) + " > lf.csv");
 }
 
+bool starts_utf16(std::string_view line) {
+  return line.starts_with("\xFF\xFE") || line.starts_with("\xFE\xFF");
+}
+
+// What the first line of a file that is no CSV of UTF-8 with commas shows: the line quoted (its
+// first 60 characters), and what it looks like with how to convert it: UTF-16, or fields
+// separated by tabs or ';' (as spreadsheets write them in some countries).
+std::string first_line_told(std::string_view line, int line_number, std::string_view csv_name) {
+  std::string text = "line " + std::to_string(line_number) + " reads '" +
+                     data::printable(excerpt(line, kQuotedHeaderCharacters)) + "'";
+  if (starts_utf16(line)) {
+    return text +
+           ": the file is UTF-16 (it starts with a UTF-16 byte-order mark), not UTF-8: convert "
+           "it first, e.g. iconv -f utf-16 -t utf-8 " +
+           std::string(csv_name) + " > utf8.csv";
+  }
+  if (line.find('\t') != line.npos) {
+    return text +
+           ": its fields are separated by tabs, not commas: save the file again with ',' "
+           "as the separator";
+  }
+  if (line.find(';') != line.npos) {
+    return text +
+           ": its fields are separated by ';', not commas: save the file again with ',' "
+           "as the separator";
+  }
+  return text;
+}
+
 bool holds_cr(const CsvRow& row) {
   return std::any_of(row.fields.begin(), row.fields.end(),
                      [](std::string_view field) { return field.find('\r') != field.npos; });
 }
 
-// For each column of the file, the index of its field in every row.
-std::vector<std::size_t> find_columns(const CsvRow& header, const FileColumns& columns,
-                                      std::string_view csv_name) {
+// For each column of the file, the index of its field in every row. first_line is the header's
+// line as the file holds it.
+std::vector<std::size_t> find_columns(const CsvRow& header, std::string_view first_line,
+                                      const FileColumns& columns, std::string_view csv_name) {
+  // UTF-16 text reads as fields of every other byte, its CR among them.
+  if (starts_utf16(first_line)) {
+    throw ToolError(std::string(csv_name) + ": " +
+                    first_line_told(first_line, header.line, csv_name));
+  }
   // No column's name holds a CR: one in the header is a line end that was not taken for one.
   if (holds_cr(header)) throw cr_line_ends(csv_name, header.line);
   std::vector<std::size_t> index;
@@ -71,7 +108,8 @@ std::vector<std::size_t> find_columns(const CsvRow& header, const FileColumns& c
         all += c.header;
       }
       throw ToolError(std::string(csv_name) + ": the header row has no column '" +
-                      std::string(column.header) + "' (it needs " + all + ")");
+                      std::string(column.header) + "' (it needs " + all + "); " +
+                      first_line_told(first_line, header.line, csv_name));
     }
     index.push_back(*found);
   }
@@ -139,33 +177,38 @@ std::string lacking(const std::vector<Replacement>& replaced) {
 class RecordMaker {
  public:
   // The header's fields must hold the file's columns. Throws ToolError.
-  RecordMaker(const CsvRow& header, std::string_view csv_name, const FileColumns& columns,
-              const ImportChecks& checks, Warnings& warnings)
+  RecordMaker(const CsvRow& header, std::string_view first_line, std::string_view csv_name,
+              const FileColumns& columns, const ImportChecks& checks, Warnings& warnings)
       : csv_name_(csv_name),
         columns_(columns),
         checks_(checks),
         warnings_(warnings),
-        index_(find_columns(header, columns, csv_name)),
+        index_(find_columns(header, first_line, columns, csv_name)),
         header_fields_(header.fields.size()),
         unique_(columns.decl),
         zips_(&columns.decl == &data::zip_declaration()) {}
 
-  // The row's record, valid until the next call. Throws ToolError.
-  std::string_view make(const CsvRow& row) {
+  // The row's record, valid until the next call; none for a line of blanks, which is skipped as
+  // an empty line is. Throws ToolError.
+  std::optional<std::string_view> make(const CsvRow& row) {
     const std::string place = at_line(csv_name_, row.line);
     if (row.fields.size() != header_fields_) {
+      if (row.fields.size() == 1 && is_blank(row.fields[0])) {
+        warnings_.add("a line of blanks", place, "the line holds only blanks: skipped");
+        return std::nullopt;
+      }
       if (holds_cr(row)) throw cr_line_ends(csv_name_, row.line);
-      throw ToolError(place + ": " + std::to_string(row.fields.size()) +
-                      " fields where the header has " + std::to_string(header_fields_));
+      throw ToolError(place + ": " + counted(std::int64_t(row.fields.size()), "field") +
+                      " where the header has " + std::to_string(header_fields_));
     }
     for (std::size_t field : row.literal_quotes) {
-      warnings_.add(place,
+      warnings_.add(column_name(field) + " holds a quote but does not start with one", place,
                     column_name(field) + ' ' + quoted(row.fields[field]) +
                         " holds a quote but does not start with one: taken as it stands",
                     "a quote inside a field that does not start with one");
     }
     const bool blank = std::all_of(row.fields.begin(), row.fields.end(), is_blank);
-    if (blank) warnings_.add(place, "every field of the row is blank");
+    if (blank) warnings_.add("a row of blank fields", place, "every field of the row is blank");
     record_.assign(static_cast<std::size_t>(columns_.decl.record_length), ' ');
     for (std::size_t c = 0; c < columns_.columns.size(); ++c) store(row, c, place);
     if (zips_ && !blank) check_zip_code(row, place);
@@ -198,7 +241,7 @@ class RecordMaker {
                       std::string(csv_name_) + " > utf8.csv)");
     }
     if (!replaced_.empty()) {
-      warnings_.add(place,
+      warnings_.add(name + " stored in its nearest form", place,
                     name + ' ' + quoted(value) + " stored as " +
                         quoted(cp437_field_to_utf8(text_)) + " (" + lacking(replaced_) + ")",
                     name + ": " + lacks_form_text(replaced_.front().ch));
@@ -208,12 +251,13 @@ class RecordMaker {
     if (text_.size() > width) {
       // Trailing blanks beyond the field are what the padding holds anyway.
       if (text_.find_first_not_of(' ', width) != std::string::npos) {
-        warnings_.add(
-            place,
-            name + ' ' + quoted(value) + " cut to " + std::to_string(width) + " characters (" +
-                quoted(cp437_field_to_utf8(std::string_view(text_).substr(0, width))) + ")",
-            name + ' ' + quoted(value) + " is longer than its " + std::to_string(width) +
-                " characters");
+        const std::string cut_to = " cut to " + std::to_string(width) + " characters";
+        warnings_.add(name + cut_to, place,
+                      name + ' ' + quoted(value) + cut_to + " (" +
+                          quoted(cp437_field_to_utf8(std::string_view(text_).substr(0, width))) +
+                          ")",
+                      name + ' ' + quoted(value) + " is longer than its " + std::to_string(width) +
+                          " characters");
       }
       text_.resize(width);
     }
@@ -226,19 +270,20 @@ class RecordMaker {
   void check_zip_code(const CsvRow& row, const std::string& place) {
     const std::string_view zip = row.fields[index_[data::zip::kZip]];
     if (all_digits(zip) && zip.size() < 5) {
-      warnings_.add(place, "zip " + quoted(zip) +
-                               " is not five digits: has it lost its leading zeros (" +
-                               std::string(5 - zip.size(), '0') + std::string(zip) + ")?");
+      warnings_.add("zip without its leading zeros", place,
+                    "zip " + quoted(zip) + " is not five digits: has it lost its leading zeros (" +
+                        std::string(5 - zip.size(), '0') + std::string(zip) + ")?");
     } else if (!(all_digits(zip) && zip.size() == 5)) {
-      warnings_.add(place, "zip " + quoted(zip) + " is not five digits");
+      warnings_.add("zip not of five digits", place, "zip " + quoted(zip) + " is not five digits");
     }
     if (!checks_.states) return;
     const data::FieldDecl& field = columns_.decl.fields[data::zip::kState];
     const std::string state = data::fold_case(std::string_view(record_).substr(
         static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.width)));
     if (!checks_.states->contains(state)) {
-      warnings_.add(place, "state " + quoted(row.fields[index_[data::zip::kState]]) +
-                               " is not in STATES.DAT");
+      warnings_.add(
+          "state not in STATES.DAT", place,
+          "state " + quoted(row.fields[index_[data::zip::kState]]) + " is not in STATES.DAT");
     }
   }
 
@@ -257,31 +302,53 @@ class RecordMaker {
 
 }  // namespace
 
-void Warnings::add(const std::string& place, const std::string& what, const std::string& as_error) {
+void Warnings::add(const std::string& kind, const std::string& place, const std::string& what,
+                   const std::string& as_error) {
   if (strict_) throw ToolError(place + ": " + (as_error.empty() ? what : as_error));
+  ++count_;
+  auto same =
+      std::find_if(kinds_.begin(), kinds_.end(), [&](const Kind& k) { return k.name == kind; });
+  if (same == kinds_.end()) same = kinds_.insert(kinds_.end(), Kind{kind, 0});
+  if (++same->count > kShownPerKind && !verbose_) return;
   progress_.erase();
   err_ << "talveron-db: " << place << ": warning: " << what << '\n';
-  ++count_;
+}
+
+void Warnings::tell_unshown(std::string_view place) {
+  if (verbose_) return;
+  for (const Kind& kind : kinds_) {
+    if (kind.count <= kShownPerKind) continue;
+    progress_.erase();
+    err_ << "talveron-db: " << place << ": warning: " << kind.name << ": and "
+         << kind.count - kShownPerKind << " more of this kind (--verbose lists them all)\n";
+  }
 }
 
 std::int64_t read_rows(CsvReader& reader, std::string_view csv_name, const FileColumns& columns,
                        const ImportChecks& checks, Warnings& warnings, Progress& progress,
                        const std::function<void(std::string_view record)>& take) {
+  bool header_read = false;
   try {
     CsvRow row;
     if (!reader.next(row))
       throw ToolError(std::string(csv_name) + " is empty: it needs a header row");
-    RecordMaker maker(row, csv_name, columns, checks, warnings);
+    header_read = true;
+    RecordMaker maker(row, reader.first_line(), csv_name, columns, checks, warnings);
     std::int64_t count = 0;
     while (reader.next(row)) {
-      take(maker.make(row));
-      ++count;
+      if (std::optional<std::string_view> record = maker.make(row)) {
+        take(*record);
+        ++count;
+      }
       progress.update(reader.consumed());
     }
     return count;
   } catch (const CsvError& e) {
     if (e.kind() == CsvError::Kind::kCrLineEnd) throw cr_line_ends(csv_name, e.line());
-    throw ToolError(at_line(csv_name, e.line()) + ": " + e.what());
+    std::string what = at_line(csv_name, e.line()) + ": " + e.what();
+    // A header that is not CSV at all says what it is.
+    if (!header_read) what += "; " + first_line_told(reader.first_line(), e.line(), csv_name);
+    throw ToolError(what);
   }
 }
 

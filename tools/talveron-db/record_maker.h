@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "tools/talveron-db/csv_reader.h"
 #include "tools/talveron-db/file_columns.h"
@@ -25,22 +26,37 @@ struct ImportChecks {
   std::optional<std::unordered_set<std::string>> states;
 };
 
-// Where the import's warnings go: each one a line on err, with its place, and counted. With
+// Where the import's warnings go: each one a line on err, with its place, and counted. Of each
+// kind, the first kShownPerKind are shown and the rest only counted, unless verbose; with
 // --strict the first one stops the import instead, as an error.
 class Warnings {
  public:
-  Warnings(std::ostream& err, Progress& progress, bool strict)
-      : err_(err), progress_(progress), strict_(strict) {}
+  static constexpr std::int64_t kShownPerKind = 10;
 
-  // what is the warning; as_error, when given, its words as an error.
-  void add(const std::string& place, const std::string& what, const std::string& as_error = {});
+  Warnings(std::ostream& err, Progress& progress, bool strict, bool verbose = false)
+      : err_(err), progress_(progress), strict_(strict), verbose_(verbose) {}
+
+  // kind names what the warnings of one kind have in common ("city cut to 20 characters"); what
+  // is the warning; as_error, when given, its words as an error.
+  void add(const std::string& kind, const std::string& place, const std::string& what,
+           const std::string& as_error = {});
+  // For each kind of which some warnings were not shown, in the order the kinds first came:
+  // "talveron-db: PLACE: warning: KIND: and N more of this kind (--verbose lists them all)".
+  void tell_unshown(std::string_view place);
   std::int64_t count() const { return count_; }
 
  private:
+  struct Kind {
+    std::string name;
+    std::int64_t count;
+  };
+
   std::ostream& err_;
   Progress& progress_;
   bool strict_;
+  bool verbose_;
   std::int64_t count_ = 0;
+  std::vector<Kind> kinds_;  // a few at most
 };
 
 // Reads the header and then each row from reader, handing each row's record to take as soon as
