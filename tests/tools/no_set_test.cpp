@@ -42,7 +42,7 @@ TEST_F(NoSet, ReadingOrRebuildingLeavesTheDirectoryAsItWas) {
       RunResult r = run(command);
       EXPECT_EQ(r.status, 1);
       EXPECT_NE(r.err.find("the file is missing"), std::string::npos) << r.err;
-      EXPECT_EQ(snapshot(), before);
+      EXPECT_TRUE(snapshot() == before) << "a file changed";
     }
   }
 }

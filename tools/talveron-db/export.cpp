@@ -5,18 +5,27 @@
 #include "data/errors.h"
 #include "data/keyed_file.h"
 #include "tools/talveron-db/failure_text.h"
+#include "tools/talveron-db/in_use_read.h"
 #include "tools/talveron-db/record_csv.h"
 #include "tools/talveron-db/tool_error.h"
 
 namespace talveron::dbtool {
 
 void export_file(data::FileSystem& fs, const FileColumns& columns, ExportOrder order,
-                 std::ostream& out, Progress& progress) {
+                 std::ostream& out, std::ostream& err, Progress& progress) {
   const std::string name(columns.decl.name);
   data::LastError last_error;
   data::KeyedFile file(columns.decl, fs, last_error);
   file.open_for_reading();
   const data::ErrorCode opened = last_error.code();
+  if (opened == data::error::kFileInUse) {
+    RecordCsv csv(out, columns);
+    write_records_in_use(fs, columns.decl, key_of(order), {}, csv, err, progress,
+                         "exporting " + name);
+    csv.flush();
+    if (!out) throw ToolError("writing the export failed");
+    return;
+  }
   const bool by_key = order != ExportOrder::kRecordNumber;
   if (by_key &&
       (opened == data::error::kKeyFileMustBeRebuilt || opened == data::error::kInvalidKeyFile)) {

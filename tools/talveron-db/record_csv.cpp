@@ -34,8 +34,8 @@ RecordCsv::RecordCsv(std::ostream& out, const FileColumns& columns) : out_(out),
 
 RecordCsv::~RecordCsv() { flush(); }
 
-void RecordCsv::row(const data::KeyedFile& file) {
-  rows_.append_row(text_, file.record());
+void RecordCsv::row(std::span<const char> record) {
+  rows_.append_row(text_, record);
   if (text_.size() >= kFlushSize) flush();
 }
 

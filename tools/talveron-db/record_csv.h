@@ -37,7 +37,9 @@ class RecordCsv {
   RecordCsv& operator=(const RecordCsv&) = delete;
 
   // The file's current record.
-  void row(const data::KeyedFile& file);
+  void row(const data::KeyedFile& file) { row(file.record()); }
+  // A record of the file's layout.
+  void row(std::span<const char> record);
   void flush();
 
  private:
