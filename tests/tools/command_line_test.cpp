@@ -43,6 +43,21 @@ TEST(CommandLine, AcceptsEachForm) {
        {".", Action::kFind, Which::kZips, "", false, false, ExportOrder::kState, ""}},
       {{"find", "zip", "-05"},
        {".", Action::kFind, Which::kZips, "", false, false, ExportOrder::kZip, "-05"}},
+      {{"export", "zips", "--format", "json", "--by", "zip"},
+       {".", Action::kExport, Which::kZips, "", false, false, ExportOrder::kZip, "",
+        OutputFormat::kJson}},
+      {{"export", "states", "--format=json"},
+       {".", Action::kExport, Which::kStates, "", false, false, ExportOrder::kRecordNumber, "",
+        OutputFormat::kJson}},
+      {{"export", "zips", "--format", "csv"},
+       {".", Action::kExport, Which::kZips, "", false, false, ExportOrder::kRecordNumber, "",
+        OutputFormat::kCsv}},
+      {{"find", "--format", "json", "city", "san"},
+       {".", Action::kFind, Which::kZips, "", false, false, ExportOrder::kCity, "san",
+        OutputFormat::kJson}},
+      {{"find", "zip", "9", "--format=json"},
+       {".", Action::kFind, Which::kZips, "", false, false, ExportOrder::kZip, "9",
+        OutputFormat::kJson}},
   };
   const struct {
     std::vector<std::string> args;
@@ -72,6 +87,7 @@ TEST(CommandLine, AcceptsEachForm) {
     EXPECT_EQ(got.command->strict, c.want.strict);
     EXPECT_EQ(got.command->order, c.want.order);
     EXPECT_EQ(got.command->prefix, c.want.prefix);
+    EXPECT_EQ(got.command->format, c.want.format);
   }
 }
 
@@ -99,6 +115,12 @@ TEST(CommandLine, RejectsWrongForms) {
       {"find", "county", "x"},
       {"find", "city"},
       {"find", "city", "a", "b"},
+      {"export", "zips", "--format"},
+      {"export", "zips", "--format", "xml"},
+      {"export", "zips", "--format=json", "--format", "json"},
+      {"find", "city", "a", "--format", "json", "--format", "csv"},
+      {"find", "city", "--format", "json"},
+      {"import", "zips", "a.csv", "--format", "json"},
       {"--version", "now"},
       {"repair", "--from-both"},
       {"repair", "--from-data", "--from-keys"},

@@ -84,7 +84,9 @@ const std::vector<std::vector<std::string>> kReads = {
     {"export", "zips", "--by", "city"},
     {"export", "zips", "--by", "state"},
     {"export", "zips", "--by", "zip"},
+    {"export", "zips", "--by", "city", "--format", "json"},
     {"export", "states"},
+    {"export", "states", "--format", "json"},
     {"find", "city", "aus"},
     {"find", "city", "san"},
     {"find", "city", "san "},
@@ -93,6 +95,7 @@ const std::vector<std::vector<std::string>> kReads = {
     {"find", "state", "t"},
     {"find", "zip", "8"},
     {"find", "zip", ""},
+    {"find", "zip", "", "--format", "json"},
 };
 
 std::string joined(const std::vector<std::string>& words) {
@@ -148,7 +151,7 @@ TEST_F(InUse, TheCommandsThatWriteOrCheckTheSetAreRefused) {
 TEST_F(InUse, ADamagedRecordIsNamed) {
   auto zips = hold(data::zip_declaration());
   std::string bytes = read_file("TALVERON.DAT");
-  bytes[512 + 32 * 2 + 5] ^= 0x20;  // record 3
+  bytes[512 + 32 * 2 + 5] ^= 0x20;    // record 3
   write_file("TALVERON.DAT", bytes);  // in place: the writer's own file
   for (const auto& command : {std::vector<std::string>{"export", "zips"},
                               std::vector<std::string>{"find", "city", "b"}}) {

@@ -16,8 +16,9 @@ class NoSet : public ToolTest {};
 const std::vector<std::vector<std::string>> kCommands = {
     {"check"},
     {"find", "city", "a"},
+    {"find", "zip", "", "--format", "json"},
     {"export", "zips"},
-    {"export", "zips", "--by", "city"},
+    {"export", "zips", "--by", "city", "--format", "json"},
     {"export", "states"},
     {"rebuild"},
 };

@@ -2,9 +2,9 @@
 // The tool's command line:
 //   talveron-db [-C DIR] import zips FILE.csv [--replace] [--strict]
 //   talveron-db [-C DIR] import states FILE.csv [--replace] [--strict]
-//   talveron-db [-C DIR] export zips [--by city|state|zip]
-//   talveron-db [-C DIR] export states
-//   talveron-db [-C DIR] find city|state|zip PREFIX
+//   talveron-db [-C DIR] export zips [--by city|state|zip] [--format csv|json]
+//   talveron-db [-C DIR] export states [--format csv|json]
+//   talveron-db [-C DIR] find city|state|zip PREFIX [--format csv|json]
 //   talveron-db [-C DIR] check
 //   talveron-db [-C DIR] rebuild
 //   talveron-db [-C DIR] repair [--from-data | --from-keys]
@@ -21,6 +21,8 @@ enum class Action { kImport, kExport, kFind, kCheck, kRebuild, kRepair, kHelp, k
 enum class Which { kZips, kStates };
 // The order of an export: record numbers, or one of the ZIP keys; for find, the key searched.
 enum class ExportOrder { kRecordNumber, kCity, kState, kZip };
+// What export and find write: CSV with a header row, or one JSON object per line.
+enum class OutputFormat { kCsv, kJson };
 // Which version of the records repair keeps where the files hold two: none unless it may
 // choose by itself, the data file's, or the latest whole one of the key files.
 enum class RepairFrom { kAsFound, kDataFile, kKeyFiles };
@@ -34,6 +36,7 @@ struct CommandLine {
   bool strict = false;                             // import
   ExportOrder order = ExportOrder::kRecordNumber;  // export zips, find
   std::string prefix;                              // find
+  OutputFormat format = OutputFormat::kCsv;        // export, find
   RepairFrom repair_from = RepairFrom::kAsFound;   // repair
 };
 
@@ -48,9 +51,9 @@ ParseResult parse_command_line(const std::vector<std::string>& args);
 inline constexpr std::string_view kUsage =
     "usage: talveron-db [-C DIR] import zips FILE.csv [--replace] [--strict]\n"
     "       talveron-db [-C DIR] import states FILE.csv [--replace] [--strict]\n"
-    "       talveron-db [-C DIR] export zips [--by city|state|zip]\n"
-    "       talveron-db [-C DIR] export states\n"
-    "       talveron-db [-C DIR] find city|state|zip PREFIX\n"
+    "       talveron-db [-C DIR] export zips [--by city|state|zip] [--format csv|json]\n"
+    "       talveron-db [-C DIR] export states [--format csv|json]\n"
+    "       talveron-db [-C DIR] find city|state|zip PREFIX [--format csv|json]\n"
     "       talveron-db [-C DIR] check\n"
     "       talveron-db [-C DIR] rebuild\n"
     "       talveron-db [-C DIR] repair [--from-data | --from-keys]\n"

@@ -6,23 +6,23 @@
 #include "data/keyed_file.h"
 #include "tools/talveron-db/failure_text.h"
 #include "tools/talveron-db/in_use_read.h"
-#include "tools/talveron-db/record_csv.h"
+#include "tools/talveron-db/record_output.h"
 #include "tools/talveron-db/tool_error.h"
 
 namespace talveron::dbtool {
 
 void export_file(data::FileSystem& fs, const FileColumns& columns, ExportOrder order,
-                 std::ostream& out, std::ostream& err, Progress& progress) {
+                 OutputFormat format, std::ostream& out, std::ostream& err, Progress& progress) {
   const std::string name(columns.decl.name);
   data::LastError last_error;
   data::KeyedFile file(columns.decl, fs, last_error);
   file.open_for_reading();
   const data::ErrorCode opened = last_error.code();
   if (opened == data::error::kFileInUse) {
-    RecordCsv csv(out, columns);
-    write_records_in_use(fs, columns.decl, key_of(order), {}, csv, err, progress,
+    RecordOutput rows(out, columns, format);
+    write_records_in_use(fs, columns.decl, key_of(order), {}, rows, err, progress,
                          "exporting " + name);
-    csv.flush();
+    rows.flush();
     if (!out) throw ToolError("writing the export failed");
     return;
   }
@@ -34,7 +34,7 @@ void export_file(data::FileSystem& fs, const FileColumns& columns, ExportOrder o
   }
   if (!file.is_open()) throw ToolError(about_file(name, what_failed(last_error)));
 
-  RecordCsv csv(out, columns);
+  RecordOutput rows(out, columns, format);
   auto fail = [&](const std::string& what) {
     throw ToolError(about_file(name, what + ": " + what_failed(last_error)));
   };
@@ -45,7 +45,7 @@ void export_file(data::FileSystem& fs, const FileColumns& columns, ExportOrder o
       file.get(n);
       if (last_error.code() == data::error::kRecordNotFound) continue;  // a deleted record
       if (last_error.code() != data::error::kNone) fail("reading record " + std::to_string(n));
-      csv.row(file);
+      rows.row(file);
       progress.update(n);
     }
   } else {
@@ -55,11 +55,11 @@ void export_file(data::FileSystem& fs, const FileColumns& columns, ExportOrder o
       file.next();
       if (last_error.code() == data::error::kRecordNotAvailable) break;
       if (last_error.code() != data::error::kNone) fail("reading in key order");
-      csv.row(file);
+      rows.row(file);
       progress.update(done);
     }
   }
-  csv.flush();
+  rows.flush();
   progress.erase();
   if (!out) throw ToolError("writing the export failed");
 }

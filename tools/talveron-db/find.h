@@ -1,6 +1,6 @@
 #pragma once
-// `find city|state|zip PREFIX`: the ZIP codes whose city, state or zip starts with a prefix, in
-// the order of that field's key, as CSV like export's.
+// `find city|state|zip PREFIX [--format csv|json]`: the ZIP codes whose city, state or zip
+// starts with a prefix, in the order of that field's key, as CSV or JSON lines like export's.
 
 #include <ostream>
 #include <string_view>
@@ -18,7 +18,7 @@ namespace talveron::dbtool {
 // Opens the file for reading only. A set that another process holds for writing is read from
 // its data file alone, every record, as it stands (in_use_read.h), which err is told. Throws
 // ToolError.
-bool find_records(data::FileSystem& fs, ExportOrder key, std::string_view prefix, std::ostream& out,
-                  std::ostream& err, Progress& progress);
+bool find_records(data::FileSystem& fs, ExportOrder key, std::string_view prefix,
+                  OutputFormat format, std::ostream& out, std::ostream& err, Progress& progress);
 
 }  // namespace talveron::dbtool

@@ -13,7 +13,7 @@
 namespace talveron::dbtool {
 
 std::int64_t write_records_in_use(data::FileSystem& fs, const data::FileDecl& decl, int key,
-                                  const RecordFilter& wanted, RecordCsv& rows, std::ostream& err,
+                                  const RecordFilter& wanted, RecordOutput& rows, std::ostream& err,
                                   Progress& progress, const std::string& doing) {
   const std::string name(decl.name);
   const auto length = static_cast<std::size_t>(decl.record_length);
@@ -26,7 +26,8 @@ std::int64_t write_records_in_use(data::FileSystem& fs, const data::FileDecl& de
   // In a key's order the records go through a sort, whose runs are a reader's scratch files.
   std::optional<data::RecordSorter> sorted;
   if (key >= 0) {
-    sorted.emplace(fs, decl, key, data::key_file_name(decl, key) + data::unique_scratch_suffix(true),
+    sorted.emplace(fs, decl, key,
+                   data::key_file_name(decl, key) + data::unique_scratch_suffix(true),
                    data::Options{}.sort_memory);
   }
   auto sort_failed = [&](const data::Status& e) {

@@ -13,7 +13,7 @@
 #include "data/declarations.h"
 #include "data/fs/file_system.h"
 #include "tools/talveron-db/progress.h"
-#include "tools/talveron-db/record_csv.h"
+#include "tools/talveron-db/record_output.h"
 
 namespace talveron::dbtool {
 
@@ -24,7 +24,7 @@ using RecordFilter = std::function<bool(std::span<const char> record)>;
 // the live records that `wanted` takes to rows, in the order of `key` (-1: record numbers), and
 // returns how many it wrote. `doing` labels the progress. Throws ToolError.
 std::int64_t write_records_in_use(data::FileSystem& fs, const data::FileDecl& decl, int key,
-                                  const RecordFilter& wanted, RecordCsv& rows, std::ostream& err,
+                                  const RecordFilter& wanted, RecordOutput& rows, std::ostream& err,
                                   Progress& progress, const std::string& doing);
 
 }  // namespace talveron::dbtool

@@ -1,10 +1,12 @@
 #pragma once
-// Records as CSV on a stream, as export and find write them: the header row, then one row per
-// record (UTF-8, trailing blanks removed), handed to the stream in large pieces.
+// Records on a stream, as export and find write them: as CSV, the header row, then one row per
+// record, or as JSON lines, one object per record named as the CSV columns are; each field as
+// UTF-8 without its trailing blanks, the text handed to the stream in large pieces.
 
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/keyed_file.h"
@@ -14,27 +16,32 @@
 namespace talveron::dbtool {
 
 // The text of an export: the header row, then one row per record, its columns' fields as UTF-8
-// without their trailing blanks. Import reads it back as the same records.
+// without their trailing blanks (import reads it back as the same records); or in JSON, one
+// object per line, {"city":"San Jose","state":"CA","zip":"95112"}, its members the columns in
+// their order and with their names, and no header.
 class ExportRows {
  public:
-  explicit ExportRows(const FileColumns& columns);
+  explicit ExportRows(const FileColumns& columns, OutputFormat format = OutputFormat::kCsv);
+  // Nothing for JSON.
   void append_header(std::string& out);
   // A record of the file's layout (record_length bytes).
   void append_row(std::string& out, std::span<const char> record);
 
  private:
   const FileColumns& columns_;
+  const OutputFormat format_;
   std::vector<std::string> fields_;  // kept between rows, so that their memory is reused
+  std::vector<std::string_view> names_;
 };
 
 // ExportRows onto a stream.
-class RecordCsv {
+class RecordOutput {
  public:
-  // Writes the header row (at the first flush).
-  RecordCsv(std::ostream& out, const FileColumns& columns);
-  ~RecordCsv();
-  RecordCsv(const RecordCsv&) = delete;
-  RecordCsv& operator=(const RecordCsv&) = delete;
+  // Writes the header row of CSV (at the first flush).
+  RecordOutput(std::ostream& out, const FileColumns& columns, OutputFormat format);
+  ~RecordOutput();
+  RecordOutput(const RecordOutput&) = delete;
+  RecordOutput& operator=(const RecordOutput&) = delete;
 
   // The file's current record.
   void row(const data::KeyedFile& file) { row(file.record()); }
