@@ -1,8 +1,8 @@
 // export while another process writes the set: a thousand adds, with a change of one record
-// after every tenth, and export running in a loop in every order and both formats the whole time. Every
-// export is exactly the records of one moment of the writer's work: those before it and the
-// first k adds, the changed record either as it was or as it became, never a torn record, a half
-// one, one missing or one twice.
+// after every tenth, and export running in a loop in every order and both formats the whole time.
+// Every export is exactly the records before the writer and its first k adds, k never less than
+// an export before had, the changed record either as it was or as it became: never a torn record,
+// a half one, one missing or one twice.
 //
 // The writer is a child process that uses the keyed file as the program's update form does
 // (OPEN with the set's locks, then ADD and PUT, each written to its slot and synced before it
@@ -105,7 +105,7 @@ std::string expected_export(int records, bool toggled, const std::string& order,
 
 class ReadsWhileWriting : public ToolTest {};
 
-TEST_F(ReadsWhileWriting, EveryExportIsTheRecordsOfOneMoment) {
+TEST_F(ReadsWhileWriting, EveryExportHoldsEachRecordWholeAndOnce) {
   std::string csv = "city,state,zip\n";
   for (int n = 1; n <= kBefore; ++n) {
     const Row r = row_of(n);
