@@ -18,6 +18,9 @@ set(talveron_test_timeouts
   # The kill rounds in tmux: two rounds of a few seconds each per case.
   "Rounds/KillsDuringEdits.*"
   180
+  # A thousand adds by a writer in a child process while export runs in a loop: about a second.
+  "ReadsWhileWriting.*"
+  60
   # The program in tmux or in xterm, and the tool's writers in child processes: a few seconds.
   "AnyTerminal.*:FormInTerminal.*:FormOnAFullDisk.*:ListsInTerminal.*:Lists/EachList.*:\
 LockInTerminal.*:ProgramInTerminal.*:Screens/SignalInEveryScreen.*:ScreenDemo.*:Xterm.*:\

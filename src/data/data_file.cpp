@@ -338,6 +338,15 @@ Status DataFile::read_slot(std::int32_t number, SlotState& state, char* out) {
   return {};
 }
 
+Status DataFile::read_slot_afresh(std::int32_t number, SlotState& state, char* out) {
+  std::vector<std::uint8_t> slot(slot_size_);
+  auto got = file_->read_at(kDataHeaderSize + std::uint64_t(number - 1) * slot_size_, slot);
+  if (!got.ok()) return got.status;
+  const bool gone = got.value < slot.size() || is_empty_slot(slot.data(), slot_size_);
+  state = gone ? SlotState::kEmpty : decode_slot(slot.data(), out);
+  return {};
+}
+
 void DataFile::note_written(std::uint64_t offset, const std::uint8_t* bytes, std::size_t length) {
   blocks_.written(offset, bytes, length);
   std::uint64_t end_slot = std::min<std::uint64_t>((offset + length) / slot_size_, INT32_MAX);

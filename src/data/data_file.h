@@ -26,7 +26,9 @@ inline constexpr int kDataHeaderSize = 512;
 // a slot never straddles a 512-byte sector.
 int slot_size_for(int record_length);
 
-enum class SlotState { kLive, kDeleted, kDamaged };
+// kEmpty: all zero bytes, or no longer in the file; only read_slot_afresh() tells it apart, the
+// other reads count an empty slot among those in use as damaged.
+enum class SlotState { kLive, kDeleted, kDamaged, kEmpty };
 
 // The part of the header that changes while the file is in use.
 struct DataState {
@@ -106,6 +108,9 @@ class DataFile {
   // Reads slot n (1 <= n <= slot_count) through the block cache; the record is copied to out
   // (record_length bytes) when the slot is live.
   Status read_slot(std::int32_t number, SlotState& state, char* out);
+  // Reads slot n (n >= 1) straight from the file, past the block cache, for a reader without
+  // the set's lock (held_set_reader.h), which must see what another process wrote since.
+  Status read_slot_afresh(std::int32_t number, SlotState& state, char* out);
   // Writes slot n (n <= slot_count + 1), growing the file when n lies beyond it, and syncs.
   // On failure the slot count is unchanged; the caller decides how to roll back.
   Status write_slot(std::int32_t number, bool live, const char* record);

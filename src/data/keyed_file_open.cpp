@@ -250,7 +250,7 @@ Status KeyedFile::Impl::begin_change() {
 // The data file and its key files, all empty, put in place in one step under the set's lock;
 // not over key files that hold records.
 Status KeyedFile::Impl::create_files() {
-  if (Status e = lock.acquire(fs, decl, SetAccess::kWrite)) return e;
+  if (Status e = lock.acquire(fs, decl, SetAccess::kCreate)) return e;
   if (!lock.writable()) {
     lock.release();
     return named(error::kAccessDenied, "cannot be created: its directory may not be written");

@@ -1,6 +1,7 @@
 // The lock of a file set against what happens around the running program (in tmux): its lock
 // file removed and a replacing import run, a second program on the same data file through a link
-// from another directory, a directory that may not be written, a lock file that is a directory.
+// from another directory, a directory that may not be written, a lock file that is a directory;
+// and what reads the set while the program holds it.
 // Each time the other side is refused or the program says what happened, no record is lost or
 // mixed in, and check finds the files consistent.
 
@@ -200,6 +201,57 @@ TEST_F(LockInTerminal, ALockFileThatIsADirectoryIsNamedInTheMessage) {
       << checked;
   fs::remove(dir_ / "TALVERON.LOCK");
   expect_records(kRecords);
+}
+
+// The program holds the set, idle in its list after an add made through the form: find and export
+// read the set all the same, from its data file, in every order and format, and give exactly
+// what they give once the program has ended (whose key files then hold the add, which the key
+// files on disk did not while it ran). Each says once on stderr that it read a set in use.
+TEST_F(LockInTerminal, FindAndExportReadTheSetWhileTheProgramHoldsIt) {
+  import_records();
+  start();
+  start_in_city_list(*tmux_);
+  add(*tmux_, "Dover", "DE", "19901");
+  ASSERT_TRUE(tmux_->wait_for_text("Dover                DE 19901")) << tmux_->last_screen_text();
+
+  const std::vector<std::string> reads = {
+      "export zips",
+      "export zips --by city",
+      "export zips --by state",
+      "export zips --by zip",
+      "export zips --by state --format json",
+      "export states",
+      "export states --format json",
+      "find city d",
+      "find state de --format json",
+      "find zip 1",
+      "find zip ''",
+  };
+  struct Read {
+    std::string out, err;
+    int status = -1;
+  };
+  std::vector<Read> in_use;
+  for (const std::string& read : reads) {
+    Read r;
+    r.out = tool_output(read, &r.status, &r.err);
+    in_use.push_back(r);
+  }
+  EXPECT_NE(in_use[0].out.find("Dover,DE,19901\n"), std::string::npos) << in_use[0].out;
+  end_program(*tmux_);
+
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    SCOPED_TRACE(reads[i]);
+    Read closed;
+    closed.out = tool_output(reads[i], &closed.status, &closed.err);
+    EXPECT_EQ(closed.err, "");
+    EXPECT_EQ(in_use[i].status, closed.status) << in_use[i].err;
+    EXPECT_EQ(in_use[i].out, closed.out);
+    const std::string note = " is in use by another process: read from the data file as it stands";
+    EXPECT_NE(in_use[i].err.find(note), std::string::npos) << in_use[i].err;
+    EXPECT_EQ(in_use[i].err.find(note), in_use[i].err.rfind(note)) << "said once";
+  }
+  expect_records(std::string(kRecords) + "Dover,DE,19901\n");
 }
 
 }  // namespace

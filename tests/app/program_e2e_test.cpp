@@ -72,8 +72,12 @@ TEST_F(ProgramInTerminal, MissingZipFileStopsUntilEscThenSaysWhatToDo) {
       << tmux_->last_screen_text();
   EXPECT_TRUE(tmux_->wait_for_text("talveron: there is no TALVERON.DAT where Talveron started"))
       << tmux_->last_screen_text();
-  EXPECT_FALSE(fs::exists(dir_ / "TALVERON.DAT"));
-  EXPECT_FALSE(fs::exists(dir_ / "STATES.DAT")) << "TALVERON.DAT is opened first";
+  // Nothing is made where there is no set: no data file, and no lock file of either set.
+  std::string left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
+    left += entry.path().filename().string() + " ";
+  }
+  EXPECT_EQ(left, "") << "TALVERON.DAT is opened first, and is not there";
 }
 
 // The running program holds its files: talveron-db may neither import over them nor rebuild

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -63,12 +65,15 @@ class ProgramInTerminal : public ::testing::Test {
   }
 
   // What talveron-db prints for these arguments (run in the test's directory), and its exit
-  // status where asked.
-  std::string tool_output(const std::string& arguments, int* status = nullptr) {
+  // status where asked. Its standard error comes with the output, or into err where asked.
+  std::string tool_output(const std::string& arguments, int* status = nullptr,
+                          std::string* err = nullptr) {
+    const std::string err_path = dir_.string() + ".err";
     // Built by appending: g++ 12 warns falsely on long chains of + in release builds.
     std::string command = "'";
     command.append(e2e::build_program("talveron-db")).append("' -C '").append(dir_.string());
-    command.append("' ").append(arguments).append(" 2>&1");
+    command.append("' ").append(arguments);
+    command.append(err != nullptr ? " 2>'" + err_path + "'" : " 2>&1");
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return out;
@@ -77,6 +82,11 @@ class ProgramInTerminal : public ::testing::Test {
       out.append(buffer, got);
     const int ended = pclose(pipe);
     if (status != nullptr) *status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
+    if (err != nullptr) {
+      std::ifstream in(err_path, std::ios::binary);
+      err->assign(std::istreambuf_iterator<char>(in), {});
+      std::filesystem::remove(err_path);
+    }
     return out;
   }
 

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -274,6 +275,45 @@ TEST_P(SetLocks, TheTwoSetsLockApart) {
       EXPECT_EQ(take(fs(), other)->code, error::kNone);
     }
   }
+}
+
+// A lock file is made only where its set is, or is being made: opening, reading or rebuilding a
+// set that is not there leaves the directory as it was, CREATE and an import make the lock file
+// with the data file, and a data file without its lock file gets one.
+TEST_P(SetLocks, ALockFileIsMadeOnlyWhereItsSetIs) {
+  for (const std::string& name : set_file_names(sta_declaration())) remove_name(name);
+  remove_name("STATES.LOCK");
+  struct Row {
+    const char* name;
+    Take take;
+    ErrorCode code;
+    bool makes_lock_file;
+  };
+  const Row rows[] = {
+      {"OPEN", opened, error::kFileNotFound, false},
+      {"reading", reading, error::kFileNotFound, false},
+      {"BUILD", built, error::kFileNotFound, false},
+      {"CREATE", created, error::kNone, true},
+      {"import", importing, error::kNone, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const testing::Listing before = listing(fs());
+    auto holder = row.take(fs(), sta_declaration());
+    EXPECT_EQ(holder->code, row.code);
+    const Names changed = changed_names(before, listing(fs()));
+    EXPECT_EQ(std::count(changed.begin(), changed.end(), "STATES.LOCK"), row.makes_lock_file);
+    if (!row.makes_lock_file) {
+      EXPECT_EQ(changed, Names{});
+    }
+    holder.reset();
+    for (const auto& [name, bytes] : listing(fs())) {
+      if (name.starts_with("STATES.")) remove_name(name);
+    }
+  }
+  remove_name("TALVERON.LOCK");
+  EXPECT_EQ(reading(fs(), zip_declaration())->code, error::kNone);
+  EXPECT_EQ(listing(fs()).count("TALVERON.LOCK"), 1u);
 }
 
 // The lock file is only a name: once it is removed or replaced, a writer that comes then takes

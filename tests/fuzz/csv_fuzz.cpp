@@ -23,7 +23,7 @@
 #include "tools/talveron-db/file_columns.h"
 #include "tools/talveron-db/import.h"
 #include "tools/talveron-db/progress.h"
-#include "tools/talveron-db/record_csv.h"
+#include "tools/talveron-db/record_output.h"
 #include "tools/talveron-db/tool_error.h"
 
 namespace {

@@ -52,6 +52,21 @@ TEST(CommandLine, AcceptsEachForm) {
        {"d", Action::kInit, Which::kZips, "", false, false, ExportOrder::kRecordNumber, ""}},
       {{"init", "--replace"},
        {".", Action::kInit, Which::kZips, "", true, false, ExportOrder::kRecordNumber, ""}},
+      {{"export", "zips", "--format", "json", "--by", "zip"},
+       {".", Action::kExport, Which::kZips, "", false, false, ExportOrder::kZip, "",
+        OutputFormat::kJson}},
+      {{"export", "states", "--format=json"},
+       {".", Action::kExport, Which::kStates, "", false, false, ExportOrder::kRecordNumber, "",
+        OutputFormat::kJson}},
+      {{"export", "zips", "--format", "csv"},
+       {".", Action::kExport, Which::kZips, "", false, false, ExportOrder::kRecordNumber, "",
+        OutputFormat::kCsv}},
+      {{"find", "--format", "json", "city", "san"},
+       {".", Action::kFind, Which::kZips, "", false, false, ExportOrder::kCity, "san",
+        OutputFormat::kJson}},
+      {{"find", "zip", "9", "--format=json"},
+       {".", Action::kFind, Which::kZips, "", false, false, ExportOrder::kZip, "9",
+        OutputFormat::kJson}},
   };
   const struct {
     std::vector<std::string> args;
@@ -82,6 +97,7 @@ TEST(CommandLine, AcceptsEachForm) {
     EXPECT_EQ(got.command->order, c.want.order);
     EXPECT_EQ(got.command->prefix, c.want.prefix);
     EXPECT_FALSE(got.command->verbose);
+    EXPECT_EQ(got.command->format, c.want.format);
   }
   ParseResult verbose = parse_command_line({"import", "zips", "--verbose", "z.csv"});
   ASSERT_TRUE(verbose.command) << verbose.problem;
@@ -113,6 +129,12 @@ TEST(CommandLine, RejectsWrongForms) {
       {"find", "county", "x"},
       {"find", "city"},
       {"find", "city", "a", "b"},
+      {"export", "zips", "--format"},
+      {"export", "zips", "--format", "xml"},
+      {"export", "zips", "--format=json", "--format", "json"},
+      {"find", "city", "a", "--format", "json", "--format", "csv"},
+      {"find", "city", "--format", "json"},
+      {"import", "zips", "a.csv", "--format", "json"},
       {"--version", "now"},
       {"repair", "--from-both"},
       {"repair", "--from-data", "--from-keys"},

@@ -112,8 +112,10 @@ TEST(FindCost, ReadsAFewPagesWhateverTheSizeOfTheFile) {
     make_set(memory, sizes[i]);
     data::FaultyFileSystem counting(memory);
     counting.reset();
-    std::ostringstream out;
-    EXPECT_TRUE(find_records(counting, ExportOrder::kCity, "zzy", out));
+    std::ostringstream out, err;
+    Progress progress;
+    EXPECT_TRUE(
+        find_records(counting, ExportOrder::kCity, "zzy", OutputFormat::kCsv, out, err, progress));
     calls[i] = counting.calls();
     const int third = sizes[i] / 3;
     EXPECT_EQ(out.str(), "city,state,zip\nZzyzx,CA," + zip_of(7) + "\nZzyzx,CA," +

@@ -83,10 +83,13 @@ int run_command(const CommandLine& command, std::ostream& out, std::ostream& err
                   progress);
       return 0;
     case Action::kExport:
-      export_file(fs, file_columns(command.which), command.order, out, progress);
+      export_file(fs, file_columns(command.which), command.order, command.format, out, err,
+                  progress);
       return 0;
     case Action::kFind:
-      return find_records(fs, command.order, command.prefix, out) ? 0 : kNoneFound;
+      return find_records(fs, command.order, command.prefix, command.format, out, err, progress)
+                 ? 0
+                 : kNoneFound;
     case Action::kCheck:
       return check_files(fs, out, err, progress) ? 0 : kFailed;
     case Action::kRebuild:

@@ -23,6 +23,27 @@ std::optional<ExportOrder> parse_order(std::string_view word) {
   return std::nullopt;
 }
 
+bool is_format_option(std::string_view arg) {
+  return arg == "--format" || arg.starts_with("--format=");
+}
+
+// The --format option at args[i], for export and find: its value, csv or json, goes to command,
+// and i moves past it. What is wrong when it has another value or was given before.
+std::optional<std::string> take_format(const std::vector<std::string>& args, std::size_t& i,
+                                       CommandLine& command, bool& given) {
+  std::string value;
+  if (args[i] == "--format") {
+    if (++i == args.size()) return "--format needs csv or json";
+    value = args[i];
+  } else {
+    value = args[i].substr(9);
+  }
+  if (given || (value != "csv" && value != "json")) return "--format takes one of csv or json";
+  command.format = value == "json" ? OutputFormat::kJson : OutputFormat::kCsv;
+  given = true;
+  return std::nullopt;
+}
+
 // The words after "import" or "export": zips or states, then its operands and options in any
 // order.
 ParseResult parse_transfer(CommandLine command, const std::vector<std::string>& args,
@@ -36,6 +57,7 @@ ParseResult parse_transfer(CommandLine command, const std::vector<std::string>& 
   command.which = *which;
   bool have_path = false;
   bool have_order = false;
+  bool have_format = false;
   for (++i; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (command.action == Action::kImport && arg == "--replace") {
@@ -57,6 +79,8 @@ ParseResult parse_transfer(CommandLine command, const std::vector<std::string>& 
       if (!order || have_order) return wrong("--by takes one of city, state or zip");
       command.order = *order;
       have_order = true;
+    } else if (command.action == Action::kExport && is_format_option(arg)) {
+      if (auto problem = take_format(args, i, command, have_format)) return wrong(*problem);
     } else if (command.action == Action::kImport && !arg.starts_with("-") && !have_path) {
       command.csv_path = arg;
       have_path = true;
@@ -94,14 +118,23 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
   }
   if (verb == "find") {
     command.action = Action::kFind;
-    if (i == args.size()) return wrong("find: say city, state or zip");
-    std::optional<ExportOrder> key = parse_order(args[i]);
+    std::vector<std::string> operands;  // the key and the prefix, around the options
+    bool have_format = false;
+    for (; i < args.size(); ++i) {
+      if (!is_format_option(args[i])) {
+        operands.push_back(args[i]);
+      } else if (auto problem = take_format(args, i, command, have_format)) {
+        return wrong(*problem);
+      }
+    }
+    if (operands.empty()) return wrong("find: say city, state or zip");
+    std::optional<ExportOrder> key = parse_order(operands[0]);
     if (!key)
-      return wrong("find: unknown key '" + data::printable(args[i]) + "' (city, state or zip)");
+      return wrong("find: unknown key '" + data::printable(operands[0]) + "' (city, state or zip)");
     command.order = *key;
-    if (++i == args.size()) return wrong("find: name the prefix to look for");
-    command.prefix = args[i++];
-    if (i != args.size()) return wrong("unexpected '" + data::printable(args[i]) + "'");
+    if (operands.size() == 1) return wrong("find: name the prefix to look for");
+    command.prefix = operands[1];
+    if (operands.size() > 2) return wrong("unexpected '" + data::printable(operands[2]) + "'");
     return ParseResult{command, {}};
   }
   if (verb == "import" || verb == "export") {

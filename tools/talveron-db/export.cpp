@@ -5,19 +5,28 @@
 #include "data/errors.h"
 #include "data/keyed_file.h"
 #include "tools/talveron-db/failure_text.h"
+#include "tools/talveron-db/in_use_read.h"
 #include "tools/talveron-db/output_stream.h"
-#include "tools/talveron-db/record_csv.h"
+#include "tools/talveron-db/record_output.h"
 #include "tools/talveron-db/tool_error.h"
 
 namespace talveron::dbtool {
 
 void export_file(data::FileSystem& fs, const FileColumns& columns, ExportOrder order,
-                 std::ostream& out, Progress& progress) {
+                 OutputFormat format, std::ostream& out, std::ostream& err, Progress& progress) {
   const std::string name(columns.decl.name);
   data::LastError last_error;
   data::KeyedFile file(columns.decl, fs, last_error);
   file.open_for_reading();
   const data::ErrorCode opened = last_error.code();
+  if (opened == data::error::kFileInUse) {
+    RecordOutput rows(out, columns, format);
+    write_records_in_use(fs, columns.decl, key_of(order), {}, rows, err, progress,
+                         "exporting " + name);
+    rows.flush();
+    if (!out.flush()) throw ToolError("writing the export failed" + write_failure_text(out));
+    return;
+  }
   const bool by_key = order != ExportOrder::kRecordNumber;
   if (by_key &&
       (opened == data::error::kKeyFileMustBeRebuilt || opened == data::error::kInvalidKeyFile)) {
@@ -26,7 +35,7 @@ void export_file(data::FileSystem& fs, const FileColumns& columns, ExportOrder o
   }
   if (!file.is_open()) throw ToolError(about_file(name, what_failed(last_error)));
 
-  RecordCsv csv(out, columns);
+  RecordOutput rows(out, columns, format);
   auto fail = [&](const std::string& what) {
     throw ToolError(about_file(name, what + ": " + what_failed(last_error)));
   };
@@ -37,7 +46,7 @@ void export_file(data::FileSystem& fs, const FileColumns& columns, ExportOrder o
       file.get(n);
       if (last_error.code() == data::error::kRecordNotFound) continue;  // a deleted record
       if (last_error.code() != data::error::kNone) fail("reading record " + std::to_string(n));
-      csv.row(file);
+      rows.row(file);
       progress.update(n);
     }
   } else {
@@ -47,11 +56,11 @@ void export_file(data::FileSystem& fs, const FileColumns& columns, ExportOrder o
       file.next();
       if (last_error.code() == data::error::kRecordNotAvailable) break;
       if (last_error.code() != data::error::kNone) fail("reading in key order");
-      csv.row(file);
+      rows.row(file);
       progress.update(done);
     }
   }
-  csv.flush();
+  rows.flush();
   progress.erase();
   if (!out.flush()) throw ToolError("writing the export failed" + write_failure_text(out));
 }

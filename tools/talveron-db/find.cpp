@@ -8,8 +8,9 @@
 #include "data/keyed_file.h"
 #include "tools/talveron-db/failure_text.h"
 #include "tools/talveron-db/file_columns.h"
+#include "tools/talveron-db/in_use_read.h"
 #include "tools/talveron-db/output_stream.h"
-#include "tools/talveron-db/record_csv.h"
+#include "tools/talveron-db/record_output.h"
 #include "tools/talveron-db/text_conversion.h"
 #include "tools/talveron-db/tool_error.h"
 
@@ -38,16 +39,38 @@ std::string stored_prefix(std::string_view utf8, std::size_t width) {
   return cp437;
 }
 
+// In a set that another process holds: every record read from the data file, those whose
+// field starts with the prefix sorted into the key's order.
+bool find_in_use(data::FileSystem& fs, ExportOrder key, std::string_view prefix,
+                 OutputFormat format, std::ostream& out, std::ostream& err, Progress& progress) {
+  const FileColumns& columns = file_columns(Which::kZips);
+  const data::FieldDecl& field = columns.decl.fields[static_cast<std::size_t>(first_field_of(key))];
+  const std::string wanted = stored_prefix(prefix, static_cast<std::size_t>(field.width));
+  RecordOutput rows(out, columns, format);
+  const std::int64_t found = write_records_in_use(
+      fs, columns.decl, key_of(key),
+      [&](std::span<const char> record) {
+        return starts_with_folded({record.data() + field.offset, std::size_t(field.width)}, wanted);
+      },
+      rows, err, progress, "reading " + std::string(columns.decl.name));
+  rows.flush();
+  if (!out.flush()) throw ToolError("writing the records found failed" + write_failure_text(out));
+  return found > 0;
+}
+
 }  // namespace
 
 bool find_records(data::FileSystem& fs, ExportOrder key, std::string_view prefix,
-                  std::ostream& out) {
+                  OutputFormat format, std::ostream& out, std::ostream& err, Progress& progress) {
   const FileColumns& columns = file_columns(Which::kZips);
   const std::string name(columns.decl.name);
   data::LastError last_error;
   data::KeyedFile file(columns.decl, fs, last_error);
   file.open_for_reading();
   const data::ErrorCode opened = last_error.code();
+  if (opened == data::error::kFileInUse) {
+    return find_in_use(fs, key, prefix, format, out, err, progress);
+  }
   if (opened == data::error::kKeyFileMustBeRebuilt || opened == data::error::kInvalidKeyFile) {
     throw ToolError("the key files of " + name +
                     " must be rebuilt before a find: run talveron-db rebuild");
@@ -57,7 +80,7 @@ bool find_records(data::FileSystem& fs, ExportOrder key, std::string_view prefix
   const int field = first_field_of(key);
   const std::span<char> field_bytes = file.field_variable(field);
   const std::string wanted = stored_prefix(prefix, field_bytes.size());
-  RecordCsv csv(out, columns);
+  RecordOutput rows(out, columns, format);
 
   // The seek point: the prefix, then bytes below any a field holds, so that NEXT reads the
   // first entry whose field starts with the prefix or comes after it.
@@ -72,10 +95,10 @@ bool find_records(data::FileSystem& fs, ExportOrder key, std::string_view prefix
       throw ToolError(about_file(name, "reading in key order: " + what_failed(last_error)));
     }
     if (!starts_with_folded(file.field(field), wanted)) break;
-    csv.row(file);
+    rows.row(file);
     found = true;
   }
-  csv.flush();
+  rows.flush();
   if (!out.flush()) throw ToolError("writing the records found failed" + write_failure_text(out));
   return found;
 }

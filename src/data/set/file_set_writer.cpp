@@ -62,7 +62,7 @@ Status FileSetWriter::begin() {
   const std::string name(impl.decl.name);
   if (impl.data_file || impl.committed)
     return Status(error::kFileAlreadyOpen, name + " is open already");
-  if (Status e = impl.lock.acquire(impl.fs, impl.decl, SetAccess::kWrite)) return e;
+  if (Status e = impl.lock.acquire(impl.fs, impl.decl, SetAccess::kCreate)) return e;
   if (!impl.lock.writable()) {
     return Status(error::kAccessDenied, "the directory of " + name + " may only be read");
   }

@@ -24,13 +24,13 @@ constexpr std::size_t kWriteChunk = 1 << 20;
 // then hold the versions from before and after that commit.
 Status lock_for_repair(FileSystem& fs, const FileDecl& decl, SetLock& lock, RepairReport& report,
                        bool& after_commit) {
-  Status locked = lock.acquire(fs, decl, SetAccess::kWrite);
+  Status locked = lock.acquire(fs, decl, SetAccess::kCreate);
   after_commit = locked.code() == error::kInvalidDataFile;
   if (after_commit) {
     fs.remove(journal_file_name(decl));
     report.notes.push_back(journal_file_name(decl) +
                            ": damaged; the commit it recorded could not be finished from it");
-    locked = lock.acquire(fs, decl, SetAccess::kWrite);
+    locked = lock.acquire(fs, decl, SetAccess::kCreate);
   }
   if (locked.ok() && !lock.writable()) {
     return Status(error::kAccessDenied,

@@ -46,6 +46,18 @@ Result<std::unique_ptr<File>> open_for_lock(FileSystem& fs, const std::string& n
   return fs.open(name, OpenMode::kReadOnly);
 }
 
+// kFileNotFound, as opening the data file says it, when the set is not there at all: no data
+// file, no lock file and no journal of a commit that would put one in place; then no lock file
+// is made. Or the system's failure to tell.
+Status set_is_there(FileSystem& fs, const FileDecl& decl) {
+  Result<FileId> data = fs.id_of(std::string(decl.name));
+  if (data.status.system_error() != ENOENT) return data.status;
+  Result<FileId> lock_file = fs.id_of(lock_file_name(decl));
+  if (lock_file.status.system_error() != ENOENT) return lock_file.status;
+  if (has_journal(fs, decl)) return {};
+  return Status::from_errno(ENOENT, "opening", std::string(decl.name));  // as opening it says
+}
+
 }  // namespace
 
 // refused: the lock file cannot be made, so no lock file can be held at all.
@@ -112,7 +124,7 @@ Status SetLock::lock_data_file(FileSystem& fs, const FileDecl& decl) {
 
 Status SetLock::acquire(FileSystem& fs, const FileDecl& decl, SetAccess access) {
   if (held_) return {};
-  bool writer = access == SetAccess::kWrite;
+  bool writer = access != SetAccess::kRead;
   if (writer) {
     Status directory = fs.can_create_files();
     if (is_refusal(directory)) {
@@ -120,6 +132,9 @@ Status SetLock::acquire(FileSystem& fs, const FileDecl& decl, SetAccess access) 
     } else if (directory) {
       return directory;
     }
+  }
+  if (access != SetAccess::kCreate) {
+    if (Status e = set_is_there(fs, decl)) return e;
   }
   kind_ = writer ? LockKind::kExclusive : LockKind::kShared;
   bool refused = false;

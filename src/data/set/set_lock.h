@@ -29,6 +29,10 @@
 // there. Where the directory cannot take new files (it may not be written, or is on a read-only
 // mount), a writer holds the set as a reader does and may only read. Where not even the lock
 // file can be made, there is no lock file to hold, and the data file's lock is the only one.
+//
+// A lock file is made only where its set is: beside its data file, where a commit is to put one
+// in place (its journal is there), or for a writer that makes the data file (kCreate: an import,
+// CREATE, a repair). Reading or opening a set that is not there leaves the directory as it was.
 
 #include <memory>
 #include <string>
@@ -39,13 +43,16 @@
 
 namespace talveron::data {
 
-enum class SetAccess { kRead, kWrite };
+// kCreate is kWrite for a writer that makes the data file, which may be missing until then.
+enum class SetAccess { kRead, kWrite, kCreate };
 
 class SetLock {
  public:
   // Takes the lock for the access, unless it is held already. kFileInUse when another process
-  // holds it, kInvalidDataFile when an unfinished commit's journal is damaged, or the system's
-  // failure. With kWrite, writable() then tells whether writing is allowed.
+  // holds it, kInvalidDataFile when an unfinished commit's journal is damaged, kFileNotFound
+  // (taking nothing, making no lock file) when neither the data file, its lock file nor a
+  // journal is there and the access is not kCreate, or the system's failure. With kWrite or
+  // kCreate, writable() then tells whether writing is allowed.
   Status acquire(FileSystem& fs, const FileDecl& decl, SetAccess access);
   // After this holder put a new data file in place (CREATE): the data file's lock moves to it.
   Status lock_new_data_file(FileSystem& fs, const FileDecl& decl);

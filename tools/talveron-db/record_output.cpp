@@ -1,6 +1,7 @@
-#include "tools/talveron-db/record_csv.h"
+#include "tools/talveron-db/record_output.h"
 
 #include "tools/talveron-db/csv_writer.h"
+#include "tools/talveron-db/json_writer.h"
 #include "tools/talveron-db/text_conversion.h"
 
 namespace talveron::dbtool {
@@ -10,10 +11,13 @@ constexpr std::size_t kFlushSize = 1 << 20;
 
 }  // namespace
 
-ExportRows::ExportRows(const FileColumns& columns)
-    : columns_(columns), fields_(columns.columns.size()) {}
+ExportRows::ExportRows(const FileColumns& columns, OutputFormat format)
+    : columns_(columns), format_(format), fields_(columns.columns.size()) {
+  for (const Column& column : columns.columns) names_.push_back(column.header);
+}
 
 void ExportRows::append_header(std::string& out) {
+  if (format_ == OutputFormat::kJson) return;
   for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i] = columns_.columns[i].header;
   append_csv_row(out, fields_);
 }
@@ -25,21 +29,26 @@ void ExportRows::append_row(std::string& out, std::span<const char> record) {
     fields_[i] = cp437_field_to_utf8(
         std::string_view(record.data() + field.offset, static_cast<std::size_t>(field.width)));
   }
-  append_csv_row(out, fields_);
+  if (format_ == OutputFormat::kJson) {
+    append_json_object(out, names_, fields_);
+  } else {
+    append_csv_row(out, fields_);
+  }
 }
 
-RecordCsv::RecordCsv(std::ostream& out, const FileColumns& columns) : out_(out), rows_(columns) {
+RecordOutput::RecordOutput(std::ostream& out, const FileColumns& columns, OutputFormat format)
+    : out_(out), rows_(columns, format) {
   rows_.append_header(text_);
 }
 
-RecordCsv::~RecordCsv() { flush(); }
+RecordOutput::~RecordOutput() { flush(); }
 
-void RecordCsv::row(const data::KeyedFile& file) {
-  rows_.append_row(text_, file.record());
+void RecordOutput::row(std::span<const char> record) {
+  rows_.append_row(text_, record);
   if (text_.size() >= kFlushSize) flush();
 }
 
-void RecordCsv::flush() {
+void RecordOutput::flush() {
   out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
   text_.clear();
 }
