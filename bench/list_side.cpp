@@ -1,8 +1,11 @@
 #include "bench/list_side.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <random>
 #include <stdexcept>
@@ -20,6 +23,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The processor time of the calling thread, which is the program's: it runs in this one.
+double thread_cpu_ns() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
 // Keys queued in advance, so that the type-ahead pause never waits: after each key the next
 // one is already there. Notes when each key is taken.
 class QueuedKeys final : public platform::Keyboard {
@@ -29,7 +39,9 @@ class QueuedKeys final : public platform::Keyboard {
   bool wait(int) override { return !keys_.empty(); }
   int read() override {
     if (keys_.empty()) throw std::runtime_error("the program asked for more keys than queued");
+    if (before_read) before_read(taken.size());
     taken.push_back(Clock::now());
+    cpu_at_key.push_back(thread_cpu_ns());
     bytes_at_key.push_back(bytes_written);
     const int key = keys_.front();
     keys_.pop_front();
@@ -37,8 +49,11 @@ class QueuedKeys final : public platform::Keyboard {
   }
 
   std::vector<Clock::time_point> taken;
+  std::vector<double> cpu_at_key;         // the thread's processor time when each was taken
   std::vector<std::size_t> bytes_at_key;  // bytes written before each key was taken
   std::size_t bytes_written = 0;
+  // Called with the key's position in the list before it is taken, outside its figures.
+  std::function<void(std::size_t)> before_read;
 
  private:
   std::deque<int> keys_;
@@ -56,6 +71,13 @@ class WriterDisplay final : public platform::Display {
     writer_.scrolled(row, col, rows, cols, count);
   }
   void set_key_line(const platform::KeyLine& line) override { writer_.set_key_line(line); }
+
+  // The bytes of drawing the terminal's whole screen again, as after its contents were lost;
+  // not counted as sent, as what the terminal shows stays the same.
+  std::size_t repaint() {
+    writer_.invalidate();
+    return writer_.refresh().size();
+  }
 
  private:
   terminal::ScreenWriter writer_{terminal::ColourMode::kSixteen};
@@ -75,13 +97,16 @@ double percentile(std::vector<double> values, double p) {
 // The figures of the keys at these positions of the key list.
 KeyFigures figures_of(const QueuedKeys& keys, const std::vector<std::size_t>& positions) {
   std::vector<double> ns;
+  std::vector<double> cpu_ns;
   std::vector<double> bytes;
   for (std::size_t k : positions) {
     ns.push_back(
         std::chrono::duration<double, std::nano>(keys.taken[k + 1] - keys.taken[k]).count());
+    cpu_ns.push_back(keys.cpu_at_key[k + 1] - keys.cpu_at_key[k]);
     bytes.push_back(static_cast<double>(keys.bytes_at_key[k + 1] - keys.bytes_at_key[k]));
   }
-  return {percentile(ns, 0.5), percentile(ns, 0.99), percentile(bytes, 0.5)};
+  return {percentile(ns, 0.5), percentile(ns, 0.99), percentile(cpu_ns, 0.5),
+          percentile(bytes, 0.5)};
 }
 
 // Opens TALVERON.DAT, and STATES.DAT, which is created empty when it is missing, as the program
@@ -147,14 +172,20 @@ ListFigures measure_list(BenchedList list, const std::string& directory, const R
   press(keys::kEsc);  // out of the list
   press(keys::kEsc);  // out of the menu
 
+  // When the key after Enter is taken, the list's first frame is on the terminal.
+  double repaint_bytes = 0;
+  keys.before_read = [&](std::size_t k) {
+    if (k == open_key + 1) repaint_bytes = static_cast<double>(program.display.repaint());
+  };
   app::main_menu(ctx);
 
   ListFigures figures;
   figures.down_last_row = figures_of(keys, downs);
   figures.page_down = figures_of(keys, page_downs);
   figures.locate = figures_of(keys, locates);
-  figures.window_bytes =
+  figures.open_bytes =
       static_cast<double>(keys.bytes_at_key[open_key + 1] - keys.bytes_at_key[open_key]);
+  figures.repaint_bytes = repaint_bytes;
   return figures;
 }
 

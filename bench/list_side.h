@@ -3,7 +3,8 @@
 // disk, with keys fed as fast as the program takes them and the terminal writer of an 80 x 26
 // terminal (the display and its key line) as the display. For each key, the time from taking it to
 // taking the next one, which is the time to its finished frame (the program hands the frame to the
-// writer before it waits again), and the bytes the writer sent for it.
+// writer before it waits again), the processor time the program's thread spent on it, and the
+// bytes the writer sent for it.
 
 #include <cstdint>
 #include <string>
@@ -14,8 +15,9 @@
 namespace talveron::bench {
 
 struct KeyFigures {
-  double median_ns = 0;
+  double median_ns = 0;  // wall time, key to finished frame
   double p99_ns = 0;
+  double median_cpu_ns = 0;  // the thread's processor time for the same
   double median_bytes = 0;
 };
 
@@ -23,7 +25,10 @@ struct ListFigures {
   KeyFigures down_last_row;  // Down on the last row: the list scrolls one row
   KeyFigures page_down;      // PgDn: a new page
   KeyFigures locate;         // the third letter of a three-letter locate: a search and a page
-  double window_bytes = 0;   // the list's window drawn over the menu: a full repaint of it
+  // Opening the list: what changed from the menu to the list's window drawn over it.
+  double open_bytes = 0;
+  // The list's screen drawn whole on a terminal whose contents are unknown: all 80 x 26 cells.
+  double repaint_bytes = 0;
 };
 
 enum class BenchedList { kCityName, kZipCode };

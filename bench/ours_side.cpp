@@ -1,6 +1,7 @@
 #include "bench/ours_side.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 #include "data/set/file_set_writer.h"
@@ -29,23 +30,41 @@ void OursSide::expect_no_error(const char* what) const {
   }
 }
 
-std::int64_t OursSide::locate_page(std::string_view city) {
+// One NEXT; the record it read is in the buffer, as a reader of the row would use it.
+bool OursSide::next_row(RowNumbers& rows) {
+  file_.next();
+  if (last_error_.code() != data::error::kNone) return false;
+  rows.push_back(file_.pointer());
+  return true;
+}
+
+void OursSide::locate_page(std::string_view city, RowNumbers& rows) {
+  rows.clear();
   file_.clear();
   file_.set_field(data::zip::kCity, city);
   file_.set_at_value(data::zip::kCityKey);
-  for (int i = 0; i < 12; ++i) {
-    file_.next();
-    if (last_error_.code() != data::error::kNone) break;
+  for (int i = 0; i < 12 && next_row(rows); ++i) {
   }
-  return file_.pointer();
 }
 
-std::int64_t OursSide::scroll_row(std::string_view record, std::int64_t number) {
+void OursSide::scroll_row(std::string_view record, std::int64_t number, RowNumbers& rows) {
+  rows.clear();
   std::copy(record.begin(), record.end(), file_.record().begin());
   file_.set_at_value(data::zip::kCityKey, static_cast<std::int32_t>(number));
-  file_.next();
-  file_.next();
-  return last_error_.code() == data::error::kNone ? file_.pointer() : 0;
+  if (next_row(rows)) next_row(rows);
+}
+
+double OursSide::next_rows(std::string_view record, std::int64_t number, int steps,
+                           RowNumbers& rows) {
+  rows.clear();
+  std::copy(record.begin(), record.end(), file_.record().begin());
+  file_.set_at_value(data::zip::kCityKey, static_cast<std::int32_t>(number));
+  next_row(rows);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < steps && next_row(rows); ++i) {
+  }
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 void OursSide::add(std::string_view record) {

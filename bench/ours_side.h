@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "bench/bench_records.h"
+#include "bench/row_numbers.h"
 #include "data/fs/posix_file_system.h"
 #include "data/keyed_file.h"
 
@@ -18,11 +19,13 @@ class OursSide {
   // browses make.
   OursSide(const std::string& directory, const Records& records);
 
-  // SET at ZIP:CITY = city (blank-padded to 20) and 12 NEXT; returns the 12th record's number.
-  std::int64_t locate_page(std::string_view city);
-  // SET on the entry (key value of record, number) and two NEXT: the record and the one after
-  // it; returns the number of the one after.
-  std::int64_t scroll_row(std::string_view record, std::int64_t number);
+  // SET at ZIP:CITY = city (blank-padded to 20) and 12 NEXT.
+  void locate_page(std::string_view city, RowNumbers& rows);
+  // SET on the entry (key value of record, number) and two NEXT: the record and the one after.
+  void scroll_row(std::string_view record, std::int64_t number, RowNumbers& rows);
+  // SET on the entry (key value of record, number) and a NEXT that reads it, then `steps`
+  // NEXT; returns the time of those steps alone.
+  double next_rows(std::string_view record, std::int64_t number, int steps, RowNumbers& rows);
   // One ADD, durable when it returns.
   void add(std::string_view record);
   // BUILD: the three key files made anew from the records.
@@ -30,6 +33,7 @@ class OursSide {
 
  private:
   void expect_no_error(const char* what) const;
+  bool next_row(RowNumbers& rows);
 
   data::PosixFileSystem fs_;
   data::LastError last_error_;
