@@ -88,12 +88,13 @@ run:
 	@bash scripts/make-demo.sh $(BUILD) demo
 	@cd demo && ../$(BUILD)/talveron
 
+# Ours against SQLite and against the floors, at the bundled data's size, 1 and 10 million
+# records, with the goals in one table at the end (bench/run-all.sh; some three minutes).
 bench: build
-	$(BUILD)/talveron-bench
-	bash bench/import-vs-sqlite.sh $(BUILD)
-	bash bench/idle-cpu.sh $(BUILD)
+	bash bench/run-all.sh $(BUILD)
 
-# Time and peak memory of talveron-db's bulk commands at 2 and 10 million records.
+# Time and peak memory of talveron-db's bulk commands, and of the program browsing and editing,
+# at 1 and 10 million records.
 bench-scale: build
 	bash bench/bulk-at-scale.sh $(BUILD)
 

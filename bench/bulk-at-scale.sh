@@ -11,8 +11,8 @@
 # program's menu and lists: every list paged, scrolled and searched, adds, changes and deletes),
 # each under talveron-measure. Prints one line per command and size:
 #
-#   bulk=import n=2000000 seconds=3.61 peak_kb=325100
-#   bulk=browse_edit n=2000000 seconds=0.41 peak_kb=5100
+#   bulk=import n=1000000 seconds=1.13 peak_kb=32804
+#   bulk=browse_edit n=1000000 seconds=0.41 peak_kb=5100
 #
 # seconds is the command's wall time, peak_kb its peak resident set size. The last lines say
 # whether every talveron-db command stayed under 64 MB, and the program under 16 MB:

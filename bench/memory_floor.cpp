@@ -39,8 +39,8 @@ MemoryFloor::Key MemoryFloor::key_of(std::string_view record, std::int64_t numbe
 }
 
 std::size_t MemoryFloor::lower_bound(const Key& key) const {
-  const auto at = std::lower_bound(
-      entries_.begin(), entries_.end(), key, [](const Entry& entry, const Key& k) {
+  const auto at =
+      std::lower_bound(entries_.begin(), entries_.end(), key, [](const Entry& entry, const Key& k) {
         return std::memcmp(entry.key.data(), k.data(), kKeyLength) < 0;
       });
   return static_cast<std::size_t>(at - entries_.begin());
@@ -78,8 +78,7 @@ double MemoryFloor::next_rows(std::string_view record, std::int64_t number, int 
   const auto start = std::chrono::steady_clock::now();
   const std::size_t end = std::min(at + 1 + static_cast<std::size_t>(steps), entries_.size());
   for (++at; at < end; ++at) read(at, rows);
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
-      .count();
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace talveron::bench

@@ -63,8 +63,7 @@ double OursSide::next_rows(std::string_view record, std::int64_t number, int ste
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < steps && next_row(rows); ++i) {
   }
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
-      .count();
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
 }
 
 void OursSide::add(std::string_view record) {

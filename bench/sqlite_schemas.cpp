@@ -1,41 +1,49 @@
 #include "bench/sqlite_schemas.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace talveron::bench {
+namespace {
+
+// A table of the three columns declared COLLATE NOCASE, with plain indexes on our keys'
+// components: each covering for the rows a list shows, as an index entry holds its rowid.
+SqliteSchema nocase_columns(std::string name, std::string summary, std::string pragmas) {
+  return {
+      .name = std::move(name),
+      .summary = std::move(summary),
+      .create_table =
+          "CREATE TABLE zip(city TEXT COLLATE NOCASE, state TEXT COLLATE NOCASE, "
+          "zip TEXT COLLATE NOCASE)",
+      .indexes = {{"zip_statekey", "CREATE INDEX zip_statekey ON zip(state, city, zip)"},
+                  {"zip_zipkey", "CREATE INDEX zip_zipkey ON zip(zip)"},
+                  {"zip_citykey", "CREATE INDEX zip_citykey ON zip(city, state, zip)"}},
+      .number = "rowid",
+      .city = "city",
+      .state = "state",
+      .zip = "zip",
+      .bind_upper = false,
+      .extra_pragmas = std::move(pragmas),
+  };
+}
+
+constexpr const char* kNocaseSummary =
+    "columns COLLATE NOCASE, plain indexes (city, state, zip), (state, city, zip), (zip), each "
+    "covering with its rowid = our record number";
+
+}  // namespace
 
 const std::vector<SqliteSchema>& sqlite_schemas() {
   static const std::vector<SqliteSchema> schemas = {
-      {
-          .name = "nocase",
-          .summary = "columns COLLATE NOCASE, plain indexes (city, state, zip), (state, city, zip), "
-                     "(zip), each covering with its rowid = our record number",
-          .create_table = "CREATE TABLE zip(city TEXT COLLATE NOCASE, state TEXT COLLATE NOCASE, "
-                          "zip TEXT COLLATE NOCASE)",
-          .indexes = {{"zip_statekey", "CREATE INDEX zip_statekey ON zip(state, city, zip)"},
-                      {"zip_zipkey", "CREATE INDEX zip_zipkey ON zip(zip)"},
-                      {"zip_citykey", "CREATE INDEX zip_citykey ON zip(city, state, zip)"}},
-          .number = "rowid",
-          .city = "city",
-          .state = "state",
-          .zip = "zip",
-          .extra_pragmas = "",
-      },
-      {
-          .name = "nocase_mmap",
-          .summary = "as nocase, read through mmap (PRAGMA mmap_size) instead of SQLite's page "
-                     "cache",
-          .create_table = "CREATE TABLE zip(city TEXT COLLATE NOCASE, state TEXT COLLATE NOCASE, "
-                          "zip TEXT COLLATE NOCASE)",
-          .indexes = {{"zip_statekey", "CREATE INDEX zip_statekey ON zip(state, city, zip)"},
-                      {"zip_zipkey", "CREATE INDEX zip_zipkey ON zip(zip)"},
-                      {"zip_citykey", "CREATE INDEX zip_citykey ON zip(city, state, zip)"}},
-          .number = "rowid",
-          .city = "city",
-          .state = "state",
-          .zip = "zip",
-          .extra_pragmas = "PRAGMA mmap_size=17179869184",
-      },
+      // SQLite 3.40 maps at most 2 GB, more than the database of 10,000,000 records.
+      nocase_columns("nocase_mmap",
+                     std::string(kNocaseSummary) + ", read through mmap (PRAGMA mmap_size)",
+                     "PRAGMA mmap_size=17179869184"),
+      nocase_columns("nocase", kNocaseSummary, ""),
+      nocase_columns("nocase_cache",
+                     std::string(kNocaseSummary) +
+                         ", a page cache of 256 MB (the whole database at 1,000,000 records)",
+                     "PRAGMA cache_size=-262144"),
       {
           .name = "nocase_without_rowid",
           .summary = "a WITHOUT ROWID table clustered on (city, state, zip, n) COLLATE NOCASE, "
@@ -49,32 +57,23 @@ const std::vector<SqliteSchema>& sqlite_schemas() {
           .city = "city",
           .state = "state",
           .zip = "zip",
+          .bind_upper = false,
           .extra_pragmas = "",
-      },
-      {
-          .name = "nocase_cache",
-          .summary = "as nocase, with a page cache of 256 MB, which holds the whole database",
-          .create_table = "CREATE TABLE zip(city TEXT COLLATE NOCASE, state TEXT COLLATE NOCASE, "
-                          "zip TEXT COLLATE NOCASE)",
-          .indexes = {{"zip_statekey", "CREATE INDEX zip_statekey ON zip(state, city, zip)"},
-                      {"zip_zipkey", "CREATE INDEX zip_zipkey ON zip(zip)"},
-                      {"zip_citykey", "CREATE INDEX zip_citykey ON zip(city, state, zip)"}},
-          .number = "rowid",
-          .city = "city",
-          .state = "state",
-          .zip = "zip",
-          .extra_pragmas = "PRAGMA cache_size=-262144",
       },
       {
           .name = "upper_covering",
           .summary = "n INTEGER PRIMARY KEY, indexes on the upper-cased components, n and the "
                      "columns: covering, compared as bytes",
-          .create_table = "CREATE TABLE zip(n INTEGER PRIMARY KEY, city TEXT, state TEXT, zip TEXT)",
-          .indexes = {{"zip_statekey", "CREATE INDEX zip_statekey ON zip(upper(state), "
-                                       "upper(city), upper(zip), n, city, state, zip)"},
-                      {"zip_zipkey", "CREATE INDEX zip_zipkey ON zip(upper(zip), n, city, state, zip)"},
-                      {"zip_citykey", "CREATE INDEX zip_citykey ON zip(upper(city), upper(state), "
-                                      "upper(zip), n, city, state, zip)"}},
+          .create_table =
+              "CREATE TABLE zip(n INTEGER PRIMARY KEY, city TEXT, state TEXT, zip TEXT)",
+          .indexes = {{"zip_statekey",
+                       "CREATE INDEX zip_statekey ON zip(upper(state), "
+                       "upper(city), upper(zip), n, city, state, zip)"},
+                      {"zip_zipkey",
+                       "CREATE INDEX zip_zipkey ON zip(upper(zip), n, city, state, zip)"},
+                      {"zip_citykey",
+                       "CREATE INDEX zip_citykey ON zip(upper(city), upper(state), "
+                       "upper(zip), n, city, state, zip)"}},
           .number = "n",
           .city = "upper(city)",
           .state = "upper(state)",

@@ -5,6 +5,7 @@
 // for row before it times anything, whichever schema runs (--sqlite-schema NAME).
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace talveron::bench {
@@ -18,7 +19,7 @@ struct SqliteSchema {
   // The record number's column, and the city key's components as the queries order by them.
   std::string number;
   std::string city, state, zip;
-  bool bind_upper = false;     // the queries compare upper-cased values
+  bool bind_upper = false;    // the queries compare upper-cased values
   std::string extra_pragmas;  // run after the journal settings
 };
 

@@ -56,8 +56,7 @@ std::string rows_from_sql(const SqliteSchema& s) {
 
 }  // namespace
 
-SqliteSide::SqliteSide(const std::string& path, const Records& records,
-                       const SqliteSchema& schema)
+SqliteSide::SqliteSide(const std::string& path, const Records& records, const SqliteSchema& schema)
     : schema_(schema) {
   if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK)
     throw std::runtime_error("sqlite3_open " + path);
@@ -65,7 +64,8 @@ SqliteSide::SqliteSide(const std::string& path, const Records& records,
   exec("PRAGMA synchronous=FULL");
   if (!schema_.extra_pragmas.empty()) exec(schema_.extra_pragmas);
   exec(schema_.create_table);
-  insert_ = prepare("INSERT INTO zip(" + schema_.number + ", city, state, zip) VALUES(?1, ?2, ?3, ?4)");
+  insert_ =
+      prepare("INSERT INTO zip(" + schema_.number + ", city, state, zip) VALUES(?1, ?2, ?3, ?4)");
   exec("BEGIN");
   for (std::int64_t n = 1; n <= records.size(); ++n) {
     sqlite3_bind_int64(insert_, 1, n);
@@ -108,8 +108,7 @@ sqlite3_stmt* SqliteSide::prepare(const std::string& sql) {
   return statement;
 }
 
-void SqliteSide::bind_row(sqlite3_stmt* statement, std::string_view record,
-                          std::int64_t number) {
+void SqliteSide::bind_row(sqlite3_stmt* statement, std::string_view record, std::int64_t number) {
   const std::string_view city = record.substr(0, 20), state = record.substr(20, 2),
                          zip = record.substr(22, 5);
   if (schema_.bind_upper) {

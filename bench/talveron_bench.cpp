@@ -11,19 +11,27 @@
 // CREATE statements, one a line, for bench/import-vs-sqlite.sh.
 //
 // The peer. SQLite's schema is the fastest correct one found (sqlite_schemas.cpp holds the
-// others, --sqlite-schema runs one): columns declared COLLATE NOCASE and plain indexes on the
-// components of our keys, (city, state, zip), (state, city, zip) and (zip). Each index is
-// covering, as an index entry holds its row's rowid, which is our record number, and its order
-// is our keys' order: NOCASE compares a-z as A-Z, the fields are stored blank-padded as our
-// records hold them, so blanks sort below digits and letters, and rowid orders equal values as
-// the record number does. (NOCASE folds to lower case and our keys to upper case; the two
-// differ only for [ \ ] ^ _ ` next to letters, which no city here holds.) Measured on the city
-// key's reads, against the expression indexes on upper(city), upper(state), upper(zip) that the
-// bench used before: those cost a table lookup per row read, and were 2.6 to 3.7 times slower
-// on locate_page; read through mmap (nocase_mmap) it was no faster; a WITHOUT ROWID table
-// clustered on the city key (nocase_without_rowid) was no faster on the reads and slower to
-// load and to index. Before anything is timed, every read of every case, at every size, is
-// done on all three sides and must give the same record numbers in the same order.
+// others, --sqlite-schema NAME runs one): the three columns declared COLLATE NOCASE, plain
+// indexes on the components of our keys, (city, state, zip), (state, city, zip) and (zip), and
+// the database read through mmap. Each index is covering, as an index entry holds its row's
+// rowid, which is our record number, and its order is our keys' order: NOCASE compares a-z as
+// A-Z, the fields are stored blank-padded as our records hold them (so blanks sort below
+// digits and letters), and rowid orders equal values as the record number does. NOCASE folds
+// to lower case where our keys fold to upper case, which orders [ \ ] ^ _ ` differently
+// against letters; no city here holds one. The schemas' locate_page, SQLite's median time at
+// 1,000,000 / 10,000,000 records, all on the same records and timed in turns
+// (--compare-sqlite-schemas; ours 1.4 / 1.9 us in the same runs):
+//
+//   nocase_mmap           6.6 / 7.0 us   this schema
+//   nocase_cache          6.5 / 7.8 us   as nocase, a page cache of 256 MB
+//   nocase_without_rowid  7.1 / 8.6 us   the table clustered on the city key
+//   nocase                7.5 / 8.5 us   SQLite's own page cache of 2 MB
+//   upper_covering        7.5 / 9.1 us   indexes on upper() with n and the columns after them
+//   upper                20.4 / 22.7 us  indexes on upper() alone, a table lookup per row
+//
+// The last one is what the bench used before. Before anything is timed, every read of every
+// case, at every size, is done on all three sides (ours, SQLite, the floor) and must give the
+// same record numbers in the same order.
 //
 // Read cases, one line each and size:
 //
@@ -120,9 +128,9 @@ struct ListCpuBaseline {
   double cpu_ns;
 };
 constexpr ListCpuBaseline kListCpuBaselines[] = {
-    {"city", "down_last_row", 20800}, {"city", "page_down", 15500},
+    {"city", "down_last_row", 20800},    {"city", "page_down", 15500},
     {"city", "locate_3_letters", 18300}, {"zip", "down_last_row", 23700},
-    {"zip", "page_down", 16600},      {"zip", "locate_3_letters", 18200},
+    {"zip", "page_down", 16600},         {"zip", "locate_3_letters", 18200},
 };
 
 using Clock = std::chrono::steady_clock;
@@ -151,8 +159,7 @@ double ns_per_op_in_rounds(int count, const std::function<void(int)>& op) {
 
 // The median over rounds of the time of one step, where run(i) times run i's steps and returns
 // that time, and leaves the rows it read (the first, then one per step) in rows.
-double ns_per_step_in_rounds(int count, RowNumbers& rows,
-                             const std::function<double(int)>& run) {
+double ns_per_step_in_rounds(int count, RowNumbers& rows, const std::function<double(int)>& run) {
   for (int i = 0; i < count; ++i) run(i);  // warm-up
   std::vector<double> rounds;
   for (int r = 0; r < kReadRounds; ++r) {
@@ -194,9 +201,10 @@ struct ReadFigures {
 };
 
 void report_read(const char* name, std::int64_t n, const ReadFigures& f) {
-  std::printf("case=%s n=%lld ours_ns=%.1f sqlite_ns=%.1f ratio=%.2f floor_ns=%.1f floor_ratio=%.2f\n",
-              name, static_cast<long long>(n), f.ours, f.sqlite, f.ours / f.sqlite, f.floor,
-              f.ours / f.floor);
+  std::printf(
+      "case=%s n=%lld ours_ns=%.1f sqlite_ns=%.1f ratio=%.2f floor_ns=%.1f floor_ratio=%.2f\n",
+      name, static_cast<long long>(n), f.ours, f.sqlite, f.ours / f.sqlite, f.floor,
+      f.ours / f.floor);
   std::fflush(stdout);
 }
 
@@ -254,7 +262,9 @@ struct ReadSides {
   const Records& records;
   const Inputs& inputs;
 
-  const std::string& prefix(int i) const { return inputs.city_prefixes[static_cast<std::size_t>(i)]; }
+  const std::string& prefix(int i) const {
+    return inputs.city_prefixes[static_cast<std::size_t>(i)];
+  }
   std::int64_t number(int i) const { return inputs.numbers[static_cast<std::size_t>(i)]; }
   std::string_view record(int i) const { return records.record(number(i)); }
 };
@@ -370,15 +380,15 @@ void compare_sqlite_schemas(const Records& records, std::int64_t n, const std::s
   std::vector<std::unique_ptr<SqliteSide>> sides;
   for (const SqliteSchema& schema : sqlite_schemas()) {
     auto start = Clock::now();
-    sides.push_back(std::make_unique<SqliteSide>(directory + "/" + schema.name + ".sqlite",
-                                                 records, schema));
+    sides.push_back(
+        std::make_unique<SqliteSide>(directory + "/" + schema.name + ".sqlite", records, schema));
     std::printf("schema=%s n=%lld load_and_index_s=%.1f\n", schema.name.c_str(),
                 static_cast<long long>(n), elapsed_ns(start) / 1e9);
     std::fflush(stdout);
     verify_same_rows({ours, *sides.back(), floor, records, inputs});
   }
-  std::vector<std::vector<std::vector<double>>> sqlite_ns(
-      sides.size(), std::vector<std::vector<double>>(3));
+  std::vector<std::vector<std::vector<double>>> sqlite_ns(sides.size(),
+                                                          std::vector<std::vector<double>>(3));
   std::vector<std::vector<double>> ours_ns(3);
   for (int turn = 0; turn < kSchemaTurns; ++turn) {
     for (std::size_t k = 0; k < sides.size(); ++k) {
@@ -435,8 +445,7 @@ void run_size(const Records& sample, std::int64_t n, const std::string& director
   run_data_cases(records, n, directory, schema, show_plans, goals);
   report_list("city", n, measure_list(BenchedList::kCityName, directory, records, kListMoves),
               goals);
-  report_list("zip", n, measure_list(BenchedList::kZipCode, directory, records, kListMoves),
-              goals);
+  report_list("zip", n, measure_list(BenchedList::kZipCode, directory, records, kListMoves), goals);
 }
 
 std::string scratch_directory() {
