@@ -24,4 +24,12 @@ here=$(dirname "$0")
   bash "$here/idle-cpu.sh" "$build"
 } | tee "$log" | grep --line-buffered -v '^goal '
 echo "# goals: each figure as a ratio, met when it is at most the goal"
-grep '^goal ' "$log"
+order=(locate_page_vs_floor next_row_vs_floor add_durable_vs_write_sync_floor list_cpu_vs_baseline
+  import_vs_sqlite import_peak_vs_64mb disk_vs_sqlite)
+patterns=()
+for name in "${order[@]}"; do
+  grep "^goal case=$name " "$log" || true
+  patterns+=(-e "goal case=$name ")
+done
+# Any goal not in the order above, last.
+grep '^goal ' "$log" | grep -v -F "${patterns[@]}" || true
