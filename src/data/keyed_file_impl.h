@@ -9,11 +9,13 @@
 // only then commits the key changes, which cannot fail. When the slot write fails, the keys
 // are not changed and the slot is put back as it was; where even that fails, the slot stays
 // in doubt (SlotInDoubt) until a later change, BUILD or close puts it back, and reading goes
-// on from the keys meanwhile. Key pages reach the disk on eviction
-// and at close; close writes them all, then the key headers with the data file's stamp, syncs,
-// and only then marks the data file clean. So after a crash the data file holds every record
-// whose operation reported success, and is marked dirty unless its keys are current: OPEN then
-// reports kKeyFileMustBeRebuilt and BUILD makes the keys again from the records.
+// on from the keys meanwhile. Changed key pages stay in memory until close, and reach the disk
+// earlier only beyond their budget (Options::changed_key_memory); close writes them all, then the
+// key headers with the data file's stamp, syncs, and only then marks the data file clean. So
+// after a crash the data file holds every record whose operation reported success, and is
+// marked dirty unless its keys are current: OPEN then reports kKeyFileMustBeRebuilt and BUILD
+// makes the keys again from the records, whatever pages of the session reached them. A page
+// written earlier would make nothing safer, only the session slower.
 
 #include <cstdint>
 #include <memory>

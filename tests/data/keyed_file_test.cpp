@@ -87,6 +87,53 @@ TEST_F(KeyedFileTest, AddPutDeleteSurviveReopen) {
   EXPECT_EQ(file.check().live_records, 200 - 67);
 }
 
+// Changed key pages wait in memory for close: within the budget a session writes no key page
+// before it (the data file alone takes each change, synced); beyond it the least recently changed
+// pages go to disk in mid-session, so that memory stays bounded. Either way close leaves every
+// change in the key files.
+TEST_F(KeyedFileTest, ChangedKeyPagesWaitForCloseWithinTheirBudget) {
+  const std::vector<std::string> names = {"TALVERON.STATEKEY", "TALVERON.ZIPKEY",
+                                          "TALVERON.CITYKEY"};
+  struct Row {
+    const char* name;
+    std::size_t changed_key_memory;
+    bool written_before_close;
+  };
+  const Row rows[] = {
+      {"within the budget", Options{}.changed_key_memory, false},
+      {"beyond a budget of four pages", 4 * 128, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MemoryFileSystem set;
+    write_file_set(zip_declaration(), set, testing::zip_records(100), {.page_size = 128});
+    std::vector<std::vector<std::uint8_t>> before;
+    for (const std::string& name : names) before.push_back(set.contents(name));
+    const Options options{
+        .page_size = 128, .cache_pages = 2, .changed_key_memory = row.changed_key_memory};
+    {
+      KeyedFile file(zip_declaration(), set, error, options);
+      file.open();
+      ASSERT_EQ(error.code(), error::kNone);
+      for (int i = 0; i < 150; ++i) {
+        put_buffer(file, zip_record("ADDED " + std::to_string(i % 23), i % 3 ? "NM" : "ks",
+                                    std::to_string(20000 + 7 * i)));
+        file.add();
+        ASSERT_EQ(error.code(), error::kNone) << i;
+      }
+      bool written = false;
+      for (std::size_t k = 0; k < names.size(); ++k) written |= set.contents(names[k]) != before[k];
+      EXPECT_EQ(written, row.written_before_close);
+      expect_sound(file);
+    }
+    KeyedFile file(zip_declaration(), set, error);
+    file.open();
+    ASSERT_EQ(error.code(), error::kNone) << "close made the keys current";
+    EXPECT_EQ(file.records(), 250);
+    expect_sound(file);
+  }
+}
+
 // The number of records comes from the keys' own count, kept through every change and a change
 // that failed, with no call to the file system; while the keys cannot be used there is none.
 TEST_F(KeyedFileTest, CountsItsRecordsFromItsKeysWithoutReadingThem) {

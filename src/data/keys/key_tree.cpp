@@ -50,11 +50,12 @@
 namespace talveron::data {
 
 KeyTree::KeyTree(File& file, std::string name, const PageFormat& format, const TreeMeta& meta,
-                 int cache_pages)
+                 int cache_pages, int changed_pages)
     : name_(name),
       format_(format),
       meta_(meta),
-      cache_(file, std::move(name), format, key_pages_offset(format.page_size), cache_pages) {}
+      cache_(file, std::move(name), format, key_pages_offset(format.page_size), cache_pages,
+             changed_pages) {}
 
 Status KeyTree::damaged(std::uint32_t page_no) const {
   return damaged("page " + std::to_string(page_no) + " is damaged");

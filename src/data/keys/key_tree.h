@@ -23,9 +23,10 @@ namespace talveron::data {
 
 class KeyTree {
  public:
-  // name is the key file's, for the detail of a damage.
+  // name is the key file's, for the detail of a damage. The cache keeps cache_pages unchanged
+  // pages, and up to changed_pages changed ones until flush (page_cache.h).
   KeyTree(File& file, std::string name, const PageFormat& format, const TreeMeta& meta,
-          int cache_pages);
+          int cache_pages, int changed_pages = 1);
 
   const PageFormat& format() const { return format_; }
   const TreeMeta& meta() const { return meta_; }
