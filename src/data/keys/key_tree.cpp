@@ -176,7 +176,7 @@ KeyTree::Update KeyTree::begin_update() const {
 void KeyTree::commit(Update& update) {
   assert(update.meta_.page_count >= meta_.page_count);  // pages are freed, never given back
   update.pins_.clear();
-  for (auto& [page_no, bytes] : update.pages_) cache_.install(page_no, bytes.data());
+  for (auto& [page_no, bytes] : update.pages_) cache_.install(page_no, std::move(bytes));
   update.pages_.clear();
   meta_ = update.meta_;
   ++version_;

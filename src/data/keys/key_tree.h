@@ -76,8 +76,8 @@ class KeyTree {
    private:
     friend class KeyTree;
     TreeMeta meta_;
-    std::map<std::uint32_t, std::vector<std::uint8_t>> pages_;  // changed pages
-    std::vector<PageRef> pins_;  // unchanged pages read by this update
+    std::map<std::uint32_t, PageBuffer> pages_;  // changed pages
+    std::vector<PageRef> pins_;                  // unchanged pages read by this update
   };
   Update begin_update() const;
   // Adds the entry (kInvalidKeyFile when its key is already there).
@@ -104,6 +104,7 @@ class KeyTree {
   Status fetch(std::uint32_t page_no, int level, PageRef& out);
   Status read(Update& u, std::uint32_t page_no, int level, const std::uint8_t*& out);
   std::uint8_t* modify(Update& u, std::uint32_t page_no, const std::uint8_t* current);
+  std::uint8_t* blank_page(Update& u, std::uint32_t page_no);  // all zeros, in the update
   Status allocate(Update& u, std::uint32_t& page_no, std::uint8_t*& out);
   void release(Update& u, std::uint32_t page_no);
   Status descend(Update& u, const std::uint8_t* entry, PathStep* path, int& depth,
@@ -129,6 +130,9 @@ class KeyTree {
   TreeMeta meta_;
   PageCache cache_;
   std::uint64_t version_ = 0;
+  // The entries (or pairs) of one or two pages in one row, while a split or a merge deals them
+  // out again; kept so that a change allocates nothing for it.
+  std::vector<std::uint8_t> row_;
 };
 
 }  // namespace talveron::data

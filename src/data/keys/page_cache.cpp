@@ -57,7 +57,7 @@ Status PageCache::write_frame(int frame) {
   return {};
 }
 
-int PageCache::new_frame() {
+int PageCache::new_frame(bool with_buffer) {
   if (free_frames_.empty()) {
     frames_.emplace_back();
     free_frames_.push_back(static_cast<int>(frames_.size()) - 1);
@@ -65,10 +65,17 @@ int PageCache::new_frame() {
   int frame = free_frames_.back();
   free_frames_.pop_back();
   Frame& f = frames_[frame];
-  if (!f.bytes) f.bytes = std::make_unique<std::uint8_t[]>(format_.page_size);
+  if (with_buffer && !f.bytes) f.bytes = take_buffer();
   f.dirty = false;
   f.pins = 0;
   return frame;
+}
+
+PageBuffer PageCache::take_buffer() {
+  if (spare_.empty()) return std::make_unique_for_overwrite<std::uint8_t[]>(format_.page_size);
+  PageBuffer buffer = std::move(spare_.back());
+  spare_.pop_back();
+  return buffer;
 }
 
 void PageCache::forget(int frame) {
@@ -127,12 +134,12 @@ Status PageCache::fetch(std::uint32_t page_no, PageRef& out) {
   return {};
 }
 
-void PageCache::install(std::uint32_t page_no, const std::uint8_t* bytes) {
-  assert(page_no >= 1);
+void PageCache::install(std::uint32_t page_no, PageBuffer&& bytes) {
+  assert(page_no >= 1 && bytes);
   int frame = index_.find(page_no);
   if (frame == LruIndex::kNone) {
     make_room_for_change();
-    frame = new_frame();
+    frame = new_frame(false);  // it takes the buffer given
     index_.insert(page_no, frame, kChanged);
     ++changed_;
   } else if (!frames_[frame].dirty) {
@@ -143,8 +150,10 @@ void PageCache::install(std::uint32_t page_no, const std::uint8_t* bytes) {
     index_.touch(frame);
   }
   Frame& f = frames_[frame];
-  std::memcpy(f.bytes.get(), bytes, format_.page_size);
+  f.bytes.swap(bytes);
+  if (bytes) spare_.push_back(std::move(bytes));
   f.dirty = true;
+  ++generation_;
 }
 
 Status PageCache::flush() {
@@ -163,6 +172,7 @@ void PageCache::set_capacity(int pages) {
   drop_unchanged_beyond(capacity_);
   // Give back the memory of the frames that hold nothing; new_frame allocates it again.
   for (int frame : free_frames_) frames_[frame].bytes.reset();
+  spare_.clear();
 }
 
 }  // namespace talveron::data

@@ -22,6 +22,10 @@ namespace talveron::data {
 
 class PageCache;
 
+// The bytes of one page (page_size of them), as the cache and the updates of a tree pass them
+// between them; made without clearing, as every use fills it whole first.
+using PageBuffer = std::unique_ptr<std::uint8_t[]>;
+
 // A pinned page: it stays in memory, unchanged by eviction, while the ref lives.
 class PageRef {
  public:
@@ -51,8 +55,12 @@ class PageCache {
 
   // The page, read on a miss. kInvalidKeyFile for a page that is not sound, or the read's failure.
   Status fetch(std::uint32_t page_no, PageRef& out);
-  // Puts new contents for a page in the cache, changed. Never fails.
-  void install(std::uint32_t page_no, const std::uint8_t* bytes);
+  // A buffer of one page, for new contents of a page: one the cache no longer uses when it has
+  // one, so that changing pages allocates (and touches fresh memory) only as the cache grows.
+  PageBuffer take_buffer();
+  // Makes a buffer from take_buffer() the page's contents, changed; the buffer the page had
+  // goes back to the cache. Never fails.
+  void install(std::uint32_t page_no, PageBuffer&& bytes);
   // Writes every changed page; the first failure.
   Status flush();
 
@@ -62,8 +70,8 @@ class PageCache {
   int changed() const { return changed_; }
   const Status& write_error() const { return write_error_; }
 
-  // Changes whenever a page leaves memory (its frame may then hold another page): a pointer
-  // into a page fetched at generation g stays good, unpinned, while generation() is still g.
+  // Changes whenever a page leaves memory or gets new contents: a pointer into a page fetched
+  // at generation g stays good, unpinned, while generation() is still g.
   std::uint64_t generation() const { return generation_; }
 
  private:
@@ -72,11 +80,11 @@ class PageCache {
   static constexpr int kUnchanged = 0;
   static constexpr int kChanged = 1;
   struct Frame {
-    std::unique_ptr<std::uint8_t[]> bytes;
+    PageBuffer bytes;  // null while the frame is free and gave its buffer away
     bool dirty = false;
     int pins = 0;
   };
-  int new_frame();  // a frame that holds no page yet
+  int new_frame(bool with_buffer = true);  // a frame that holds no page yet
   void forget(int frame);
   void drop_unchanged_beyond(int count);  // least recent first, unpinned ones
   void make_room_for_change();  // writes back the least recently changed page when at the limit
@@ -91,6 +99,7 @@ class PageCache {
   int changed_ = 0;
   std::vector<Frame> frames_;
   std::vector<int> free_frames_;
+  std::vector<PageBuffer> spare_;  // buffers that no frame uses
   LruIndex index_;
   Status write_error_;
   std::uint64_t generation_ = 0;
