@@ -115,24 +115,6 @@ const std::uint8_t* KeyedFile::Impl::bound_for(bool forward) {
   return bound.data();
 }
 
-const std::uint8_t* KeyedFile::Impl::neighbour_in_leaf(bool forward) {
-  if (position != Position::kOnEntry || !keys_usable) return nullptr;
-  return keys[order].tree->neighbour_in_leaf(spot, forward);
-}
-
-// The entry carries the record: no read of the data file.
-void KeyedFile::Impl::read_entry(const std::uint8_t* entry) {
-  const int length = key_lengths[order];
-  copy_short(buffer.data(), entry + length + 4, buffer.size());
-  current = static_cast<std::int32_t>(load_be32(entry + length));
-  place_on_entry(entry);
-}
-
-void KeyedFile::Impl::place_on_entry(const std::uint8_t* entry) {
-  copy_short(at.data(), entry, key_size(order));
-  position = Position::kOnEntry;
-}
-
 void KeyedFile::Impl::place_on_record(const char* record, std::int32_t number) {
   if (order < 0) return;
   make_key(order, record, number, at.data());

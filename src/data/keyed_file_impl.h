@@ -23,6 +23,7 @@
 #include <set>
 #include <vector>
 
+#include "data/byte_order.h"
 #include "data/data_file.h"
 #include "data/keyed_file.h"
 #include "data/keys/key_file.h"
@@ -104,10 +105,23 @@ struct KeyedFile::Impl {
   // What NEXT (forward) or PREVIOUS reads from: the first entry >= it, or the last <= it.
   const std::uint8_t* bound_for(bool forward);
   // The entry next to the current one in its leaf, when the position is on an entry and the
-  // step needs no lookup; else null.
-  const std::uint8_t* neighbour_in_leaf(bool forward);
-  void read_entry(const std::uint8_t* entry);  // its record into the buffer; on it
-  void place_on_entry(const std::uint8_t* entry);
+  // step needs no lookup; else null. With read_entry, the whole of most NEXTs: inline.
+  const std::uint8_t* neighbour_in_leaf(bool forward) {
+    if (position != Position::kOnEntry || !keys_usable) return nullptr;
+    return keys[order].tree->neighbour_in_leaf(spot, forward);
+  }
+  // The entry's record into the buffer (the entry carries it: no read of the data file), and
+  // the position on the entry.
+  void read_entry(const std::uint8_t* entry) {
+    const int length = key_lengths[order];
+    copy_short(buffer.data(), entry + length + 4, buffer.size());
+    current = static_cast<std::int32_t>(load_be32(entry + length));
+    place_on_entry(entry);
+  }
+  void place_on_entry(const std::uint8_t* entry) {
+    copy_short(at.data(), entry, key_size(order));
+    position = Position::kOnEntry;
+  }
   void place_on_record(const char* record, std::int32_t number);
   void place_after_last();    // where a SKIP forward stops at the end
   void place_before_first();  // where a SKIP back stops at the beginning
