@@ -67,7 +67,6 @@ class PageCache {
   void set_capacity(int pages);  // of unchanged pages
   int capacity() const { return capacity_; }
   int resident() const { return index_.size(); }
-  int changed() const { return changed_; }
   const Status& write_error() const { return write_error_; }
 
   // Changes whenever a page leaves memory or gets new contents: a pointer into a page fetched
