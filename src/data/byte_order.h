@@ -35,5 +35,11 @@ inline std::uint32_t load_be32(const std::uint8_t* p) {
 inline void store_be32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
+// Eight bytes as a big-endian number: two such words compare as memcmp compares their bytes.
+inline std::uint64_t load_be64(const std::uint8_t* p) {
+  return std::uint64_t(p[0]) << 56 | std::uint64_t(p[1]) << 48 | std::uint64_t(p[2]) << 40 |
+         std::uint64_t(p[3]) << 32 | std::uint64_t(p[4]) << 24 | std::uint64_t(p[5]) << 16 |
+         std::uint64_t(p[6]) << 8 | std::uint64_t(p[7]);
+}
 
 }  // namespace talveron::data

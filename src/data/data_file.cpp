@@ -45,11 +45,22 @@ std::size_t slots_per_chunk(int slot_size, std::int32_t slots) {
   return std::clamp<std::size_t>(kScanChunk / slot_size, 1, std::max<std::int32_t>(slots, 1));
 }
 
+// A slot's size is a power of two from 32 on: whole words.
 bool is_empty_slot(const std::uint8_t* slot, int size) {
-  for (int i = 0; i < size; ++i) {
-    if (slot[i] != 0) return false;
+  std::uint64_t bits = 0;
+  for (int i = 0; i < size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, slot + i, sizeof word);
+    bits |= word;
   }
-  return true;
+  return bits == 0;
+}
+
+// Slots per read when the end of the used slots is sought: one growth step. The file grows a
+// step at a time, as the slot after its end is written, so in a file that Talveron wrote fewer
+// than a step of empty slots follow the last used one, and it lies in the last step.
+std::int32_t slots_per_search(std::int32_t slots) {
+  return std::clamp<std::int32_t>(slots, 1, kGrowthSlots);
 }
 
 void encode_state(const DataState& state, std::uint8_t* out) {
@@ -238,13 +249,14 @@ Status DataFile::take_slots(std::unique_ptr<File> file, const DataState& state) 
 
 // The slots in use, found from the header's count on. A session appends after the count, slot
 // by slot, so the used slots end where the empty ones begin, and reading forward from the count
-// finds that end without reading the rest of the file (which may be long: grown ahead of use,
-// or sparse). The search ends only after a whole chunk of empty slots, so that a few slots
+// finds that end without reading the rest of the file (which may be long: grown ahead of use
+// by something else, or sparse). The search ends only after a whole growth step of empty
+// slots, more than the file itself ever grows by ahead of its last slot, so that a few slots
 // zeroed by damage do not hide the records after them. It starts at the last slot counted, which
 // must be there: when it is empty, the file lost records at its end.
 Status DataFile::find_used_after(std::int32_t count) {
   const std::int32_t from = std::max(count - 1, 0);
-  const auto per_chunk = static_cast<std::int32_t>(slots_per_chunk(slot_size_, allocated_ - from));
+  const std::int32_t per_chunk = slots_per_search(allocated_ - from);
   std::vector<std::uint8_t> chunk(std::size_t(per_chunk) * slot_size_);
   std::int32_t last_used = from;
   std::int32_t last_sound = count;  // the counted slots are records, damaged or not
@@ -271,10 +283,10 @@ Status DataFile::find_used_after(std::int32_t count) {
   return {};
 }
 
-// The last slot that is not empty among the first `end`, read backwards a chunk at a time.
-// Empty slots only ever follow the used ones, so this reads little more than the last chunk.
+// The last slot that is not empty among the first `end`, read backwards a growth step at a time.
+// Empty slots only ever follow the used ones, so this reads little more than the last step.
 Status DataFile::find_last_used(std::int32_t end_slot, std::int32_t& last) {
-  std::size_t per_chunk = slots_per_chunk(slot_size_, end_slot);
+  const auto per_chunk = static_cast<std::size_t>(slots_per_search(end_slot));
   std::vector<std::uint8_t> chunk(per_chunk * slot_size_);
   for (std::int32_t end = end_slot; end > 0;) {
     std::int32_t first = std::max<std::int32_t>(0, end - std::int32_t(per_chunk));

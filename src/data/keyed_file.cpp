@@ -29,7 +29,14 @@ KeyedFile::Impl::Impl(const FileDecl& d, FileSystem& f, LastError& e, Options o)
       options(o),
       buffer(d.record_length, ' '),
       record_scratch(d.record_length),
-      data(d) {}
+      data(d) {
+  int longest = 0;
+  for (int k = 0; k < static_cast<int>(d.keys.size()); ++k) {
+    key_lengths.push_back(key_length(d, k));
+    longest = std::max(longest, key_size(k));
+  }
+  for (auto* key : {&lo, &hi, &at, &bound}) key->assign(longest, 0);
+}
 
 bool KeyedFile::Impl::fail(Status status) {
   last_error.set(std::move(status));
@@ -83,7 +90,7 @@ bool KeyedFile::Impl::start_change() {
 void KeyedFile::Impl::make_key(int key, const char* record, std::int32_t number,
                                std::uint8_t* out) const {
   fold_key_value(decl, key, record, out);
-  store_be32(out + key_length(decl, key), static_cast<std::uint32_t>(number));
+  store_be32(out + key_lengths[key], static_cast<std::uint32_t>(number));
 }
 
 void KeyedFile::Impl::make_entry(int key, const char* record, std::int32_t number,
@@ -94,30 +101,25 @@ void KeyedFile::Impl::make_entry(int key, const char* record, std::int32_t numbe
 
 void KeyedFile::Impl::choose_order(int key) {
   order = key;
-  std::size_t size = key_size(key);
-  lo.assign(size, 0);
-  hi.assign(size, 0xFF);
-  at.assign(size, 0);
-  scratch.assign(entry_size(key), 0);
+  std::fill(lo.begin(), lo.end(), 0);
+  std::fill(hi.begin(), hi.end(), 0xFF);
   position = Position::kSeek;
   spot = {};
 }
 
-void KeyedFile::Impl::place_on_entry(const std::uint8_t* entry, const KeyTree::Spot& at_spot) {
-  int size = static_cast<int>(at.size());
-  std::memcpy(at.data(), entry, size);
-  std::memcpy(lo.data(), entry, size);
-  std::memcpy(hi.data(), entry, size);
-  step_number(lo.data(), size, +1);
-  step_number(hi.data(), size, -1);
-  position = Position::kOnEntry;
-  spot = at_spot;
+const std::uint8_t* KeyedFile::Impl::bound_for(bool forward) {
+  if (position != Position::kOnEntry) return forward ? lo.data() : hi.data();
+  const int size = key_size(order);
+  std::memcpy(bound.data(), at.data(), size);
+  step_number(bound.data(), size, forward ? +1 : -1);
+  return bound.data();
 }
 
 void KeyedFile::Impl::place_on_record(const char* record, std::int32_t number) {
   if (order < 0) return;
-  make_key(order, record, number, scratch.data());
-  place_on_entry(scratch.data(), KeyTree::Spot{});
+  make_key(order, record, number, at.data());
+  position = Position::kOnEntry;
+  spot = {};
 }
 
 void KeyedFile::Impl::place_after_last() {
@@ -145,21 +147,35 @@ void KeyedFile::Impl::reset_position() {
 // kRecordNotAvailable at the end, where the position passes beyond the last (first) entry.
 Status KeyedFile::Impl::step(bool forward, bool read_record) {
   assert(keys_usable && order >= 0 && keys[order].tree);  // start_ordered() made sure
+  if (const std::uint8_t* entry = neighbour_in_leaf(forward)) {
+    read_record ? read_entry(entry) : place_on_entry(entry);
+    return {};
+  }
   KeyTree& tree = *keys[order].tree;
   KeyTree::Spot moved = spot;
-  Result<bool> found = forward ? tree.find_next(lo.data(), moved, scratch.data())
-                               : tree.find_prev(hi.data(), moved, scratch.data());
+  const std::uint8_t* from = bound_for(forward);
+  Result<const std::uint8_t*> found =
+      forward ? tree.find_next(from, moved) : tree.find_prev(from, moved);
   if (!found.ok()) return found.status;
   // A failed read leaves the position where it was: the next read in the other direction
   // continues from the record read last.
-  if (!found.value) return Status(error::kRecordNotAvailable);
-  if (read_record) {
-    // The entry carries the record: no read of the data file.
-    std::memcpy(buffer.data(), scratch.data() + key_size(order), buffer.size());
-    current = static_cast<std::int32_t>(load_be32(scratch.data() + key_length(decl, order)));
-  }
-  place_on_entry(scratch.data(), moved);
+  if (found.value == nullptr) return Status(error::kRecordNotAvailable);
+  read_record ? read_entry(found.value) : place_on_entry(found.value);
+  spot = moved;
   return {};
+}
+
+Result<const std::uint8_t*> KeyedFile::Impl::first_with_value(int key, const char* record,
+                                                              KeyTree::Spot& at_spot) {
+  const int length = key_lengths[key];
+  fold_key_value(decl, key, record, bound.data());
+  store_be32(bound.data() + length, 0);
+  at_spot = {};
+  Result<const std::uint8_t*> found = keys[key].tree->find_next(bound.data(), at_spot);
+  if (found.ok() && found.value != nullptr && std::memcmp(bound.data(), found.value, length) != 0) {
+    found.value = nullptr;
+  }
+  return found;
 }
 
 // ---- the public interface ----
@@ -223,7 +239,7 @@ Status KeyedFile::set(int key) {
 Status KeyedFile::set_at_value(int key) {
   if (!impl_->start_keys(key)) return impl_->last_error.status();
   impl_->choose_order(key);
-  int length = key_length(impl_->decl, key);
+  int length = impl_->key_lengths[key];
   fold_key_value(impl_->decl, key, impl_->buffer.data(), impl_->lo.data());
   std::memcpy(impl_->hi.data(), impl_->lo.data(), length);
   store_be32(impl_->lo.data() + length, 0);
@@ -235,18 +251,32 @@ Status KeyedFile::set_at_value(int key, std::int32_t record_number) {
   if (!impl_->start_keys(key)) return impl_->last_error.status();
   impl_->choose_order(key);
   impl_->make_key(key, impl_->buffer.data(), record_number, impl_->lo.data());
-  impl_->hi = impl_->lo;
+  std::memcpy(impl_->hi.data(), impl_->lo.data(), impl_->key_size(key));
   return {};
 }
 
+// A step to the neighbour in the same leaf, the common one, goes straight to it: on an entry,
+// with the keys usable, the file is open and an order is chosen, as start_ordered() checks.
 Status KeyedFile::next() {
-  if (!impl_->start_ordered()) return impl_->last_error.status();
-  return impl_->finish(impl_->step(true, true));
+  Impl& impl = *impl_;
+  if (const std::uint8_t* entry = impl.neighbour_in_leaf(true)) {
+    impl.last_error.clear();
+    impl.read_entry(entry);
+    return {};
+  }
+  if (!impl.start_ordered()) return impl.last_error.status();
+  return impl.finish(impl.step(true, true));
 }
 
 Status KeyedFile::previous() {
-  if (!impl_->start_ordered()) return impl_->last_error.status();
-  return impl_->finish(impl_->step(false, true));
+  Impl& impl = *impl_;
+  if (const std::uint8_t* entry = impl.neighbour_in_leaf(false)) {
+    impl.last_error.clear();
+    impl.read_entry(entry);
+    return {};
+  }
+  if (!impl.start_ordered()) return impl.last_error.status();
+  return impl.finish(impl.step(false, true));
 }
 
 // Stops quietly at either end: EOF and BOF tell where it stopped.
@@ -270,19 +300,25 @@ Status KeyedFile::skip(int count) {
 bool KeyedFile::eof() const {
   Impl& impl = *impl_;
   if (!impl.open || !impl.keys_usable || impl.order < 0) return true;
+  KeyTree& tree = *impl.keys[impl.order].tree;
+  if (impl.position == Impl::Position::kOnEntry && tree.has_neighbour_in_leaf(impl.spot, true)) {
+    return false;
+  }
   KeyTree::Spot probe = impl.spot;
-  Result<bool> found =
-      impl.keys[impl.order].tree->find_next(impl.lo.data(), probe, impl.scratch.data());
-  return !found.ok() || !found.value;
+  Result<const std::uint8_t*> found = tree.find_next(impl.bound_for(true), probe);
+  return !found.ok() || found.value == nullptr;
 }
 
 bool KeyedFile::bof() const {
   Impl& impl = *impl_;
   if (!impl.open || !impl.keys_usable || impl.order < 0) return true;
+  KeyTree& tree = *impl.keys[impl.order].tree;
+  if (impl.position == Impl::Position::kOnEntry && tree.has_neighbour_in_leaf(impl.spot, false)) {
+    return false;
+  }
   KeyTree::Spot probe = impl.spot;
-  Result<bool> found =
-      impl.keys[impl.order].tree->find_prev(impl.hi.data(), probe, impl.scratch.data());
-  return !found.ok() || !found.value;
+  Result<const std::uint8_t*> found = tree.find_prev(impl.bound_for(false), probe);
+  return !found.ok() || found.value == nullptr;
 }
 
 std::int32_t KeyedFile::pointer() const { return impl_->current; }
@@ -326,20 +362,19 @@ Status KeyedFile::get_by_key(int key) {
   const bool ready = impl.start_keys(key);
   impl.current = 0;  // until the record is read
   if (!ready) return impl.last_error.status();
-  int length = key_length(impl.decl, key);
-  std::vector<std::uint8_t> bound(impl.key_size(key), 0), found_entry(impl.entry_size(key));
-  fold_key_value(impl.decl, key, impl.buffer.data(), bound.data());
   KeyTree::Spot probe;
-  Result<bool> found = impl.keys[key].tree->find_next(bound.data(), probe, found_entry.data());
+  Result<const std::uint8_t*> found = impl.first_with_value(key, impl.buffer.data(), probe);
   if (!found.ok()) return impl.finish(found.status);
-  if (!found.value || std::memcmp(bound.data(), found_entry.data(), length) != 0) {
-    return impl.finish(Status(error::kRecordNotFound));
+  if (found.value == nullptr) return impl.finish(Status(error::kRecordNotFound));
+  if (impl.order == key) {
+    impl.read_entry(found.value);
+    impl.spot = probe;
+    return {};
   }
-  const char* record = reinterpret_cast<const char*>(found_entry.data() + impl.key_size(key));
+  const char* record = reinterpret_cast<const char*>(found.value + impl.key_size(key));
   std::memcpy(impl.buffer.data(), record, impl.buffer.size());
-  impl.current = static_cast<std::int32_t>(load_be32(found_entry.data() + length));
-  if (impl.order == key) impl.place_on_entry(found_entry.data(), probe);
-  else impl.place_on_record(record, impl.current);
+  impl.current = static_cast<std::int32_t>(load_be32(found.value + impl.key_lengths[key]));
+  impl.place_on_record(impl.buffer.data(), impl.current);
   return {};
 }
 

@@ -46,6 +46,14 @@ struct Options {
   // Bytes the sorts of key entries hold in all while BUILD, import or check runs; beyond it they
   // spill to run files beside the key files. Tests use a few KiB.
   std::size_t sort_memory = 24 << 20;
+  // Bytes of changed pages each key file keeps in memory until close; beyond it the least
+  // recently changed page goes to disk in mid-session. Writing one earlier makes nothing safer
+  // (keyed_file_impl.h, "Durability"). An ADD into the full leaves of an imported set splits one
+  // in each key and changes some three pages per key (200 ADDs at random places among 1,000,000
+  // records change 1,652 pages of 4 KiB in the three keys); into a leaf with room, one. So 4 MiB,
+  // 1,024 such pages, lasts for over 300 ADDs, far more than a session at the form makes, and
+  // TALVERON.DAT's three keys hold at most 12 MiB of them.
+  std::size_t changed_key_memory = 4 << 20;
 };
 
 struct CheckReport {

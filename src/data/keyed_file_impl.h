@@ -9,11 +9,13 @@
 // only then commits the key changes, which cannot fail. When the slot write fails, the keys
 // are not changed and the slot is put back as it was; where even that fails, the slot stays
 // in doubt (SlotInDoubt) until a later change, BUILD or close puts it back, and reading goes
-// on from the keys meanwhile. Key pages reach the disk on eviction
-// and at close; close writes them all, then the key headers with the data file's stamp, syncs,
-// and only then marks the data file clean. So after a crash the data file holds every record
-// whose operation reported success, and is marked dirty unless its keys are current: OPEN then
-// reports kKeyFileMustBeRebuilt and BUILD makes the keys again from the records.
+// on from the keys meanwhile. Changed key pages stay in memory until close, and reach the disk
+// earlier only beyond their budget (Options::changed_key_memory); close writes them all, then the
+// key headers with the data file's stamp, syncs, and only then marks the data file clean. So
+// after a crash the data file holds every record whose operation reported success, and is
+// marked dirty unless its keys are current: OPEN then reports kKeyFileMustBeRebuilt and BUILD
+// makes the keys again from the records, whatever pages of the session reached them. A page
+// written earlier would make nothing safer, only the session slower.
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +23,7 @@
 #include <set>
 #include <vector>
 
+#include "data/byte_order.h"
 #include "data/data_file.h"
 #include "data/keyed_file.h"
 #include "data/keys/key_file.h"
@@ -68,13 +71,17 @@ struct KeyedFile::Impl {
   std::optional<std::set<std::int32_t>> deleted;  // reusable numbers, read at the first ADD
   std::optional<SlotInDoubt> in_doubt;
 
-  // The sequential position (key_tree.cpp, "Cursor states"), for the key `order`.
+  // The sequential position (key_tree.cpp, "Cursor states"), for the key `order`. Keys are
+  // key_size(order) bytes of buffers sized for the longest key, so that no read allocates. At a
+  // seek point NEXT reads >= lo and PREVIOUS <= hi; on an entry E (whose key is `at`), the bounds
+  // E + 1 and E - 1 are made only when a read cannot simply step to the neighbour in E's leaf.
   int order = -1;
   Position position = Position::kNone;
-  std::vector<std::uint8_t> lo, hi, at;  // keys: NEXT reads >= lo, PREVIOUS <= hi; at: E's
+  std::vector<std::uint8_t> lo, hi, at;
   KeyTree::Spot spot;
   std::int32_t current = 0;
-  std::vector<std::uint8_t> scratch;  // one entry, for reads that must not allocate
+  std::vector<std::uint8_t> bound;  // a key made for one read
+  std::vector<int> key_lengths;     // by key: key_length(decl, key)
 
   // Each operation starts with one of these; they clear the last error, check the state and
   // set the error themselves when the operation cannot go on (last_error.status() then says
@@ -90,16 +97,37 @@ struct KeyedFile::Impl {
   Status named(ErrorCode code, std::string_view what) const;  // "TALVERON.DAT <what>"
 
   // A key is the key value and the record number; an entry is the key and the record.
-  int key_size(int key) const { return key_length(decl, key) + 4; }
+  int key_size(int key) const { return key_lengths[key] + 4; }
   int entry_size(int key) const { return key_size(key) + decl.record_length; }
   void make_key(int key, const char* record, std::int32_t number, std::uint8_t* out) const;
   void make_entry(int key, const char* record, std::int32_t number, std::uint8_t* out) const;
   void choose_order(int key);
-  void place_on_entry(const std::uint8_t* entry, const KeyTree::Spot& at_spot);
+  // What NEXT (forward) or PREVIOUS reads from: the first entry >= it, or the last <= it.
+  const std::uint8_t* bound_for(bool forward);
+  // The entry next to the current one in its leaf, when the position is on an entry and the
+  // step needs no lookup; else null. With read_entry, the whole of most NEXTs: inline.
+  const std::uint8_t* neighbour_in_leaf(bool forward) {
+    if (position != Position::kOnEntry || !keys_usable) return nullptr;
+    return keys[order].tree->neighbour_in_leaf(spot, forward);
+  }
+  // The entry's record into the buffer (the entry carries it: no read of the data file), and
+  // the position on the entry.
+  void read_entry(const std::uint8_t* entry) {
+    const int length = key_lengths[order];
+    copy_short(buffer.data(), entry + length + 4, buffer.size());
+    current = static_cast<std::int32_t>(load_be32(entry + length));
+    place_on_entry(entry);
+  }
+  void place_on_entry(const std::uint8_t* entry) {
+    copy_short(at.data(), entry, key_size(order));
+    position = Position::kOnEntry;
+  }
   void place_on_record(const char* record, std::int32_t number);
   void place_after_last();    // where a SKIP forward stops at the end
   void place_before_first();  // where a SKIP back stops at the beginning
   Status step(bool forward, bool read_record);
+  // The first entry of key whose key value is the record's, or null; at_spot moves to it.
+  Result<const std::uint8_t*> first_with_value(int key, const char* record, KeyTree::Spot& at_spot);
 
   Status open_for(SetAccess access);  // OPEN, for writing or for reading only
   Status open_files(SetAccess access);

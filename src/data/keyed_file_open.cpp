@@ -205,7 +205,10 @@ Status KeyedFile::Impl::open_keys(bool stale) {
       continue;
     }
     PageFormat format = page_format(h.page_size, key_size(k), entry_size(k));
-    key.tree = std::make_unique<KeyTree>(*key.file, name, format, h.meta, options.cache_pages);
+    const int changed_pages = static_cast<int>(std::min<std::size_t>(
+        options.changed_key_memory / static_cast<std::size_t>(h.page_size), INT32_MAX));
+    key.tree = std::make_unique<KeyTree>(*key.file, name, format, h.meta, options.cache_pages,
+                                         changed_pages);
   }
   if (!later.empty()) {
     drop_keys();

@@ -81,17 +81,15 @@ Status KeyedFile::Impl::load_deleted_numbers() {
 Status KeyedFile::Impl::check_unique(const char* record, std::int32_t own_number) {
   for (int k = 0; k < static_cast<int>(decl.keys.size()); ++k) {
     if (!decl.keys[k].unique) continue;
-    int length = key_length(decl, k);
-    std::vector<std::uint8_t> bound(key_size(k), 0), found_entry(entry_size(k));
-    fold_key_value(decl, k, record, bound.data());
     KeyTree::Spot probe;
-    Result<bool> found = keys[k].tree->find_next(bound.data(), probe, found_entry.data());
+    Result<const std::uint8_t*> found = first_with_value(k, record, probe);
     if (!found.ok()) return found.status;
-    if (found.value && std::memcmp(bound.data(), found_entry.data(), length) == 0 &&
-        static_cast<std::int32_t>(load_be32(found_entry.data() + length)) != own_number) {
-      return Status(error::kCreatesDuplicateKey,
-                    key_file_name(decl, k) + " holds that value under record " +
-                        std::to_string(load_be32(found_entry.data() + length)));
+    if (found.value == nullptr) continue;
+    const std::uint32_t holder = load_be32(found.value + key_lengths[k]);
+    if (static_cast<std::int32_t>(holder) != own_number) {
+      return Status(
+          error::kCreatesDuplicateKey,
+          key_file_name(decl, k) + " holds that value under record " + std::to_string(holder));
     }
   }
   return {};
@@ -174,7 +172,7 @@ Status KeyedFile::Impl::remove_current() {
   if (deleted) deleted->insert(current);
   // A position on the deleted record's entry becomes a seek point where the entry was.
   if (position == Position::kOnEntry &&
-      static_cast<std::int32_t>(load_be32(at.data() + key_length(decl, order))) == current) {
+      static_cast<std::int32_t>(load_be32(at.data() + key_lengths[order])) == current) {
     lo = at;
     hi = at;
     position = Position::kSeek;

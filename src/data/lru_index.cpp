@@ -27,11 +27,12 @@ void LruIndex::grow_table() {
   }
 }
 
-void LruIndex::insert(std::uint64_t id, int frame) {
+void LruIndex::insert(std::uint64_t id, int frame, int list) {
   if (static_cast<std::size_t>(frame) >= links_.size()) links_.resize(frame + 1);
   if (static_cast<std::size_t>(count_ + 1) * 2 > table_.size()) grow_table();
   Link& link = links_[frame];
   link.id = id;
+  link.list = list;
   link.used = true;
   std::size_t s = slot_of(id);
   while (table_[s] != kNone) s = (s + 1) & (table_.size() - 1);
@@ -66,27 +67,34 @@ void LruIndex::erase(int frame) {
 }
 
 void LruIndex::touch(int frame) {
-  if (newest_ == frame) return;
+  if (newest_[links_[frame].list] == frame) return;
   unlink(frame);
+  push_newest(frame);
+}
+
+void LruIndex::move_to(int frame, int list) {
+  unlink(frame);
+  links_[frame].list = list;
   push_newest(frame);
 }
 
 void LruIndex::unlink(int frame) {
   Link& link = links_[frame];
   if (link.older != kNone) links_[link.older].newer = link.newer;
-  else oldest_ = link.newer;
+  else oldest_[link.list] = link.newer;
   if (link.newer != kNone) links_[link.newer].older = link.older;
-  else newest_ = link.older;
+  else newest_[link.list] = link.older;
   link.older = link.newer = kNone;
 }
 
 void LruIndex::push_newest(int frame) {
   Link& link = links_[frame];
-  link.older = newest_;
+  int& newest = newest_[link.list];
+  link.older = newest;
   link.newer = kNone;
-  if (newest_ != kNone) links_[newest_].newer = frame;
-  newest_ = frame;
-  if (oldest_ == kNone) oldest_ = frame;
+  if (newest != kNone) links_[newest].newer = frame;
+  newest = frame;
+  if (oldest_[link.list] == kNone) oldest_[link.list] = frame;
 }
 
 }  // namespace talveron::data

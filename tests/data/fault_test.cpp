@@ -19,9 +19,13 @@ namespace {
 
 using Records = std::map<std::int32_t, std::string>;
 
-// Tiny pages and a two-page cache: splits, merges and evictions (page writes in mid-session);
-// a sort memory of a dozen entries per key: BUILD, import and check sort through run files.
+// Tiny pages and a two-page cache: splits, merges and evictions; a sort memory of a dozen
+// entries per key: BUILD, import and check sort through run files.
 constexpr Options kOptions{.page_size = 128, .cache_pages = 2, .sort_memory = 6000};
+// The same with room for one changed page per key: a change writes the pages of the changes
+// before it back in mid-session, as a session does that has changed more than its budget.
+constexpr Options kWritingBack{
+    .page_size = 128, .cache_pages = 2, .sort_memory = 6000, .changed_key_memory = 128};
 
 std::vector<std::string> sta_records(int count) {
   std::vector<std::string> records;
@@ -55,6 +59,7 @@ struct Session {
   FileSystem& fs;
   std::function<void()> arm;
   std::function<bool()> failed_once;
+  const Options& options;
 };
 
 // One operation under test. run() returns the error code the operation reported. The expected
@@ -68,6 +73,7 @@ struct Scenario {
   Records before;
   Records after;
   bool absent_before = false;
+  Options options = kOptions;
 };
 
 // Runs the scenario with a fault at call n. Returns whether the fault was reached.
@@ -81,13 +87,13 @@ bool run_with_fault(const Scenario& s, std::int64_t n, bool crash) {
                     if (crash) faulty.crash_at_call(n);
                     else faulty.fail_call(n, EIO);
                   },
-                  [&] { return !crash && faulty.fault_happened(); }};
+                  [&] { return !crash && faulty.fault_happened(); }, s.options};
   ErrorCode reported = s.run(session);
   bool reached = faulty.fault_happened();
   mem.crash();
 
   LastError error;
-  KeyedFile file(s.decl, mem, error, kOptions);
+  KeyedFile file(s.decl, mem, error, s.options);
   file.open();
   if (error.code() == error::kFileNotFound && s.absent_before && reported) return reached;
   if (error.code() == error::kKeyFileMustBeRebuilt) file.build();
@@ -123,7 +129,7 @@ void zip_setup(MemoryFileSystem& mem) {
 ErrorCode with_open_zip(const Session& session, const std::function<void(KeyedFile&)>& prepare,
                         const std::function<void(KeyedFile&)>& op) {
   LastError error;
-  KeyedFile file(zip_declaration(), session.fs, error, kOptions);
+  KeyedFile file(zip_declaration(), session.fs, error, session.options);
   file.open();
   if (error.code() != error::kNone) return error.code();
   prepare(file);
@@ -176,6 +182,68 @@ TEST(FaultTest, AddLaterInASession) {
                          });
                    },
                    before, after});
+}
+
+// Changes of a session that has used up its budget of changed pages: each one writes pages of
+// the changes before it back to the key files in mid-session, and a failure or a crash there, or
+// in the close that writes the rest, must leave the records as they were before or after it.
+TEST(FaultTest, ChangesThatWriteKeyPagesBackInMidSession) {
+  const std::vector<std::string> records = testing::zip_records(40);
+  Records earlier = numbered(records);
+  for (std::int32_t n = 10; n <= 20; ++n) earlier.erase(n);
+  for (int i = 0; i < 6; ++i)
+    earlier[41 + i] = testing::zip_record("EARLIER", "AK", std::to_string(i));
+  const auto earlier_changes = [](KeyedFile& f) {
+    for (std::int32_t n = 10; n <= 20; ++n) {
+      f.get(n);
+      f.delete_record();
+    }
+    for (int i = 0; i < 6; ++i) {
+      testing::put_buffer(f, testing::zip_record("EARLIER", "AK", std::to_string(i)));
+      f.add();
+    }
+  };
+  struct Change {
+    const char* name;
+    std::function<void(KeyedFile&)> make;
+    std::function<void(Records&)> expect;
+  };
+  const Change changes[] = {
+      {"ADD",
+       [](KeyedFile& f) {
+         testing::put_buffer(f, testing::zip_record("CITY 3", "TX", "70001"));
+         f.add();
+       },
+       [](Records& r) { r[47] = testing::zip_record("CITY 3", "TX", "70001"); }},
+      {"PUT",
+       [](KeyedFile& f) {
+         f.get(5);
+         f.set_field(zip::kCity, "RENAMED");
+         f.put();
+       },
+       [](Records& r) { r[5].replace(0, 20, "RENAMED             "); }},
+      {"DELETE",
+       [](KeyedFile& f) {
+         f.get(7);
+         f.delete_record();
+       },
+       [](Records& r) { r.erase(7); }},
+      {"close", [](KeyedFile& f) { f.close(); }, [](Records&) {}},
+  };
+  for (const Change& change : changes) {
+    Records after = earlier;
+    change.expect(after);
+    Scenario scenario{std::string(change.name) + " writing pages back",
+                      zip_declaration(),
+                      zip_setup,
+                      [&](const Session& session) {
+                        return with_open_zip(session, earlier_changes, change.make);
+                      },
+                      earlier,
+                      after};
+    scenario.options = kWritingBack;
+    run_fault_loops(scenario);
+  }
 }
 
 // A disk that has filled up refuses the ADD that grows the data file. Taking it back cuts the

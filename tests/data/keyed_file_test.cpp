@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <functional>
 
+#include "data/data_file.h"
 #include "data/testing/faulty_file_system.h"
 #include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
@@ -85,6 +86,137 @@ TEST_F(KeyedFileTest, AddPutDeleteSurviveReopen) {
   file.get(1);
   EXPECT_EQ(error.code(), error::kRecordNotFound);
   EXPECT_EQ(file.check().live_records, 200 - 67);
+}
+
+// Changed key pages wait in memory for close: within the budget a session writes no key page
+// before it (the data file alone takes each change, synced); beyond it the least recently changed
+// pages go to disk in mid-session, so that memory stays bounded. Either way close leaves every
+// change in the key files.
+TEST_F(KeyedFileTest, ChangedKeyPagesWaitForCloseWithinTheirBudget) {
+  const std::vector<std::string> names = {"TALVERON.STATEKEY", "TALVERON.ZIPKEY",
+                                          "TALVERON.CITYKEY"};
+  struct Row {
+    const char* name;
+    std::size_t changed_key_memory;
+    bool written_before_close;
+  };
+  const Row rows[] = {
+      {"within the budget", Options{}.changed_key_memory, false},
+      {"beyond a budget of four pages", 4 * 128, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MemoryFileSystem set;
+    write_file_set(zip_declaration(), set, testing::zip_records(100), {.page_size = 128});
+    std::vector<std::vector<std::uint8_t>> before;
+    for (const std::string& name : names) before.push_back(set.contents(name));
+    const Options options{
+        .page_size = 128, .cache_pages = 2, .changed_key_memory = row.changed_key_memory};
+    {
+      KeyedFile file(zip_declaration(), set, error, options);
+      file.open();
+      ASSERT_EQ(error.code(), error::kNone);
+      for (int i = 0; i < 150; ++i) {
+        put_buffer(file, zip_record("ADDED " + std::to_string(i % 23), i % 3 ? "NM" : "ks",
+                                    std::to_string(20000 + 7 * i)));
+        file.add();
+        ASSERT_EQ(error.code(), error::kNone) << i;
+      }
+      bool written = false;
+      for (std::size_t k = 0; k < names.size(); ++k) written |= set.contents(names[k]) != before[k];
+      EXPECT_EQ(written, row.written_before_close);
+      expect_sound(file);
+    }
+    KeyedFile file(zip_declaration(), set, error);
+    file.open();
+    ASSERT_EQ(error.code(), error::kNone) << "close made the keys current";
+    EXPECT_EQ(file.records(), 250);
+    expect_sound(file);
+  }
+}
+
+// A file system in memory that counts the bytes read from TALVERON.DAT.
+class ReadCountingFileSystem : public MemoryFileSystem {
+ public:
+  std::uint64_t data_bytes_read = 0;
+
+  Result<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override {
+    auto opened = MemoryFileSystem::open(name, mode);
+    if (!opened.ok() || name != "TALVERON.DAT") return opened;
+    return {std::make_unique<Counting>(std::move(opened.value), data_bytes_read), {}};
+  }
+
+ private:
+  class Counting : public File {
+   public:
+    Counting(std::unique_ptr<File> inner, std::uint64_t& read)
+        : inner_(std::move(inner)), read_(read) {}
+    Result<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+      auto got = inner_->read_at(offset, out);
+      if (got.ok()) read_ += got.value;
+      return got;
+    }
+    Status write_at(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+      return inner_->write_at(offset, data);
+    }
+    Result<std::uint64_t> size() override { return inner_->size(); }
+    Status truncate(std::uint64_t size) override { return inner_->truncate(size); }
+    Status sync() override { return inner_->sync(); }
+    Result<FileId> id() override { return inner_->id(); }
+    Status lock(LockKind kind) override { return inner_->lock(kind); }
+
+   private:
+    std::unique_ptr<File> inner_;
+    std::uint64_t& read_;
+  };
+};
+
+// OPEN finds the last record from the header's count: it reads the data file from the last
+// counted slot on, and past the last used one at most a growth step (2,048 slots, as much as the
+// file grows by at a time): a stretch of zeros that something else added is not read through,
+// while fewer zeroed slots do not hide the records that follow them.
+TEST_F(KeyedFileTest, OpeningReadsTheDataFileFromItsCountToAGrowthStepPastTheLastRecord) {
+  const std::uint64_t slot = slot_size_for(zip_declaration().record_length);
+  const std::uint64_t step = 2048 * slot;
+  const Options tiny{.page_size = 128, .cache_pages = 4};
+  const auto records_end = [&](std::int32_t records) { return kDataHeaderSize + records * slot; };
+  {
+    SCOPED_TRACE("a megabyte of zeros after the last record");
+    ReadCountingFileSystem set;
+    write_file_set(zip_declaration(), set, testing::zip_records(300), tiny);
+    std::vector<std::uint8_t> bytes = set.contents("TALVERON.DAT");
+    bytes.resize(bytes.size() + (1 << 20), 0);
+    set.set_contents("TALVERON.DAT", bytes);
+    KeyedFile file(zip_declaration(), set, error, tiny);
+    file.open();
+    ASSERT_EQ(error.code(), error::kNone) << error.detail();
+    EXPECT_EQ(file.highest_record_number(), 300);
+    EXPECT_LE(set.data_bytes_read, kDataHeaderSize + slot + step);
+  }
+  {
+    SCOPED_TRACE("records after a hundred zeroed slots, left by a session that did not end");
+    ReadCountingFileSystem set;
+    write_file_set(zip_declaration(), set, testing::zip_records(300), tiny);
+    {
+      FaultyFileSystem faulty(set);
+      KeyedFile file(zip_declaration(), faulty, error, tiny);
+      file.open();
+      for (const std::string& record : testing::zip_records(200, 1)) {
+        put_buffer(file, record);
+        file.add();
+        ASSERT_EQ(error.code(), error::kNone);
+      }
+      faulty.crash_at_call(1);  // before close: the file stays marked dirty, counting 300 records
+    }
+    set.crash();
+    std::vector<std::uint8_t> bytes = set.contents("TALVERON.DAT");
+    std::fill(bytes.begin() + records_end(350), bytes.begin() + records_end(450), 0);
+    set.set_contents("TALVERON.DAT", bytes);
+    KeyedFile file(zip_declaration(), set, error, tiny);
+    file.open();
+    EXPECT_EQ(error.code(), error::kKeyFileMustBeRebuilt);
+    EXPECT_EQ(file.highest_record_number(), 500);
+  }
 }
 
 // The number of records comes from the keys' own count, kept through every change and a change

@@ -426,6 +426,10 @@ INSTANTIATE_TEST_SUITE_P(
     Configurations, ModelTest,
     ::testing::Values(ModelConfig{"zip tiny pages", zip_declaration, {128, 2}},
                       ModelConfig{"zip real pages", zip_declaration, {4096, 64}},
+                      // One changed page per key: changes write pages back in mid-session.
+                      ModelConfig{"zip tiny pages writing back",
+                                  zip_declaration,
+                                  {.page_size = 128, .cache_pages = 2, .changed_key_memory = 128}},
                       ModelConfig{"sta tiny pages", sta_declaration, {128, 2}},
                       ModelConfig{"sta real pages", sta_declaration, {4096, 64}}),
     [](const auto& test_info) {

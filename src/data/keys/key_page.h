@@ -45,8 +45,37 @@ int choose_page_size(int requested, int key_size, int entry_size);
 bool page_size_fits(int page_size, int key_size, int entry_size);
 PageFormat page_format(int page_size, int key_size, int entry_size);
 
+// memcmp's order of two keys, eight bytes at a time: keys are short (6 to 31 bytes here), and a
+// call of the library's memcmp for each comparison was a third of the time of a locate. A key of
+// eight bytes or more ends with a word that overlaps the one before it, whose bytes are equal by
+// then; a shorter one (STATES.ABBKEY's six) goes to memcmp.
 inline int compare_keys(const std::uint8_t* a, const std::uint8_t* b, const PageFormat& f) {
-  return std::memcmp(a, b, f.key_size);
+  const int size = f.key_size;
+  if (size < 8) return std::memcmp(a, b, size);
+  for (int at = 0;; at += 8) {
+    if (at > size - 8) at = size - 8;
+    const std::uint64_t x = load_be64(a + at);
+    const std::uint64_t y = load_be64(b + at);
+    if (x != y) return x < y ? -1 : 1;
+    if (at == size - 8) return 0;
+  }
+}
+
+// A copy of the few bytes of a key or a record (up to 32 inline, as two words that may overlap):
+// the library's memcpy, called for the record and the key of every entry read, was two fifths
+// of the time of a NEXT. The two ranges do not overlap.
+inline void copy_short(void* to, const void* from, std::size_t size) {
+  auto* out = static_cast<std::uint8_t*>(to);
+  const auto* in = static_cast<const std::uint8_t*>(from);
+  if (size >= 16 && size <= 32) {
+    std::memcpy(out, in, 16);
+    std::memcpy(out + size - 16, in + size - 16, 16);
+  } else if (size >= 8 && size < 16) {
+    std::memcpy(out, in, 8);
+    std::memcpy(out + size - 8, in + size - 8, 8);
+  } else {
+    std::memcpy(out, in, size);
+  }
 }
 
 inline PageKind page_kind(const std::uint8_t* p) { return static_cast<PageKind>(p[0]); }

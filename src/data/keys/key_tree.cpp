@@ -50,11 +50,12 @@
 namespace talveron::data {
 
 KeyTree::KeyTree(File& file, std::string name, const PageFormat& format, const TreeMeta& meta,
-                 int cache_pages)
+                 int cache_pages, int changed_pages)
     : name_(name),
       format_(format),
       meta_(meta),
-      cache_(file, std::move(name), format, key_pages_offset(format.page_size), cache_pages) {}
+      cache_(file, std::move(name), format, key_pages_offset(format.page_size), cache_pages,
+             changed_pages) {}
 
 Status KeyTree::damaged(std::uint32_t page_no) const {
   return damaged("page " + std::to_string(page_no) + " is damaged");
@@ -75,19 +76,19 @@ Status KeyTree::fetch(std::uint32_t page_no, int level, PageRef& out) {
   return fits ? Status() : damaged(page_no);
 }
 
-Result<bool> KeyTree::find_next(const std::uint8_t* bound, Spot& spot, std::uint8_t* out) {
+Result<const std::uint8_t*> KeyTree::find_next(const std::uint8_t* bound, Spot& spot) {
   PageRef leaf;
   std::uint32_t leaf_no = 0;
   int index = 0;
   if (spot_valid(spot)) {
     leaf_no = spot.leaf;
-    if (Status s = fetch(leaf_no, 0, leaf)) return {false, s};
-    if (spot.index >= page_count(leaf.data())) return {false, damaged(leaf_no)};
+    if (Status s = fetch(leaf_no, 0, leaf)) return {nullptr, s};
+    if (spot.index >= page_count(leaf.data())) return {nullptr, damaged(leaf_no)};
     index = spot.index + 1;
   } else {
     leaf_no = meta_.root;
     for (int level = static_cast<int>(meta_.height) - 1;; --level) {
-      if (Status s = fetch(leaf_no, level, leaf)) return {false, s};
+      if (Status s = fetch(leaf_no, level, leaf)) return {nullptr, s};
       if (level == 0) break;
       leaf_no = child(leaf.data(), format_, branch_route(leaf.data(), format_, bound));
     }
@@ -99,34 +100,33 @@ Result<bool> KeyTree::find_next(const std::uint8_t* bound, Spot& spot, std::uint
     std::uint32_t next_no = page_link(leaf.data());
     if (next_no == 0) {
       spot = {};
-      return {false, {}};
+      return {};
     }
     PageRef next;
-    if (Status s = fetch(next_no, 0, next)) return {false, s};
-    if (page_count(next.data()) == 0) return {false, damaged(next_no)};  // I6
+    if (Status s = fetch(next_no, 0, next)) return {nullptr, s};
+    if (page_count(next.data()) == 0) return {nullptr, damaged(next_no)};  // I6
     if (count > 0 && compare_keys(leaf_entry(leaf.data(), format_, count - 1),
                                   leaf_entry(next.data(), format_, 0), format_) >= 0) {
-      return {false, damaged(next_no)};  // I5: the chain must move forward
+      return {nullptr, damaged(next_no)};  // I5: the chain must move forward
     }
     leaf = std::move(next);
     leaf_no = next_no;
     index = 0;
   }
   const std::uint8_t* entry = leaf_entry(leaf.data(), format_, index);
-  if (compare_keys(entry, bound, format_) < 0) return {false, damaged(leaf_no)};
-  std::memcpy(out, entry, format_.entry_size);
-  spot = {leaf_no, index, version_};
-  return {true, {}};
+  if (compare_keys(entry, bound, format_) < 0) return {nullptr, damaged(leaf_no)};
+  spot = {leaf_no, index, version_, leaf.data(), cache_.generation()};
+  return {entry, {}};
 }
 
-Result<bool> KeyTree::find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t* out) {
+Result<const std::uint8_t*> KeyTree::find_prev(const std::uint8_t* bound, Spot& spot) {
   PageRef leaf;
   std::uint32_t leaf_no = 0;
   int index = -1;
   if (spot_valid(spot)) {
     leaf_no = spot.leaf;
-    if (Status s = fetch(leaf_no, 0, leaf)) return {false, s};
-    if (spot.index >= page_count(leaf.data())) return {false, damaged(leaf_no)};
+    if (Status s = fetch(leaf_no, 0, leaf)) return {nullptr, s};
+    if (spot.index >= page_count(leaf.data())) return {nullptr, damaged(leaf_no)};
     index = spot.index - 1;
   }
   if (index < 0) {
@@ -136,7 +136,7 @@ Result<bool> KeyTree::find_prev(const std::uint8_t* bound, Spot& spot, std::uint
     int left_level = 0;
     leaf_no = meta_.root;
     for (int level = static_cast<int>(meta_.height) - 1;; --level) {
-      if (Status s = fetch(leaf_no, level, leaf)) return {false, s};
+      if (Status s = fetch(leaf_no, level, leaf)) return {nullptr, s};
       if (level == 0) break;
       int route = branch_route(leaf.data(), format_, bound);
       if (route > 0) {
@@ -149,23 +149,22 @@ Result<bool> KeyTree::find_prev(const std::uint8_t* bound, Spot& spot, std::uint
     if (index < 0) {
       if (left_no == 0) {
         spot = {};
-        return {false, {}};
+        return {};
       }
       leaf_no = left_no;
       for (int level = left_level;; --level) {
-        if (Status s = fetch(leaf_no, level, leaf)) return {false, s};
+        if (Status s = fetch(leaf_no, level, leaf)) return {nullptr, s};
         if (level == 0) break;
         leaf_no = child(leaf.data(), format_, page_count(leaf.data()));
       }
       index = page_count(leaf.data()) - 1;
-      if (index < 0) return {false, damaged(leaf_no)};  // I6
+      if (index < 0) return {nullptr, damaged(leaf_no)};  // I6
     }
   }
   const std::uint8_t* entry = leaf_entry(leaf.data(), format_, index);
-  if (compare_keys(entry, bound, format_) > 0) return {false, damaged(leaf_no)};
-  std::memcpy(out, entry, format_.entry_size);
-  spot = {leaf_no, index, version_};
-  return {true, {}};
+  if (compare_keys(entry, bound, format_) > 0) return {nullptr, damaged(leaf_no)};
+  spot = {leaf_no, index, version_, leaf.data(), cache_.generation()};
+  return {entry, {}};
 }
 
 KeyTree::Update KeyTree::begin_update() const {
@@ -177,7 +176,7 @@ KeyTree::Update KeyTree::begin_update() const {
 void KeyTree::commit(Update& update) {
   assert(update.meta_.page_count >= meta_.page_count);  // pages are freed, never given back
   update.pins_.clear();
-  for (auto& [page_no, bytes] : update.pages_) cache_.install(page_no, bytes.data());
+  for (auto& [page_no, bytes] : update.pages_) cache_.install(page_no, std::move(bytes));
   update.pages_.clear();
   meta_ = update.meta_;
   ++version_;

@@ -23,29 +23,51 @@ namespace talveron::data {
 
 class KeyTree {
  public:
-  // name is the key file's, for the detail of a damage.
+  // name is the key file's, for the detail of a damage. The cache keeps cache_pages unchanged
+  // pages, and up to changed_pages changed ones until flush (page_cache.h).
   KeyTree(File& file, std::string name, const PageFormat& format, const TreeMeta& meta,
-          int cache_pages);
+          int cache_pages, int changed_pages = 1);
 
   const PageFormat& format() const { return format_; }
   const TreeMeta& meta() const { return meta_; }
   PageCache& cache() { return cache_; }
 
-  // Where the last read stopped: the entry at index of leaf, as of tree version `version`.
+  // Where the last read stopped: the entry at index of leaf, as of tree version `version`; page
+  // is the leaf in the cache, where it stays while the cache's generation is `generation`.
   struct Spot {
     std::uint32_t leaf = 0;
     int index = 0;
     std::uint64_t version = ~std::uint64_t(0);
+    const std::uint8_t* page = nullptr;
+    std::uint64_t generation = 0;
   };
   bool spot_valid(const Spot& spot) const { return spot.version == version_ && spot.leaf != 0; }
 
-  // The first entry whose key is >= bound (find_next) or the last one <= bound (find_prev),
-  // copied to out (entry_size bytes); the value tells whether there is one. bound is a key
-  // (key_size bytes). When spot is valid it must be on the entry next to bound (bound = its key
-  // + 1 for find_next, its key - 1 for find_prev); the read then steps from it instead of
-  // searching. When an entry is found spot moves to it. kInvalidKeyFile for a damaged page.
-  Result<bool> find_next(const std::uint8_t* bound, Spot& spot, std::uint8_t* out);
-  Result<bool> find_prev(const std::uint8_t* bound, Spot& spot, std::uint8_t* out);
+  // The first entry whose key is >= bound (find_next) or the last one <= bound (find_prev), or
+  // null when there is none. The entry lies in the cache, valid until the next call that reads
+  // or changes the tree. bound is a key (key_size bytes). When spot is valid it must be on the
+  // entry next to bound (bound = its key + 1 for find_next, its key - 1 for find_prev); the read
+  // then steps from it instead of searching. When an entry is found spot moves to it.
+  // kInvalidKeyFile for a damaged page.
+  Result<const std::uint8_t*> find_next(const std::uint8_t* bound, Spot& spot);
+  Result<const std::uint8_t*> find_prev(const std::uint8_t* bound, Spot& spot);
+
+  // The entry after (forward) or before the spot's when it is in the same leaf and that leaf is
+  // still in memory as the spot saw it: the common step of reading in order, without a lookup.
+  // The spot moves to it. Null when the step needs find_next or find_prev. The leaf was found
+  // sound when it was read (its entries in order), so the neighbour needs no check.
+  const std::uint8_t* neighbour_in_leaf(Spot& spot, bool forward) const {
+    if (!has_neighbour_in_leaf(spot, forward)) return nullptr;
+    spot.index += forward ? 1 : -1;
+    return leaf_entry(spot.page, format_, spot.index);
+  }
+  bool has_neighbour_in_leaf(const Spot& spot, bool forward) const {
+    if (spot.version != version_ || spot.page == nullptr ||
+        spot.generation != cache_.generation()) {
+      return false;
+    }
+    return forward ? spot.index + 1 < page_count(spot.page) : spot.index > 0;
+  }
 
   class Update {
    public:
@@ -54,8 +76,8 @@ class KeyTree {
    private:
     friend class KeyTree;
     TreeMeta meta_;
-    std::map<std::uint32_t, std::vector<std::uint8_t>> pages_;  // changed pages
-    std::vector<PageRef> pins_;  // unchanged pages read by this update
+    std::map<std::uint32_t, PageBuffer> pages_;  // changed pages
+    std::vector<PageRef> pins_;                  // unchanged pages read by this update
   };
   Update begin_update() const;
   // Adds the entry (kInvalidKeyFile when its key is already there).
@@ -82,6 +104,7 @@ class KeyTree {
   Status fetch(std::uint32_t page_no, int level, PageRef& out);
   Status read(Update& u, std::uint32_t page_no, int level, const std::uint8_t*& out);
   std::uint8_t* modify(Update& u, std::uint32_t page_no, const std::uint8_t* current);
+  std::uint8_t* blank_page(Update& u, std::uint32_t page_no);  // all zeros, in the update
   Status allocate(Update& u, std::uint32_t& page_no, std::uint8_t*& out);
   void release(Update& u, std::uint32_t page_no);
   Status descend(Update& u, const std::uint8_t* entry, PathStep* path, int& depth,
@@ -107,6 +130,9 @@ class KeyTree {
   TreeMeta meta_;
   PageCache cache_;
   std::uint64_t version_ = 0;
+  // The entries (or pairs) of one or two pages in one row, while a split or a merge deals them
+  // out again; kept so that a change allocates nothing for it.
+  std::vector<std::uint8_t> row_;
 };
 
 }  // namespace talveron::data

@@ -19,7 +19,7 @@ constexpr int kFreeLevel = -1;  // what read() expects of a page on the free lis
 Status KeyTree::read(Update& u, std::uint32_t page_no, int level, const std::uint8_t*& out) {
   auto it = u.pages_.find(page_no);
   if (it != u.pages_.end()) {
-    out = it->second.data();
+    out = it->second.get();
   } else {
     if (page_no == 0 || page_no > meta_.page_count) {
       return damaged("a page refers to page " + std::to_string(page_no) + ", which it lacks");
@@ -36,10 +36,21 @@ Status KeyTree::read(Update& u, std::uint32_t page_no, int level, const std::uin
   return fits ? Status() : damaged(page_no);
 }
 
+// The pages an update changes are buffers of the cache, which commit hands back to it.
 std::uint8_t* KeyTree::modify(Update& u, std::uint32_t page_no, const std::uint8_t* current) {
   auto [it, inserted] = u.pages_.try_emplace(page_no);
-  if (inserted) it->second.assign(current, current + format_.page_size);
-  return it->second.data();
+  if (inserted) {
+    it->second = cache_.take_buffer();
+    std::memcpy(it->second.get(), current, format_.page_size);
+  }
+  return it->second.get();
+}
+
+std::uint8_t* KeyTree::blank_page(Update& u, std::uint32_t page_no) {
+  PageBuffer& bytes = u.pages_[page_no];
+  if (!bytes) bytes = cache_.take_buffer();
+  std::memset(bytes.get(), 0, format_.page_size);
+  return bytes.get();
 }
 
 Status KeyTree::allocate(Update& u, std::uint32_t& page_no, std::uint8_t*& out) {
@@ -54,16 +65,12 @@ Status KeyTree::allocate(Update& u, std::uint32_t& page_no, std::uint8_t*& out) 
     }
     page_no = ++u.meta_.page_count;
   }
-  std::vector<std::uint8_t>& bytes = u.pages_[page_no];
-  bytes.assign(format_.page_size, 0);
-  out = bytes.data();
+  out = blank_page(u, page_no);
   return {};
 }
 
 void KeyTree::release(Update& u, std::uint32_t page_no) {
-  std::vector<std::uint8_t>& bytes = u.pages_[page_no];
-  bytes.assign(format_.page_size, 0);
-  set_page_header(bytes.data(), kFreePage, 0, 0, u.meta_.free_head);
+  set_page_header(blank_page(u, page_no), kFreePage, 0, 0, u.meta_.free_head);
   u.meta_.free_head = page_no;
 }
 
@@ -136,7 +143,8 @@ Status KeyTree::split_leaf(Update& u, std::uint32_t leaf_no, const std::uint8_t*
                            std::uint32_t& up_child) {
   const int e_size = format_.entry_size;
   int count = page_count(leaf);
-  std::vector<std::uint8_t> all(std::size_t(count + 1) * e_size);
+  std::vector<std::uint8_t>& all = row_;
+  all.resize(std::size_t(count + 1) * e_size);
   std::memcpy(all.data(), leaf_entry(leaf, format_, 0), std::size_t(pos) * e_size);
   std::memcpy(&all[std::size_t(pos) * e_size], entry, e_size);
   std::memcpy(&all[std::size_t(pos + 1) * e_size], leaf_entry(leaf, format_, pos),
@@ -170,7 +178,8 @@ Status KeyTree::insert_into_branch(Update& u, std::uint32_t page_no, int level, 
   if (Status e = read(u, page_no, level, page)) return e;
   int count = page_count(page);
   // All separators and children with the new pair in place.
-  std::vector<std::uint8_t> pairs(std::size_t(count + 1) * pair);
+  std::vector<std::uint8_t>& pairs = row_;
+  pairs.resize(std::size_t(count + 1) * pair);
   std::memcpy(pairs.data(), separator(page, format_, 0), std::size_t(index) * pair);
   std::uint8_t* added = &pairs[std::size_t(index) * pair];
   std::memcpy(added, sep.data(), format_.key_size);
@@ -257,7 +266,8 @@ Status KeyTree::rebalance_leaves(Update& u, std::uint32_t parent_no, int si, boo
   if (Status e = read(u, left_no, 0, left)) return e;
   if (Status e = read(u, right_no, 0, right)) return e;
   int lc = page_count(left), rc = page_count(right);
-  std::vector<std::uint8_t> all(std::size_t(lc + rc) * e_size);
+  std::vector<std::uint8_t>& all = row_;
+  all.resize(std::size_t(lc + rc) * e_size);
   std::memcpy(all.data(), leaf_entry(left, format_, 0), std::size_t(lc) * e_size);
   std::memcpy(&all[std::size_t(lc) * e_size], leaf_entry(right, format_, 0),
               std::size_t(rc) * e_size);
@@ -301,7 +311,8 @@ Status KeyTree::rebalance_branches(Update& u, std::uint32_t parent_no, int level
   // 0), the right page's.
   int total = lc + 1 + rc;
   std::uint32_t first_child = child(left, format_, 0);
-  std::vector<std::uint8_t> pairs(std::size_t(total) * pair);
+  std::vector<std::uint8_t>& pairs = row_;
+  pairs.resize(std::size_t(total) * pair);
   std::memcpy(pairs.data(), separator(left, format_, 0), std::size_t(lc) * pair);
   std::uint8_t* middle = &pairs[std::size_t(lc) * pair];
   std::memcpy(middle, separator(parent, format_, si), k_size);

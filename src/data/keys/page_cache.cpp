@@ -33,12 +33,13 @@ void PageRef::release() {
 const std::uint8_t* PageRef::data() const { return cache_->frames_[frame_].bytes.get(); }
 
 PageCache::PageCache(File& file, std::string name, const PageFormat& format,
-                     std::uint64_t pages_offset, int capacity)
+                     std::uint64_t pages_offset, int capacity, int changed_limit)
     : file_(file),
       name_(std::move(name)),
       format_(format),
       pages_offset_(pages_offset),
-      capacity_(std::max(1, capacity)) {}
+      capacity_(std::max(1, capacity)),
+      changed_limit_(std::max(1, changed_limit)) {}
 
 Status PageCache::write_frame(int frame) {
   Frame& f = frames_[frame];
@@ -51,23 +52,12 @@ Status PageCache::write_frame(int frame) {
     return s;
   }
   f.dirty = false;
+  --changed_;
+  index_.move_to(frame, kUnchanged);
   return {};
 }
 
-bool PageCache::evict_one() {
-  for (int frame = index_.least_recent(); frame != LruIndex::kNone; frame = index_.newer(frame)) {
-    Frame& f = frames_[frame];
-    if (f.pins > 0) continue;
-    if (f.dirty && write_frame(frame).failed()) continue;
-    index_.erase(frame);
-    free_frames_.push_back(frame);
-    return true;
-  }
-  return false;
-}
-
-int PageCache::claim_frame() {
-  if (index_.size() >= capacity_) evict_one();
+int PageCache::new_frame(bool with_buffer) {
   if (free_frames_.empty()) {
     frames_.emplace_back();
     free_frames_.push_back(static_cast<int>(frames_.size()) - 1);
@@ -75,10 +65,46 @@ int PageCache::claim_frame() {
   int frame = free_frames_.back();
   free_frames_.pop_back();
   Frame& f = frames_[frame];
-  if (!f.bytes) f.bytes = std::make_unique<std::uint8_t[]>(format_.page_size);
+  if (with_buffer && !f.bytes) f.bytes = take_buffer();
   f.dirty = false;
   f.pins = 0;
   return frame;
+}
+
+PageBuffer PageCache::take_buffer() {
+  if (spare_.empty()) return std::make_unique_for_overwrite<std::uint8_t[]>(format_.page_size);
+  PageBuffer buffer = std::move(spare_.back());
+  spare_.pop_back();
+  return buffer;
+}
+
+void PageCache::forget(int frame) {
+  assert(!frames_[frame].dirty && frames_[frame].pins == 0);
+  index_.erase(frame);
+  free_frames_.push_back(frame);
+  ++generation_;
+}
+
+void PageCache::drop_unchanged_beyond(int count) {
+  int frame = index_.least_recent(kUnchanged);
+  while (frame != LruIndex::kNone && index_.size() - changed_ > count) {
+    int newer = index_.newer(frame);
+    if (frames_[frame].pins == 0) forget(frame);
+    frame = newer;
+  }
+}
+
+// The page written leaves memory, so that the read cache of unchanged pages stays as it was.
+// When the write fails, the page stays changed and the limit is passed: nothing is lost, and
+// close will not mark the files current.
+void PageCache::make_room_for_change() {
+  if (changed_ < changed_limit_) return;
+  for (int frame = index_.least_recent(kChanged); frame != LruIndex::kNone;
+       frame = index_.newer(frame)) {
+    if (frames_[frame].pins > 0) continue;
+    if (write_frame(frame).ok()) forget(frame);
+    return;
+  }
 }
 
 Status PageCache::fetch(std::uint32_t page_no, PageRef& out) {
@@ -88,7 +114,8 @@ Status PageCache::fetch(std::uint32_t page_no, PageRef& out) {
     out = PageRef(this, frame);
     return {};
   }
-  frame = claim_frame();
+  drop_unchanged_beyond(capacity_ - 1);
+  frame = new_frame();
   Frame& f = frames_[frame];
   auto got = file_.read_at(pages_offset_ + std::uint64_t(page_no - 1) * format_.page_size,
                            {f.bytes.get(), std::size_t(format_.page_size)});
@@ -102,45 +129,50 @@ Status PageCache::fetch(std::uint32_t page_no, PageRef& out) {
     free_frames_.push_back(frame);
     return status;
   }
-  index_.insert(page_no, frame);
+  index_.insert(page_no, frame, kUnchanged);
   out = PageRef(this, frame);
   return {};
 }
 
-void PageCache::install(std::uint32_t page_no, const std::uint8_t* bytes) {
-  assert(page_no >= 1);
+void PageCache::install(std::uint32_t page_no, PageBuffer&& bytes) {
+  assert(page_no >= 1 && bytes);
   int frame = index_.find(page_no);
   if (frame == LruIndex::kNone) {
-    frame = claim_frame();
-    index_.insert(page_no, frame);
+    make_room_for_change();
+    frame = new_frame(false);  // it takes the buffer given
+    index_.insert(page_no, frame, kChanged);
+    ++changed_;
+  } else if (!frames_[frame].dirty) {
+    make_room_for_change();
+    index_.move_to(frame, kChanged);
+    ++changed_;
   } else {
     index_.touch(frame);
   }
   Frame& f = frames_[frame];
-  std::memcpy(f.bytes.get(), bytes, format_.page_size);
+  f.bytes.swap(bytes);
+  if (bytes) spare_.push_back(std::move(bytes));
   f.dirty = true;
+  ++generation_;
 }
 
 Status PageCache::flush() {
   Status first_error;
-  for (int frame = index_.least_recent(); frame != LruIndex::kNone; frame = index_.newer(frame)) {
-    if (!frames_[frame].dirty) continue;
+  for (int frame = index_.least_recent(kChanged); frame != LruIndex::kNone;) {
+    int newer = index_.newer(frame);  // before write_frame moves it to the unchanged pages
     Status s = write_frame(frame);
     if (s.failed() && !first_error.failed()) first_error = s;
+    frame = newer;
   }
   return first_error;
 }
 
-void PageCache::shrink_to_capacity() {
-  while (index_.size() > capacity_ && evict_one()) {
-  }
-  // Give back the memory of the frames that hold nothing; claim_frame allocates it again.
-  for (int frame : free_frames_) frames_[frame].bytes.reset();
-}
-
 void PageCache::set_capacity(int pages) {
   capacity_ = std::max(1, pages);
-  shrink_to_capacity();
+  drop_unchanged_beyond(capacity_);
+  // Give back the memory of the frames that hold nothing; new_frame allocates it again.
+  for (int frame : free_frames_) frames_[frame].bytes.reset();
+  spare_.clear();
 }
 
 }  // namespace talveron::data

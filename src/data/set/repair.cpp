@@ -57,7 +57,8 @@ struct Survey {
 
 // Whether key file `key` is one that a session which did not end left behind beside its dirty
 // data file: of an earlier stamp and session. That session may have written some of its pages
-// (pages reach the disk as the cache evicts them), so it holds no version of its own.
+// (changed pages beyond its budget reach the disk in mid-session), so it holds no version of its
+// own.
 bool left_by_unfinished_session(const DataView& data, const KeySource& key) {
   if (!data.present || !data.state.dirty || key.header.stamp == data.state.stamp) return false;
   const std::uint32_t ours = data.state.session;
