@@ -210,9 +210,10 @@ TEST_F(Maintenance, ASparseStretchAfterTheLastRecordIsNotRead) {
     EXPECT_EQ(zip.highest_record_number(), 3000);
   }
   constexpr std::int64_t kHeaders = 512 * 4;
-  // What opening reads from the last record on: 1 MiB after it, so that a few slots zeroed by
-  // damage cannot hide records that follow them.
-  constexpr std::int64_t kStretch = 32 + (1 << 20);
+  // What opening reads from the last record on: one growth step of empty slots (64 KiB) after
+  // it, as many as the file can hold past its last record, so that a few slots zeroed by damage
+  // cannot hide records that follow them.
+  constexpr std::int64_t kStretch = 32 + (64 << 10);
   EXPECT_LE(meter.moved(), kHeaders + kStretch);
   const std::int64_t opening = meter.moved();
   {
