@@ -1,8 +1,8 @@
-// Building key files from a stream of sorted entries: the streaming writer gives, byte for byte,
-// the file of the reference bulk load below for counts around every page boundary; unique keys
-// with equal values are found even when they meet only in the merge; the keys sorted at once on
-// threads of their own give the same bytes as one after the other; and comparing a tree with
-// the records finds the first entry that differs.
+// Building key files from a stream of sorted entries: key values fold as fold_case() does; the
+// streaming writer gives, byte for byte, the file of the reference bulk load below for counts
+// around every page boundary; unique keys with equal values are found even when they meet only
+// in the merge; the keys sorted at once on threads of their own give the same bytes as one after
+// the other; and comparing a tree with the records finds the first entry that differs.
 
 #include "data/keys/key_build.h"
 
@@ -302,6 +302,29 @@ TEST(KeySetBuilder, ComparesATreeWithTheRecords) {
     EXPECT_EQ(found.record_entries, c.record_entries);
     EXPECT_EQ(found.first_difference, c.first_difference(changed));
     EXPECT_EQ(found.equal_key_values, c.equal_key_values);
+  }
+}
+
+// A key value holds each byte of its fields as fold_case() folds it, whether it is folded with
+// others at once or alone: every byte value at every place of the record, for every key.
+TEST(FoldKeyValue, FoldsEachByteAsFoldCaseDoes) {
+  for (const FileDecl* decl : {&zip_declaration(), &sta_declaration()}) {
+    for (int first = 0; first < 256; ++first) {
+      std::string record(static_cast<std::size_t>(decl->record_length), ' ');
+      for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<char>(first + 7 * i);
+      for (int key = 0; key < static_cast<int>(decl->keys.size()); ++key) {
+        Bytes expected;
+        for (int field : decl->keys[key].components) {
+          const FieldDecl& f = decl->fields[field];
+          for (int i = 0; i < f.width; ++i) {
+            expected.push_back(static_cast<std::uint8_t>(fold_case(record[f.offset + i])));
+          }
+        }
+        Bytes folded(expected.size());
+        fold_key_value(*decl, key, record.data(), folded.data());
+        ASSERT_EQ(folded, expected) << decl->name << " key " << key << ", first byte " << first;
+      }
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "data/keys/key_build.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -42,14 +43,49 @@ int items_in_page(std::uint64_t items, std::uint32_t pages, int capacity, int mi
   return capacity;
 }
 
+// Each byte folded as fold_case() folds it.
+constexpr std::array<std::uint8_t, 256> kFolded = [] {
+  std::array<std::uint8_t, 256> folded{};
+  for (int b = 0; b < 256; ++b) {
+    folded[b] = static_cast<std::uint8_t>(fold_case(static_cast<char>(b)));
+  }
+  return folded;
+}();
+
+// Eight bytes folded as fold_case() folds each: a-z (and no byte of 0x80 or more) lose 0x20.
+// No byte carries into the next, so the bytes' order in the word does not matter.
+std::uint64_t fold_word(std::uint64_t word) {
+  constexpr std::uint64_t kEach = 0x0101010101010101;
+  const std::uint64_t low7 = word & (0x7F * kEach);
+  const std::uint64_t from_a = low7 + (0x80 - 'a') * kEach;      // top bit: at least 'a'
+  const std::uint64_t past_z = low7 + (0x80 - 'z' - 1) * kEach;  // top bit: beyond 'z'
+  const std::uint64_t lower = from_a & ~past_z & ~word & (0x80 * kEach);
+  return word - (lower >> 2);
+}
+
+// n bytes of in, folded, to out: a word at a time, the last word ending with the bytes (folding
+// again some that the one before folded already).
+void fold_bytes(const char* in, int n, std::uint8_t* out) {
+  if (n < 8) {
+    for (int i = 0; i < n; ++i) out[i] = kFolded[static_cast<std::uint8_t>(in[i])];
+    return;
+  }
+  for (int at = 0; at < n; at += 8) {
+    const int word_at = std::min(at, n - 8);
+    std::uint64_t word;
+    std::memcpy(&word, in + word_at, 8);
+    word = fold_word(word);
+    std::memcpy(out + word_at, &word, 8);
+  }
+}
+
 }  // namespace
 
 void fold_key_value(const FileDecl& decl, int key, const char* record, std::uint8_t* out) {
   for (int field_index : decl.keys[key].components) {
     const FieldDecl& field = decl.fields[field_index];
-    for (int i = 0; i < field.width; ++i) {
-      *out++ = static_cast<std::uint8_t>(fold_case(record[field.offset + i]));
-    }
+    fold_bytes(record + field.offset, field.width, out);
+    out += field.width;
   }
 }
 
@@ -254,7 +290,7 @@ class KeySetBuilder::Handover {
   void start_threads();
   void hand_over();
   void sort_handed_over(int key);  // the thread of one key
-  Status sort_batch(int key, const Batch& batch, std::uint8_t* entry);
+  Status sort_batch(int key, const Batch& batch);
   void fail(int key, Status status, std::exception_ptr exception);
   Status failure();
 
@@ -263,7 +299,6 @@ class KeySetBuilder::Handover {
   const std::size_t item_size_;
   const std::size_t batch_records_;
   std::vector<Batch> ring_;
-  std::vector<std::vector<std::uint8_t>> entries_;  // each key's entry being made
   std::uint64_t filled_ = 0;  // batches handed over; ring_[filled_ % kBatches] fills now
   bool started_ = false;
   std::vector<int> on_caller_;  // keys whose thread could not start: add() sorts them
@@ -286,7 +321,6 @@ KeySetBuilder::Handover::Handover(KeySetBuilder& builder, std::size_t batch_reco
       item_size_(4 + std::size_t(builder.decl_.record_length)),
       batch_records_(batch_records),
       ring_(kBatches),
-      entries_(keys_, std::vector<std::uint8_t>(builder.entry_.size())),
       failures_(keys_) {
   for (Batch& batch : ring_) batch.items.reset(new std::uint8_t[batch_records_ * item_size_]);
   threads_.reserve(keys_);
@@ -315,7 +349,7 @@ Status KeySetBuilder::Handover::finish() {
   Batch& last = ring_[filled_ % kBatches];
   if (!started_) {  // fewer records than a batch: not worth a thread
     for (int key = 0; key < keys_ && !failed_; ++key) {
-      if (Status e = sort_batch(key, last, entries_[key].data())) fail(key, e, nullptr);
+      if (Status e = sort_batch(key, last)) fail(key, e, nullptr);
     }
     last.count = 0;
   } else if (last.count > 0) {
@@ -349,7 +383,7 @@ void KeySetBuilder::Handover::hand_over() {
   Batch& batch = ring_[filled_ % kBatches];
   for (int key : on_caller_) {
     if (failed_) break;
-    if (Status e = sort_batch(key, batch, entries_[key].data())) fail(key, e, nullptr);
+    if (Status e = sort_batch(key, batch)) fail(key, e, nullptr);
   }
   ++filled_;
   Batch& next = ring_[filled_ % kBatches];
@@ -364,7 +398,6 @@ void KeySetBuilder::Handover::hand_over() {
 }
 
 void KeySetBuilder::Handover::sort_handed_over(int key) {
-  std::uint8_t* entry = entries_[key].data();
   for (std::uint64_t seq = 0;; ++seq) {
     {
       std::unique_lock lock(mutex_);
@@ -374,7 +407,7 @@ void KeySetBuilder::Handover::sort_handed_over(int key) {
     Batch& batch = ring_[seq % kBatches];
     if (!failed_.load(std::memory_order_relaxed)) {
       try {
-        if (Status e = sort_batch(key, batch, entry)) fail(key, e, nullptr);
+        if (Status e = sort_batch(key, batch)) fail(key, e, nullptr);
       } catch (...) {
         fail(key, {}, std::current_exception());
       }
@@ -384,12 +417,12 @@ void KeySetBuilder::Handover::sort_handed_over(int key) {
   }
 }
 
-Status KeySetBuilder::Handover::sort_batch(int key, const Batch& batch, std::uint8_t* entry) {
+Status KeySetBuilder::Handover::sort_batch(int key, const Batch& batch) {
   for (std::size_t i = 0; i < batch.count; ++i) {
     const std::uint8_t* item = batch.items.get() + i * item_size_;
     std::int32_t number;
     std::memcpy(&number, item, 4);
-    if (Status e = builder_.add_entry(key, reinterpret_cast<const char*>(item + 4), number, entry))
+    if (Status e = builder_.add_entry(key, reinterpret_cast<const char*>(item + 4), number))
       return e;
   }
   return {};
@@ -427,18 +460,15 @@ KeySetBuilder::KeySetBuilder(FileSystem& fs, const FileDecl& decl, std::size_t m
   // Shares in proportion to what an entry of each key takes: every sort then holds as many
   // entries per run.
   std::size_t all = 0;
-  int largest = 0;
   for (int k = 0; k < keys; ++k) {
     key_lengths_.push_back(key_length(decl, k));
     all += EntrySorter::memory_per_entry(entry_size(k));
-    largest = std::max(largest, entry_size(k));
   }
   for (int k = 0; k < keys; ++k) {
     std::size_t share = all == 0 ? 0 : memory / all * EntrySorter::memory_per_entry(entry_size(k));
     sorters_.push_back(std::make_unique<EntrySorter>(
         fs, key_file_name(decl, k) + run_suffix, entry_size(k), key_length(decl, k) + 4, share));
   }
-  entry_.resize(largest);
   if (batch_records > 0) handover_ = std::make_unique<Handover>(*this, batch_records);
 }
 
@@ -449,20 +479,20 @@ Status KeySetBuilder::add(const char* record, std::int32_t number) {
     if (Status e = handover_->add(record, number)) return e;
   } else {
     for (int k = 0; k < static_cast<int>(sorters_.size()); ++k) {
-      if (Status e = add_entry(k, record, number, entry_.data())) return e;
+      if (Status e = add_entry(k, record, number)) return e;
     }
   }
   ++records_;
   return {};
 }
 
-Status KeySetBuilder::add_entry(int key, const char* record, std::int32_t number,
-                                std::uint8_t* entry) {
-  const int length = key_lengths_[key];
-  fold_key_value(decl_, key, record, entry);
-  store_be32(entry + length, static_cast<std::uint32_t>(number));
-  std::memcpy(entry + length + 4, record, decl_.record_length);
-  return sorters_[key]->add(entry);
+Status KeySetBuilder::add_entry(int key, const char* record, std::int32_t number) {
+  return sorters_[key]->add_made([&](std::uint8_t* entry) {
+    const int length = key_lengths_[key];
+    fold_key_value(decl_, key, record, entry);
+    store_be32(entry + length, static_cast<std::uint32_t>(number));
+    std::memcpy(entry + length + 4, record, decl_.record_length);
+  });
 }
 
 // The handover stays after a failure, so that every later call returns that failure again.

@@ -121,8 +121,8 @@ class KeySetBuilder {
  private:
   class Handover;  // the batches and threads of KeySorting::kConcurrent
 
-  // Makes the record's entry for the key in entry (room for the largest) and sorts it in.
-  Status add_entry(int key, const char* record, std::int32_t number, std::uint8_t* entry);
+  // Makes the record's entry for the key in its sorter's buffer.
+  Status add_entry(int key, const char* record, std::int32_t number);
   // Ends the adding: every record handed over is sorted in and the keys' threads are gone.
   Status finish_adding();
   Status write_sorted_key(int key, File& file, const KeyFileHeader& header);
@@ -130,7 +130,6 @@ class KeySetBuilder {
   const FileDecl& decl_;
   std::vector<int> key_lengths_;                       // L of each key
   std::vector<std::unique_ptr<EntrySorter>> sorters_;  // one per key
-  std::vector<std::uint8_t> entry_;                    // one entry being made by add()
   std::unique_ptr<Handover> handover_;                 // with KeySorting::kConcurrent
   std::uint64_t records_ = 0;
 };

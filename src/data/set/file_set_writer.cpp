@@ -187,15 +187,16 @@ Status FileSetWriter::begin() {
 
 Status FileSetWriter::append(std::string_view record) {
   Impl& impl = *impl_;
-  const std::string name(impl.decl.name);
-  if (!impl.data_file) return Status(error::kFileNotOpen, name + " is not being written");
+  const std::string_view name = impl.decl.name;
+  if (!impl.data_file)
+    return Status(error::kFileNotOpen, std::string(name) + " is not being written");
   if (impl.failure) return impl.failure;
   if (record.size() != std::size_t(impl.decl.record_length)) {
-    return Status(error::kInvalidDataFile,
-                  "a record of " + std::to_string(record.size()) + " bytes for " + name);
+    return Status(error::kInvalidDataFile, "a record of " + std::to_string(record.size()) +
+                                               " bytes for " + std::string(name));
   }
   if (impl.appended == 0x7FFFFFFF)
-    return Status(error::kDiskFull, name + " has no record number left");
+    return Status(error::kDiskFull, std::string(name) + " has no record number left");
   impl.failure = impl.key_entries->add(record.data(), impl.appended + 1);
   if (impl.failure) return impl.failure;
   ++impl.appended;
