@@ -552,6 +552,9 @@ Status KeySetBuilder::write_key_files(std::span<File* const> files,
 }
 
 Status KeySetBuilder::write_sorted_key(int key, File& file, const KeyFileHeader& header) {
+  if (!sorters_[key]) {
+    return Status(error::kIoError, key_file_name(decl_, key) + ": the key was written already");
+  }
   EntrySorter& sorter = *sorters_[key];
   if (Status e = sorter.finish()) return e;
   KeyFileWriter writer(file, header, sorter.size());
@@ -574,6 +577,9 @@ Status KeySetBuilder::write_sorted_key(int key, File& file, const KeyFileHeader&
     }
     if (Status e = writer.add(entry)) return e;
   }
+  // Read to its end: its memory and run file go now, while the other keys are still at work,
+  // rather than with the builder.
+  sorters_[key].reset();
   return writer.finish();
 }
 

@@ -84,7 +84,8 @@ enum class KeySorting {
 // in any order, into one sorter per key; the memory budget is split between them by what each
 // entry needs. Then each key is written (or compared) once, in any order of keys. Each key's
 // sort keeps its runs in the file named by its key file's name plus run_suffix (one that no
-// other builder uses: unique_scratch_suffix() in file_set.h), removed when the builder goes.
+// other builder uses: unique_scratch_suffix() in file_set.h), removed once the key's file is
+// written, or else when the builder goes.
 //
 // With KeySorting::kConcurrent, add() copies the record into a batch and hands full batches to
 // the keys' threads, which make, sort and spill their entries meanwhile; a failure of theirs is
