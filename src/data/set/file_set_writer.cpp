@@ -20,18 +20,20 @@ namespace {
 
 constexpr std::size_t kAppendChunk = 1 << 20;
 
-// Another file system, and the files opened through it, behind one mutex: the keys' threads
-// (KeySorting::kConcurrent) and the writer's own thread call it at once, and no call of a file
-// system made for one thread at a time overlaps another, nor does their order matter.
+// Another file system behind one mutex, and with FileCalls::kOneAtATime the files opened
+// through it too: the keys' threads (KeySorting::kConcurrent) and the writer's own thread call
+// it at once, and no call that the file system takes only one at a time overlaps another. Nor
+// does their order matter.
 class SerializedFileSystem : public FileSystem {
  public:
-  explicit SerializedFileSystem(FileSystem& inner) : inner_(inner) {}
+  SerializedFileSystem(FileSystem& inner, FileCalls calls) : inner_(inner), calls_(calls) {}
 
   Result<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override {
     std::lock_guard lock(*mutex_);
     Result<std::unique_ptr<File>> opened = inner_.open(name, mode);
-    if (opened.ok())
+    if (opened.ok() && calls_ == FileCalls::kOneAtATime) {
       opened.value = std::make_unique<SerializedFile>(std::move(opened.value), mutex_);
+    }
     return opened;
   }
   Status rename(const std::string& from, const std::string& to) override {
@@ -103,13 +105,15 @@ class SerializedFileSystem : public FileSystem {
   };
 
   FileSystem& inner_;
+  const FileCalls calls_;
   std::shared_ptr<std::mutex> mutex_ = std::make_shared<std::mutex>();  // files outlive this
 };
 
 }  // namespace
 
 struct FileSetWriter::Impl {
-  Impl(const FileDecl& d, FileSystem& f, Options o) : decl(d), fs(f), shared_fs(f), options(o) {}
+  Impl(const FileDecl& d, FileSystem& f, Options o, FileCalls calls)
+      : decl(d), fs(f), shared_fs(f, calls), options(o) {}
   ~Impl() {
     key_entries.reset();  // its threads first, which may still be writing runs
     data_file.reset();
@@ -158,8 +162,8 @@ Status FileSetWriter::Impl::write_key_files() {
   return key_entries->write_key_files(targets, headers);
 }
 
-FileSetWriter::FileSetWriter(const FileDecl& decl, FileSystem& fs, Options options)
-    : impl_(std::make_unique<Impl>(decl, fs, options)) {}
+FileSetWriter::FileSetWriter(const FileDecl& decl, FileSystem& fs, Options options, FileCalls calls)
+    : impl_(std::make_unique<Impl>(decl, fs, options, calls)) {}
 
 FileSetWriter::~FileSetWriter() = default;
 
