@@ -22,9 +22,12 @@ namespace {
 
 constexpr std::size_t kWriteChunk = 1 << 20;  // leaves go out this many bytes at a time
 // KeySorting::kConcurrent: batches in the ring, and the bytes of one at the most (a lock and a
-// wake-up per batch and key are nothing beside sorting its records).
-constexpr std::size_t kBatches = 4;
+// wake-up per batch and key are nothing beside sorting its records). The ring takes a quarter of
+// the memory: while one key's thread sorts a run, the others and add() go on through the ring,
+// rather than wait for it with a processor idle.
+constexpr std::size_t kBatches = 128;  // at the most; at least 2
 constexpr std::size_t kBatchBytes = 256 << 10;
+constexpr std::size_t kRingShare = 4;  // the ring's part of the memory: one in this many
 
 // How many items page i of a level gets, the level holding `items` in `pages` pages: full
 // pages, except that the last two share their items when the last would fall below the
@@ -270,7 +273,7 @@ Status KeyFileWriter::finish() {
 // whole ring is still being read. The threads start with the first batch handed over.
 class KeySetBuilder::Handover {
  public:
-  Handover(KeySetBuilder& builder, std::size_t batch_records);
+  Handover(KeySetBuilder& builder, std::size_t batches, std::size_t batch_records);
   ~Handover();  // stops the threads without sorting the rest
   Handover(const Handover&) = delete;
   Handover& operator=(const Handover&) = delete;
@@ -299,7 +302,7 @@ class KeySetBuilder::Handover {
   const std::size_t item_size_;
   const std::size_t batch_records_;
   std::vector<Batch> ring_;
-  std::uint64_t filled_ = 0;  // batches handed over; ring_[filled_ % kBatches] fills now
+  std::uint64_t filled_ = 0;  // batches handed over; ring_[filled_ % size] fills now
   bool started_ = false;
   std::vector<int> on_caller_;  // keys whose thread could not start: add() sorts them
   std::vector<std::thread> threads_;
@@ -315,12 +318,13 @@ class KeySetBuilder::Handover {
   std::atomic<bool> failed_ = false;
 };
 
-KeySetBuilder::Handover::Handover(KeySetBuilder& builder, std::size_t batch_records)
+KeySetBuilder::Handover::Handover(KeySetBuilder& builder, std::size_t batches,
+                                  std::size_t batch_records)
     : builder_(builder),
       keys_(static_cast<int>(builder.sorters_.size())),
       item_size_(4 + std::size_t(builder.decl_.record_length)),
       batch_records_(batch_records),
-      ring_(kBatches),
+      ring_(batches),
       failures_(keys_) {
   for (Batch& batch : ring_) batch.items.reset(new std::uint8_t[batch_records_ * item_size_]);
   threads_.reserve(keys_);
@@ -337,7 +341,7 @@ KeySetBuilder::Handover::~Handover() {
 
 Status KeySetBuilder::Handover::add(const char* record, std::int32_t number) {
   if (failed_.load(std::memory_order_relaxed)) return failure();
-  Batch& batch = ring_[filled_ % kBatches];
+  Batch& batch = ring_[filled_ % ring_.size()];
   std::uint8_t* item = batch.items.get() + batch.count * item_size_;
   std::memcpy(item, &number, 4);
   std::memcpy(item + 4, record, item_size_ - 4);
@@ -346,7 +350,7 @@ Status KeySetBuilder::Handover::add(const char* record, std::int32_t number) {
 }
 
 Status KeySetBuilder::Handover::finish() {
-  Batch& last = ring_[filled_ % kBatches];
+  Batch& last = ring_[filled_ % ring_.size()];
   if (!started_) {  // fewer records than a batch: not worth a thread
     for (int key = 0; key < keys_ && !failed_; ++key) {
       if (Status e = sort_batch(key, last)) fail(key, e, nullptr);
@@ -380,13 +384,13 @@ void KeySetBuilder::Handover::start_threads() {
 
 void KeySetBuilder::Handover::hand_over() {
   if (!started_) start_threads();
-  Batch& batch = ring_[filled_ % kBatches];
+  Batch& batch = ring_[filled_ % ring_.size()];
   for (int key : on_caller_) {
     if (failed_) break;
     if (Status e = sort_batch(key, batch)) fail(key, e, nullptr);
   }
   ++filled_;
-  Batch& next = ring_[filled_ % kBatches];
+  Batch& next = ring_[filled_ % ring_.size()];
   {
     std::unique_lock lock(mutex_);
     batch.unread = threads_.size();
@@ -404,7 +408,7 @@ void KeySetBuilder::Handover::sort_handed_over(int key) {
       handed_.wait(lock, [&] { return stopping_ || closing_ || handed_count_ > seq; });
       if (stopping_ || handed_count_ <= seq) return;
     }
-    Batch& batch = ring_[seq % kBatches];
+    Batch& batch = ring_[seq % ring_.size()];
     if (!failed_.load(std::memory_order_relaxed)) {
       try {
         if (Status e = sort_batch(key, batch)) fail(key, e, nullptr);
@@ -451,11 +455,14 @@ KeySetBuilder::KeySetBuilder(FileSystem& fs, const FileDecl& decl, std::size_t m
   const int keys = static_cast<int>(decl.keys.size());
   auto entry_size = [&](int key) { return key_length(decl, key) + 4 + decl.record_length; };
   std::size_t batch_records = 0;
+  std::size_t batches = 0;
   if (sorting == KeySorting::kConcurrent && keys > 0) {
     const std::size_t item_size = 4 + std::size_t(decl.record_length);
+    const std::size_t ring_bytes = memory / kRingShare;
     batch_records =
-        std::max<std::size_t>(1, std::min(kBatchBytes, memory / 8 / kBatches) / item_size);
-    memory -= std::min(memory, kBatches * batch_records * item_size);
+        std::max<std::size_t>(1, std::min(kBatchBytes, ring_bytes / kBatches) / item_size);
+    batches = std::clamp<std::size_t>(ring_bytes / (batch_records * item_size), 2, kBatches);
+    memory -= std::min(memory, batches * batch_records * item_size);
   }
   // Shares in proportion to what an entry of each key takes: every sort then holds as many
   // entries per run.
@@ -469,7 +476,7 @@ KeySetBuilder::KeySetBuilder(FileSystem& fs, const FileDecl& decl, std::size_t m
     sorters_.push_back(std::make_unique<EntrySorter>(
         fs, key_file_name(decl, k) + run_suffix, entry_size(k), key_length(decl, k) + 4, share));
   }
-  if (batch_records > 0) handover_ = std::make_unique<Handover>(*this, batch_records);
+  if (batch_records > 0) handover_ = std::make_unique<Handover>(*this, batches, batch_records);
 }
 
 KeySetBuilder::~KeySetBuilder() = default;
