@@ -123,9 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         every_row = false;
         continue;
       }
-      if (one->count != 1) std::abort();
+      if (one->count > 1) std::abort();  // none for a line of blanks, which import skips
       accepted.bytes += one->bytes;
-      ++accepted.count;
+      accepted.count += one->count;
     }
   }
   if (whole.has_value() != every_row) std::abort();
