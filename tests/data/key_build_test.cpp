@@ -1,7 +1,8 @@
-// Building key files from a stream of sorted entries: the streaming writer gives, byte for byte,
-// the file of the reference bulk load below for counts around every page boundary; unique keys
-// with equal values are found even when they meet only in the merge; and comparing a tree with
-// the records finds the first entry that differs.
+// Building key files from a stream of sorted entries: key values fold as fold_case() does; the
+// streaming writer gives, byte for byte, the file of the reference bulk load below for counts
+// around every page boundary; unique keys with equal values are found even when they meet only
+// in the merge; the keys sorted at once on threads of their own give the same bytes as one after
+// the other; and comparing a tree with the records finds the first entry that differs.
 
 #include "data/keys/key_build.h"
 
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <new>
 #include <random>
 #include <set>
 
@@ -299,6 +302,132 @@ TEST(KeySetBuilder, ComparesATreeWithTheRecords) {
     EXPECT_EQ(found.record_entries, c.record_entries);
     EXPECT_EQ(found.first_difference, c.first_difference(changed));
     EXPECT_EQ(found.equal_key_values, c.equal_key_values);
+  }
+}
+
+// A key value holds each byte of its fields as fold_case() folds it, whether it is folded with
+// others at once or alone: every byte value at every place of the record, for every key.
+TEST(FoldKeyValue, FoldsEachByteAsFoldCaseDoes) {
+  for (const FileDecl* decl : {&zip_declaration(), &sta_declaration()}) {
+    for (int first = 0; first < 256; ++first) {
+      std::string record(static_cast<std::size_t>(decl->record_length), ' ');
+      for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<char>(first + 7 * i);
+      for (int key = 0; key < static_cast<int>(decl->keys.size()); ++key) {
+        Bytes expected;
+        for (int field : decl->keys[key].components) {
+          const FieldDecl& f = decl->fields[field];
+          for (int i = 0; i < f.width; ++i) {
+            expected.push_back(static_cast<std::uint8_t>(fold_case(record[f.offset + i])));
+          }
+        }
+        Bytes folded(expected.size());
+        fold_key_value(*decl, key, record.data(), folded.data());
+        ASSERT_EQ(folded, expected) << decl->name << " key " << key << ", first byte " << first;
+      }
+    }
+  }
+}
+
+// The key files of records with many equal key values in both cases, in a shuffled order,
+// written by a builder that sorts as asked; run files left behind are a failure.
+std::vector<Bytes> built_key_files(KeySorting sorting, std::size_t memory) {
+  std::vector<std::string> records = testing::zip_records(2999);
+  for (std::size_t i = 0; i < records.size(); i += 3)
+    records[i].replace(22, 5, "7000" + std::to_string(i % 10));
+  std::shuffle(records.begin(), records.end(), std::mt19937(5));
+  const FileDecl& decl = zip_declaration();
+  MemoryFileSystem fs;
+  {
+    KeySetBuilder builder(fs, decl, memory, ".run.tmp", sorting);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      EXPECT_EQ(builder.add(records[i].data(), static_cast<std::int32_t>(i + 1)), error::kNone);
+    }
+    std::vector<std::unique_ptr<File>> files;
+    std::vector<File*> targets;
+    std::vector<KeyFileHeader> headers;
+    for (int key = 0; key < static_cast<int>(decl.keys.size()); ++key) {
+      files.push_back(fs.open(key_file_name(decl, key), OpenMode::kCreateExclusive).value);
+      targets.push_back(files.back().get());
+      headers.push_back(new_key_header(decl, key, 128, 1, 1));
+    }
+    EXPECT_EQ(builder.write_key_files(targets, headers), error::kNone);
+  }
+  std::vector<Bytes> contents;
+  for (int key = 0; key < static_cast<int>(decl.keys.size()); ++key) {
+    contents.push_back(fs.contents(key_file_name(decl, key)));
+  }
+  EXPECT_EQ(fs.list().size(), decl.keys.size()) << "a run file was left";
+  return contents;
+}
+
+// Every key sorted at once, each on a thread of its own, gives the very bytes of the keys
+// sorted one after the other on the caller's thread: through many runs and merges, and in
+// memory.
+TEST(KeySetBuilder, ConcurrentSortingWritesTheSameKeyFiles) {
+  for (std::size_t memory : {kTinyMemory, std::size_t{2} << 20}) {
+    SCOPED_TRACE("sort memory " + std::to_string(memory));
+    const std::vector<Bytes> on_caller = built_key_files(KeySorting::kOnCaller, memory);
+    EXPECT_EQ(built_key_files(KeySorting::kConcurrent, memory), on_caller);
+  }
+}
+
+// A file system whose writes throw, as one that runs out of memory does.
+class ThrowingFileSystem : public MemoryFileSystem {
+ public:
+  Result<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override {
+    Result<std::unique_ptr<File>> opened = MemoryFileSystem::open(name, mode);
+    if (opened.ok()) opened.value = std::make_unique<ThrowingFile>(std::move(opened.value));
+    return opened;
+  }
+
+ private:
+  class ThrowingFile : public File {
+   public:
+    explicit ThrowingFile(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
+    Result<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+      return inner_->read_at(offset, out);
+    }
+    Status write_at(std::uint64_t, std::span<const std::uint8_t>) override {
+      throw std::bad_alloc();
+    }
+    Result<std::uint64_t> size() override { return inner_->size(); }
+    Status truncate(std::uint64_t size) override { return inner_->truncate(size); }
+    Status sync() override { return inner_->sync(); }
+    Result<FileId> id() override { return inner_->id(); }
+    Status lock(LockKind kind) override { return inner_->lock(kind); }
+
+   private:
+    std::unique_ptr<File> inner_;
+  };
+};
+
+// What a key's thread throws, spilling a run or writing its key file, is thrown on the caller's
+// thread, by a later add() or by the writing, instead of ending the process; and the builder
+// still goes cleanly.
+TEST(KeySetBuilder, AnExceptionOnAKeysThreadIsThrownToTheCaller) {
+  const FileDecl& decl = zip_declaration();
+  const std::vector<std::string> records = testing::zip_records(2000);
+  for (std::size_t memory : {kTinyMemory, std::size_t{4} << 20}) {
+    SCOPED_TRACE("sort memory " + std::to_string(memory));
+    ThrowingFileSystem fs;
+    KeySetBuilder builder(fs, decl, memory, ".run.tmp", KeySorting::kConcurrent);
+    std::vector<std::unique_ptr<File>> files;
+    std::vector<File*> targets;
+    std::vector<KeyFileHeader> headers;
+    for (int key = 0; key < static_cast<int>(decl.keys.size()); ++key) {
+      files.push_back(fs.open(key_file_name(decl, key), OpenMode::kCreateExclusive).value);
+      targets.push_back(files.back().get());
+      headers.push_back(new_key_header(decl, key, 128, 1, 1));
+    }
+    EXPECT_THROW(
+        {
+          for (std::size_t i = 0; i < records.size(); ++i) {
+            ASSERT_EQ(builder.add(records[i].data(), static_cast<std::int32_t>(i + 1)),
+                      error::kNone);
+          }
+          (void)builder.write_key_files(targets, headers);
+        },
+        std::bad_alloc);
   }
 }
 

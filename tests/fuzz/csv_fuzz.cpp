@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       if (one->count != (blank_only ? 0 : 1)) std::abort();
       if (blank_only) continue;
       accepted.bytes += one->bytes;
-      ++accepted.count;
+      accepted.count += one->count;
     }
   }
   if (whole.has_value() != every_row) std::abort();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <new>
 
@@ -29,7 +30,8 @@ namespace {
 
 constexpr int kFailed = 1;
 constexpr int kWrongUsage = 2;
-constexpr int kNoneFound = 1;  // find, as grep does
+constexpr int kNoneFound = 1;               // find, as grep does
+constexpr int kReaderGone = 128 + SIGPIPE;  // as a shell tells a command that SIGPIPE ended
 
 // init makes its directory when it is not there yet (and the ones it is in); the other commands
 // need it to be there.
@@ -126,10 +128,11 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     const int status = run_command(*parsed.command, out, err, progress);
     // What the command wrote may still wait in the stream; a write that fails there, too, fails
     // the command.
-    if (!out.flush()) {
-      throw ToolError("writing to standard output failed" + write_failure_text(out));
-    }
+    finish_output(out, "writing to standard output failed");
     return status;
+  } catch (const ReaderGone&) {
+    progress.erase();
+    return kReaderGone;
   } catch (const ToolError& e) {
     progress.erase();
     err << "talveron-db: " << e.what() << '\n';

@@ -1,6 +1,7 @@
 #include "tools/talveron-db/csv_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -9,6 +10,13 @@ namespace talveron::dbtool {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The bytes an unquoted field stops at: its end, a comma or LF, and a quote, which it holds.
+constexpr std::array<bool, 256> kStopsUnquoted = [] {
+  std::array<bool, 256> stops{};
+  for (unsigned char c : {',', '\n', '"'}) stops[c] = true;
+  return stops;
+}();
 
 }  // namespace
 
@@ -95,6 +103,7 @@ bool CsvReader::next(CsvRow& row) {
   }
 
   row.line = line_;
+  if (simple_row(row)) return true;
   const std::size_t row_start = pos_;
   for (;;) {
     const bool quoted = available(pos_) && buffer_[pos_] == '"';
@@ -125,6 +134,26 @@ bool CsvReader::next(CsvRow& row) {
   for (const FieldSpan& span : spans_) {
     row.fields.emplace_back(buffer_.data() + span.start, span.size);
   }
+  return true;
+}
+
+// Most rows are a line of a few fields without a quote: when the row at pos_ is one, whole in the
+// buffer and too short to break a limit, it is split at its commas at once. false, with nothing
+// changed, for any other: the general way then reads it.
+bool CsvReader::simple_row(CsvRow& row) {
+  const char* const text = buffer_.data() + pos_;
+  const std::size_t at_hand = std::min(buffer_.size() - pos_, kMaxFieldSize);
+  const auto* lf = static_cast<const char*>(std::memchr(text, '\n', at_hand));
+  if (lf == nullptr || std::memchr(text, '"', std::size_t(lf - text)) != nullptr) return false;
+  const char* const end = lf > text && lf[-1] == '\r' ? lf - 1 : lf;  // a CRLF ends it
+  for (const char* field = text;;) {
+    const auto* comma = static_cast<const char*>(std::memchr(field, ',', std::size_t(end - field)));
+    row.fields.emplace_back(field, std::size_t((comma ? comma : end) - field));
+    if (comma == nullptr) break;
+    field = comma + 1;
+  }
+  pos_ = std::size_t(lf - buffer_.data()) + 1;
+  ++line_;
   return true;
 }
 
@@ -162,12 +191,20 @@ CsvReader::FieldSpan CsvReader::quoted_field(int row_line) {
 // it.
 CsvReader::FieldSpan CsvReader::unquoted_field(int row_line, bool& has_quote) {
   const std::size_t start = pos_;
+  // Past this the field is too long, even without a CRLF's CR.
+  const std::size_t too_long = start + kMaxFieldSize + 2;
   while (available(pos_)) {
-    const char c = buffer_[pos_];
-    if (c == ',' || c == '\n') break;
-    if (c == '"') has_quote = true;
+    // The bytes at hand up to the first that the loop must look at.
+    const char* const text = buffer_.data();
+    const std::size_t end = std::min(buffer_.size(), too_long);
+    std::size_t at = pos_;
+    while (at < end && !kStopsUnquoted[static_cast<unsigned char>(text[at])]) ++at;
+    pos_ = at;
+    if (pos_ == too_long) field_too_long(row_line);
+    if (pos_ == buffer_.size()) continue;  // reads on
+    if (text[pos_] != '"') break;          // a comma or a line end
+    has_quote = true;
     ++pos_;
-    if (pos_ - start > kMaxFieldSize + 1) field_too_long(row_line);  // even without a CRLF's CR
   }
   std::size_t stop = pos_;
   if (available(pos_) && buffer_[pos_] == '\n' && stop > start && buffer_[stop - 1] == '\r') {

@@ -84,6 +84,7 @@ class CsvReader {
   bool read_to(std::size_t index);
   void drop_consumed();
   void keep_first_line();
+  bool simple_row(CsvRow& row);
   bool at_row_end();
   void skip_row_end();
   FieldSpan quoted_field(int row_line);

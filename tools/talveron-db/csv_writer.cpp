@@ -1,10 +1,27 @@
 #include "tools/talveron-db/csv_writer.h"
 
+#include <array>
+
 namespace talveron::dbtool {
 namespace {
 
+// The bytes that put a field in quotes: the separator, the quote itself and the line ends.
+constexpr std::array<bool, 256> kNeedsQuotes = [] {
+  std::array<bool, 256> needs{};
+  for (unsigned char c : {',', '"', '\r', '\n'}) needs[c] = true;
+  return needs;
+}();
+
+// One look at each byte of the field.
+bool needs_quotes(std::string_view field) {
+  for (char c : field) {
+    if (kNeedsQuotes[static_cast<unsigned char>(c)]) return true;
+  }
+  return false;
+}
+
 void append_field(std::string& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+  if (!needs_quotes(field)) {
     out.append(field);
     return;
   }

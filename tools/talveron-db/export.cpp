@@ -24,7 +24,7 @@ void export_file(data::FileSystem& fs, const FileColumns& columns, ExportOrder o
     write_records_in_use(fs, columns.decl, key_of(order), {}, rows, err, progress,
                          "exporting " + name);
     rows.flush();
-    if (!out.flush()) throw ToolError("writing the export failed" + write_failure_text(out));
+    finish_output(out, "writing the export failed");
     return;
   }
   const bool by_key = order != ExportOrder::kRecordNumber;
@@ -62,7 +62,7 @@ void export_file(data::FileSystem& fs, const FileColumns& columns, ExportOrder o
   }
   rows.flush();
   progress.erase();
-  if (!out.flush()) throw ToolError("writing the export failed" + write_failure_text(out));
+  finish_output(out, "writing the export failed");
 }
 
 }  // namespace talveron::dbtool

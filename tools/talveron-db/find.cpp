@@ -54,7 +54,7 @@ bool find_in_use(data::FileSystem& fs, ExportOrder key, std::string_view prefix,
       },
       rows, err, progress, "reading " + std::string(columns.decl.name));
   rows.flush();
-  if (!out.flush()) throw ToolError("writing the records found failed" + write_failure_text(out));
+  finish_output(out, "writing the records found failed");
   return found > 0;
 }
 
@@ -99,7 +99,7 @@ bool find_records(data::FileSystem& fs, ExportOrder key, std::string_view prefix
     found = true;
   }
   rows.flush();
-  if (!out.flush()) throw ToolError("writing the records found failed" + write_failure_text(out));
+  finish_output(out, "writing the records found failed");
   return found;
 }
 

@@ -72,7 +72,9 @@ void import_file(IoMeter& fs, const FileColumns& columns, const std::string& csv
                  Progress& progress) {
   const data::FileDecl& decl = columns.decl;
   const std::string name(decl.name);
-  data::FileSetWriter writer(decl, fs);  // until commit() succeeds, the directory is as it was
+  // Until commit() succeeds, the directory is as it was. The files of fs are the POSIX file
+  // system's, each a descriptor of its own (and the meter's count takes calls at once).
+  data::FileSetWriter writer(decl, fs, {}, data::FileCalls::kPerFile);
   auto check = [&](const data::Status& status) {
     if (status.ok()) return;
     if (status.code() == data::error::kFileInUse) {

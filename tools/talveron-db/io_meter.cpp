@@ -36,7 +36,10 @@ class MeteredFile : public data::File {
 IoMeter::IoMeter(data::FileSystem& inner) : inner_(inner), count_(std::make_shared<Count>()) {}
 
 // Files opened through it may outlive a progress bar they reported to.
-IoMeter::~IoMeter() { count_->progress = nullptr; }
+IoMeter::~IoMeter() {
+  std::lock_guard lock(count_->mutex);
+  count_->progress = nullptr;
+}
 
 data::Result<std::unique_ptr<data::File>> IoMeter::open(const std::string& name,
                                                         data::OpenMode mode) {
@@ -63,11 +66,15 @@ data::Result<data::FileId> IoMeter::id_of(const std::string& name) { return inne
 data::Status IoMeter::can_create_files() { return inner_.can_create_files(); }
 
 void IoMeter::report_to(Progress* progress) {
+  std::lock_guard lock(count_->mutex);
   count_->bytes = 0;
   count_->progress = progress;
 }
 
-std::int64_t IoMeter::moved() const { return count_->bytes; }
+std::int64_t IoMeter::moved() const {
+  std::lock_guard lock(count_->mutex);
+  return count_->bytes;
+}
 
 std::int64_t IoMeter::file_size(const std::string& name) {
   data::Result<std::unique_ptr<data::File>> opened = inner_.open(name, data::OpenMode::kReadOnly);

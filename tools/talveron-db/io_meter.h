@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "data/fs/file_system.h"
 #include "tools/talveron-db/progress.h"
@@ -36,11 +37,13 @@ class IoMeter : public data::FileSystem {
   // The size of a file of the directory, 0 when it cannot be told.
   std::int64_t file_size(const std::string& name);
 
-  // Shared with the files this one opened.
+  // Shared with the files this one opened, which threads of an import use at once.
   struct Count {
+    std::mutex mutex;  // guards the rest
     std::int64_t bytes = 0;
     Progress* progress = nullptr;
     void add(std::size_t n) {
+      std::lock_guard lock(mutex);
       bytes += static_cast<std::int64_t>(n);
       if (progress != nullptr) progress->update(bytes);
     }

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/talveron-db/tool_error.h"
+
 namespace talveron::dbtool {
 namespace {
 
@@ -68,6 +70,17 @@ std::string write_failure_text(const std::ostream& out) {
   const auto* buffer = dynamic_cast<const DescriptorBuffer*>(out.rdbuf());
   if (buffer == nullptr || buffer->failure() == 0) return "";
   return std::string(": ") + std::strerror(buffer->failure());
+}
+
+bool reader_gone(const std::ostream& out) {
+  const auto* buffer = dynamic_cast<const DescriptorBuffer*>(out.rdbuf());
+  return buffer != nullptr && buffer->failure() == EPIPE;
+}
+
+void finish_output(std::ostream& out, const std::string& what) {
+  if (out.flush()) return;
+  if (reader_gone(out)) throw ReaderGone();
+  throw ToolError(what + write_failure_text(out));
 }
 
 }  // namespace talveron::dbtool

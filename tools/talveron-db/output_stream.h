@@ -39,4 +39,16 @@ class DescriptorBuffer : public std::streambuf {
 // empty otherwise.
 std::string write_failure_text(const std::ostream& out);
 
+// Whether out writes into a DescriptorBuffer whose reader has gone: a write failed with EPIPE
+// (SIGPIPE being ignored), as one into `| head` does once head has read its lines.
+bool reader_gone(const std::ostream& out);
+
+// Thrown where a command finds that the reader of its standard output has gone: it stops there,
+// and the tool ends without a message, as SIGPIPE ends a process (cli.h).
+struct ReaderGone {};
+
+// Flushes out. When that fails: ReaderGone if the reader has gone, else a ToolError of what
+// with the reason ("writing the export failed: No space left on device").
+void finish_output(std::ostream& out, const std::string& what);
+
 }  // namespace talveron::dbtool

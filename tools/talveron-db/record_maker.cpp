@@ -36,6 +36,21 @@ std::string at_line(std::string_view csv_name, int line) {
   return std::string(csv_name) + " line " + std::to_string(line);
 }
 
+// Where a message about a row starts, as at_line() says it: made only when a message is.
+class RowPlace {
+ public:
+  RowPlace(std::string_view csv_name, int line) : csv_name_(csv_name), line_(line) {}
+  const std::string& text() const {
+    if (text_.empty()) text_ = at_line(csv_name_, line_);
+    return text_;
+  }
+
+ private:
+  std::string_view csv_name_;
+  int line_;
+  mutable std::string text_;
+};
+
 // A file whose lines end in CR alone, as old Mac text files do, reads as one long row, its
 // line ends bytes of its fields: the message says so, and how to convert it.
 ToolError cr_line_ends(std::string_view csv_name, int line) {
@@ -154,6 +169,13 @@ bool is_blank(std::string_view text) {
   return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
+// ASCII, controls included, is itself in code page 437.
+bool is_ascii(std::string_view text) {
+  unsigned char all = 0;
+  for (char c : text) all |= static_cast<unsigned char>(c);
+  return all < 0x80;
+}
+
 bool all_digits(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -191,30 +213,31 @@ class RecordMaker {
   // The row's record, valid until the next call; none for a line of blanks, which is skipped as
   // an empty line is. Throws ToolError.
   std::optional<std::string_view> make(const CsvRow& row) {
-    const std::string place = at_line(csv_name_, row.line);
+    const RowPlace place(csv_name_, row.line);
     if (row.fields.size() != header_fields_) {
       if (row.fields.size() == 1 && is_blank(row.fields[0])) {
-        warnings_.add("a line of blanks", place, "the line holds only blanks: skipped");
+        warnings_.add("a line of blanks", place.text(), "the line holds only blanks: skipped");
         return std::nullopt;
       }
       if (holds_cr(row)) throw cr_line_ends(csv_name_, row.line);
-      throw ToolError(place + ": " + counted(std::int64_t(row.fields.size()), "field") +
+      throw ToolError(place.text() + ": " + counted(std::int64_t(row.fields.size()), "field") +
                       " where the header has " + std::to_string(header_fields_));
     }
     for (std::size_t field : row.literal_quotes) {
-      warnings_.add(column_name(field) + " holds a quote but does not start with one", place,
+      warnings_.add(column_name(field) + " holds a quote but does not start with one", place.text(),
                     column_name(field) + ' ' + quoted(row.fields[field]) +
                         " holds a quote but does not start with one: taken as it stands",
                     "a quote inside a field that does not start with one");
     }
     const bool blank = std::all_of(row.fields.begin(), row.fields.end(), is_blank);
-    if (blank) warnings_.add("a row of blank fields", place, "every field of the row is blank");
+    if (blank)
+      warnings_.add("a row of blank fields", place.text(), "every field of the row is blank");
     record_.assign(static_cast<std::size_t>(columns_.decl.record_length), ' ');
     for (std::size_t c = 0; c < columns_.columns.size(); ++c) store(row, c, place);
     if (zips_ && !blank) check_zip_code(row, place);
     if (std::optional<int> first = unique_.add(record_, row.line)) {
       const Column& key_column = columns_.columns[0];
-      throw ToolError(place + ": " + std::string(key_column.header) + " " +
+      throw ToolError(place.text() + ": " + std::string(key_column.header) + " " +
                       quoted(row.fields[index_[0]]) + " is already on line " +
                       std::to_string(*first) + " (upper and lower case count as equal)");
     }
@@ -231,33 +254,37 @@ class RecordMaker {
   }
 
   // Column c of the row into its field of record_.
-  void store(const CsvRow& row, std::size_t c, const std::string& place) {
+  void store(const CsvRow& row, std::size_t c, const RowPlace& place) {
     const Column& column = columns_.columns[c];
     const std::string_view value = row.fields[index_[c]];
-    const std::string name(column.header);
+    const data::FieldDecl& field = columns_.decl.fields[static_cast<std::size_t>(column.field)];
+    const auto width = static_cast<std::size_t>(field.width);
+    if (value.size() <= width && is_ascii(value)) {  // as most are: stored as it stands
+      std::memcpy(record_.data() + field.offset, value.data(), value.size());
+      return;
+    }
+    const std::string_view name = column.header;
     if (std::optional<std::string> problem = utf8_to_nearest_cp437(value, text_, replaced_)) {
-      throw ToolError(place + ": " + name + ": " + *problem +
+      throw ToolError(place.text() + ": " + std::string(name) + ": " + *problem +
                       ": the file must be UTF-8 (convert it first, e.g. iconv -f latin1 -t utf-8 " +
                       std::string(csv_name_) + " > utf8.csv)");
     }
     if (!replaced_.empty()) {
-      warnings_.add(name + " stored in its nearest form", place,
-                    name + ' ' + quoted(value) + " stored as " +
+      warnings_.add(std::string(name) + " stored in its nearest form", place.text(),
+                    std::string(name) + ' ' + quoted(value) + " stored as " +
                         quoted(cp437_field_to_utf8(text_)) + " (" + lacking(replaced_) + ")",
-                    name + ": " + lacks_form_text(replaced_.front().ch));
+                    std::string(name) + ": " + lacks_form_text(replaced_.front().ch));
     }
-    const data::FieldDecl& field = columns_.decl.fields[static_cast<std::size_t>(column.field)];
-    const auto width = static_cast<std::size_t>(field.width);
     if (text_.size() > width) {
       // Trailing blanks beyond the field are what the padding holds anyway.
       if (text_.find_first_not_of(' ', width) != std::string::npos) {
         const std::string cut_to = " cut to " + std::to_string(width) + " characters";
-        warnings_.add(name + cut_to, place,
-                      name + ' ' + quoted(value) + cut_to + " (" +
+        warnings_.add(std::string(name) + cut_to, place.text(),
+                      std::string(name) + ' ' + quoted(value) + cut_to + " (" +
                           quoted(cp437_field_to_utf8(std::string_view(text_).substr(0, width))) +
                           ")",
-                      name + ' ' + quoted(value) + " is longer than its " + std::to_string(width) +
-                          " characters");
+                      std::string(name) + ' ' + quoted(value) + " is longer than its " +
+                          std::to_string(width) + " characters");
       }
       text_.resize(width);
     }
@@ -267,14 +294,15 @@ class RecordMaker {
   // A ZIP code is five digits; one of fewer digits has lost its leading zeros, as a spreadsheet
   // that took it for a number writes it (501 for 00501). Its state should be one STATES.DAT
   // names.
-  void check_zip_code(const CsvRow& row, const std::string& place) {
+  void check_zip_code(const CsvRow& row, const RowPlace& place) {
     const std::string_view zip = row.fields[index_[data::zip::kZip]];
     if (all_digits(zip) && zip.size() < 5) {
-      warnings_.add("zip without its leading zeros", place,
+      warnings_.add("zip without its leading zeros", place.text(),
                     "zip " + quoted(zip) + " is not five digits: has it lost its leading zeros (" +
                         std::string(5 - zip.size(), '0') + std::string(zip) + ")?");
     } else if (!(all_digits(zip) && zip.size() == 5)) {
-      warnings_.add("zip not of five digits", place, "zip " + quoted(zip) + " is not five digits");
+      warnings_.add("zip not of five digits", place.text(),
+                    "zip " + quoted(zip) + " is not five digits");
     }
     if (!checks_.states) return;
     const data::FieldDecl& field = columns_.decl.fields[data::zip::kState];
@@ -282,7 +310,7 @@ class RecordMaker {
         static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.width)));
     if (!checks_.states->contains(state)) {
       warnings_.add(
-          "state not in STATES.DAT", place,
+          "state not in STATES.DAT", place.text(),
           "state " + quoted(row.fields[index_[data::zip::kState]]) + " is not in STATES.DAT");
     }
   }

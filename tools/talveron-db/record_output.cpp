@@ -2,6 +2,7 @@
 
 #include "tools/talveron-db/csv_writer.h"
 #include "tools/talveron-db/json_writer.h"
+#include "tools/talveron-db/output_stream.h"
 #include "tools/talveron-db/text_conversion.h"
 
 namespace talveron::dbtool {
@@ -41,7 +42,7 @@ RecordOutput::RecordOutput(std::ostream& out, const FileColumns& columns, Output
   rows_.append_header(text_);
 }
 
-RecordOutput::~RecordOutput() { flush(); }
+RecordOutput::~RecordOutput() { write_text(); }
 
 void RecordOutput::row(std::span<const char> record) {
   rows_.append_row(text_, record);
@@ -49,6 +50,11 @@ void RecordOutput::row(std::span<const char> record) {
 }
 
 void RecordOutput::flush() {
+  write_text();
+  if (!out_ && reader_gone(out_)) throw ReaderGone();
+}
+
+void RecordOutput::write_text() {
   out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
   text_.clear();
 }

@@ -43,13 +43,17 @@ class RecordOutput {
   RecordOutput(const RecordOutput&) = delete;
   RecordOutput& operator=(const RecordOutput&) = delete;
 
-  // The file's current record.
+  // The file's current record. Throws ReaderGone (output_stream.h) once the stream's reader has
+  // gone, so that a command stops there.
   void row(const data::KeyedFile& file) { row(file.record()); }
   // A record of the file's layout.
   void row(std::span<const char> record);
+  // Hands the text to the stream; throws ReaderGone as row() does.
   void flush();
 
  private:
+  void write_text();
+
   std::ostream& out_;
   ExportRows rows_;
   std::string text_;

@@ -112,8 +112,10 @@ std::optional<std::string> utf8_to_nearest_cp437(std::string_view utf8, std::str
   while (pos < utf8.size()) {
     auto byte = static_cast<unsigned char>(utf8[pos]);
     if (byte < 0x80) {  // ASCII, controls included, is itself in code page 437
-      out.push_back(static_cast<char>(byte));
-      ++pos;
+      std::size_t end = pos + 1;
+      while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
+      out.append(utf8, pos, end - pos);
+      pos = end;
       continue;
     }
     std::optional<char32_t> ch = cp437::decode_utf8(utf8, pos);

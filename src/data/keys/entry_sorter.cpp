@@ -1,6 +1,7 @@
 #include "data/keys/entry_sorter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -13,10 +14,11 @@ constexpr std::size_t kStageBytes = 256 << 10;    // one write to the run file
 constexpr std::size_t kMinSliceBytes = 32 << 10;  // one read of a run, at the least
 constexpr std::size_t kMinCapacity = 4;           // entries the buffer holds, at the least
 
-// Eight bytes of a key from offset at as a big-endian number, zeros past its end.
-std::uint64_t word_of(const std::uint8_t* key, int key_size, int at) {
-  std::uint64_t word = 0;
-  for (int i = at; i < at + 8; ++i) word = word << 8 | (i < key_size ? key[i] : 0);
+// Eight bytes as a big-endian number: two such numbers compare as the bytes do under memcmp.
+std::uint64_t load_be64(const std::uint8_t* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
   return word;
 }
 
@@ -54,8 +56,24 @@ EntrySorter::~EntrySorter() {
   }
 }
 
+// The key's first sixteen bytes, zeros past its end.
 EntrySorter::Prefix EntrySorter::prefix_of(const std::uint8_t* key) const {
-  return {word_of(key, key_size_, 0), word_of(key, key_size_, 8)};
+  if (key_size_ >= 16) return {load_be64(key), load_be64(key + 8)};
+  std::uint8_t padded[16] = {};
+  std::memcpy(padded, key, std::size_t(key_size_));
+  return {load_be64(padded), load_be64(padded + 8)};
+}
+
+// Whether key a is below key b, both longer than sixteen bytes and equal in their first
+// sixteen: word by word, the last word ending with the key, so that it may take again bytes
+// already found equal.
+bool EntrySorter::rest_less(const std::uint8_t* a, const std::uint8_t* b) const {
+  for (int at = 16; at < key_size_; at += 8) {
+    const int word_at = std::min(at, key_size_ - 8);
+    const std::uint64_t x = load_be64(a + word_at), y = load_be64(b + word_at);
+    if (x != y) return x < y;
+  }
+  return false;
 }
 
 bool EntrySorter::less(const SortItem& a, const SortItem& b) const {
@@ -63,15 +81,15 @@ bool EntrySorter::less(const SortItem& a, const SortItem& b) const {
   if (a.prefix.low != b.prefix.low) return a.prefix.low < b.prefix.low;
   if (key_size_ <= 16) return false;
   const std::uint8_t* base = buffer_.get();
-  return std::memcmp(base + std::size_t(a.index) * entry_size_ + 16,
-                     base + std::size_t(b.index) * entry_size_ + 16, key_size_ - 16) < 0;
+  return rest_less(base + std::size_t(a.index) * entry_size_,
+                   base + std::size_t(b.index) * entry_size_);
 }
 
 bool EntrySorter::less(const HeapItem& a, const HeapItem& b) const {
   if (a.prefix.high != b.prefix.high) return a.prefix.high < b.prefix.high;
   if (a.prefix.low != b.prefix.low) return a.prefix.low < b.prefix.low;
   if (key_size_ <= 16) return false;
-  return std::memcmp(current(a.run) + 16, current(b.run) + 16, key_size_ - 16) < 0;
+  return rest_less(current(a.run), current(b.run));
 }
 
 // A call the sort's phase does not allow: a fault of its caller.
@@ -85,15 +103,24 @@ const std::uint8_t* EntrySorter::current(std::uint32_t run) const {
 }
 
 Status EntrySorter::add(const std::uint8_t* entry) {
+  return add_made([&](std::uint8_t* to) { std::memcpy(to, entry, entry_size_); });
+}
+
+// Before an entry is added: spills a full buffer.
+Status EntrySorter::make_room() {
   if (failure_) return failure_;
   if (phase_ != Phase::kAdding) return out_of_turn();
   if (buffered_ == capacity_) {
     if (Status e = spill()) return failure_ = e;
   }
-  std::memcpy(buffer_.get() + buffered_ * entry_size_, entry, entry_size_);
+  return {};
+}
+
+// The entry now in the buffer's next place gets its sort item at once, while it is at hand.
+void EntrySorter::take(const std::uint8_t* entry) {
+  items_[buffered_] = {prefix_of(entry), static_cast<std::uint32_t>(buffered_)};
   ++buffered_;
   ++added_;
-  return {};
 }
 
 Status EntrySorter::finish() {
@@ -148,9 +175,6 @@ Status EntrySorter::open_run_file() {
 
 void EntrySorter::sort_buffer() {
   SortItem* items = items_.get();
-  for (std::size_t i = 0; i < buffered_; ++i) {
-    items[i] = {prefix_of(buffer_.get() + i * entry_size_), static_cast<std::uint32_t>(i)};
-  }
   std::sort(items, items + buffered_,
             [this](const SortItem& a, const SortItem& b) { return less(a, b); });
 }

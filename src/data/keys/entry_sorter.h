@@ -38,6 +38,16 @@ class EntrySorter {
 
   // Copies the entry (entry_size bytes). Only before finish().
   Status add(const std::uint8_t* entry);
+  // Adds the entry that make(std::uint8_t* entry) writes, entry_size bytes, straight into the
+  // sorting buffer: add() without the copy. Only before finish().
+  template <typename Make>
+  Status add_made(Make&& make) {
+    if (Status e = make_room()) return e;
+    std::uint8_t* entry = buffer_.get() + buffered_ * entry_size_;
+    make(entry);
+    take(entry);
+    return {};
+  }
   // Ends the adding and prepares the reading in key order.
   Status finish();
   // After finish(): points entry at the next entry in key order, or at null after the last. The
@@ -79,11 +89,14 @@ class EntrySorter {
   };
 
   Prefix prefix_of(const std::uint8_t* key) const;
+  bool rest_less(const std::uint8_t* a, const std::uint8_t* b) const;
   bool less(const SortItem& a, const SortItem& b) const;
   bool less(const HeapItem& a, const HeapItem& b) const;
   const std::uint8_t* current(std::uint32_t run) const;
   Status out_of_turn() const;
 
+  Status make_room();
+  void take(const std::uint8_t* entry);
   Status open_run_file();
   void sort_buffer();
   Status spill();
@@ -104,7 +117,7 @@ class EntrySorter {
   std::size_t fan_in_ = 0;         // runs one merge reads at most
 
   std::unique_ptr<std::uint8_t[]> buffer_;  // capacity_ entries; while merging, the run slices
-  std::unique_ptr<SortItem[]> items_;       // capacity_ items
+  std::unique_ptr<SortItem[]> items_;       // capacity_ items, one for each entry as it comes
   std::unique_ptr<std::uint8_t[]> stage_;   // entries on their way to the run file
   std::vector<RunCursor> cursors_;          // fan_in_ reserved
   std::vector<HeapItem> heap_;              // fan_in_ reserved; the smallest entry first

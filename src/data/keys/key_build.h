@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -73,16 +74,33 @@ struct KeyComparison {
   std::int32_t highest_number = 0;     // the highest record number in the tree
 };
 
+// Where a KeySetBuilder sorts its keys.
+enum class KeySorting {
+  kOnCaller,    // on the caller's thread, one key after the other
+  kConcurrent,  // every key at once, each on a thread of its own, from add() to its key file
+};
+
 // The key files of one declaration, made from its live records. add() takes every live record,
 // in any order, into one sorter per key; the memory budget is split between them by what each
 // entry needs. Then each key is written (or compared) once, in any order of keys. Each key's
 // sort keeps its runs in the file named by its key file's name plus run_suffix (one that no
-// other builder uses: unique_scratch_suffix() in file_set.h), removed when the builder goes.
+// other builder uses: unique_scratch_suffix() in file_set.h), removed once the key's file is
+// written, or else when the builder goes.
+//
+// With KeySorting::kConcurrent, add() copies the record into a batch and hands full batches to
+// the keys' threads, which make, sort and spill their entries meanwhile; a failure of theirs is
+// returned by a later add() or by the writing. Those threads call the file system, and so may
+// the caller meanwhile: it must take calls from several threads at once. A key whose thread
+// cannot be started is sorted on the caller's thread. Either way the key files are the same,
+// byte for byte: the entries' order is total.
 class KeySetBuilder {
  public:
-  // memory: bytes for all the sorts together (Options::sort_memory).
+  // memory: bytes for all the sorts together (Options::sort_memory), batches included.
   KeySetBuilder(FileSystem& fs, const FileDecl& decl, std::size_t memory,
-                const std::string& run_suffix);
+                const std::string& run_suffix, KeySorting sorting = KeySorting::kOnCaller);
+  ~KeySetBuilder();  // stops the keys' threads
+  KeySetBuilder(const KeySetBuilder&) = delete;
+  KeySetBuilder& operator=(const KeySetBuilder&) = delete;
 
   Status add(const char* record, std::int32_t number);
   std::uint64_t size() const { return records_; }  // records added
@@ -90,6 +108,10 @@ class KeySetBuilder {
   // Writes the key's file to a new, empty file with this header (new_key_header) and syncs it.
   // kCreatesDuplicateKey when the key is unique and two records share a value of it.
   Status write_key_file(int key, File& file, const KeyFileHeader& header);
+  // Writes every key's file, files[k] with headers[k], as write_key_file does; with
+  // KeySorting::kConcurrent all at once, each on its key's own thread. Returns the failure of
+  // the first key that failed.
+  Status write_key_files(std::span<File* const> files, std::span<const KeyFileHeader> headers);
 
   // Walks the key's tree (KeyTree::check, its problems added to tree_problems) beside the
   // entries the records make, comparing them in order. Fails only when the sorted entries
@@ -98,10 +120,18 @@ class KeySetBuilder {
                      KeyComparison& result);
 
  private:
+  class Handover;  // the batches and threads of KeySorting::kConcurrent
+
+  // Makes the record's entry for the key in its sorter's buffer.
+  Status add_entry(int key, const char* record, std::int32_t number);
+  // Ends the adding: every record handed over is sorted in and the keys' threads are gone.
+  Status finish_adding();
+  Status write_sorted_key(int key, File& file, const KeyFileHeader& header);
+
   const FileDecl& decl_;
   std::vector<int> key_lengths_;                       // L of each key
   std::vector<std::unique_ptr<EntrySorter>> sorters_;  // one per key
-  std::vector<std::uint8_t> entry_;                    // one entry being made
+  std::unique_ptr<Handover> handover_;                 // with KeySorting::kConcurrent
   std::uint64_t records_ = 0;
 };
 

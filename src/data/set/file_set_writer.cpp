@@ -5,6 +5,7 @@
 #include "data/set/file_set_writer.h"
 
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include "data/data_file.h"
@@ -16,20 +17,115 @@
 namespace talveron::data {
 
 namespace {
+
 constexpr std::size_t kAppendChunk = 1 << 20;
-}
+
+// Another file system behind one mutex, and with FileCalls::kOneAtATime the files opened
+// through it too: the keys' threads (KeySorting::kConcurrent) and the writer's own thread call
+// it at once, and no call that the file system takes only one at a time overlaps another. Nor
+// does their order matter.
+class SerializedFileSystem : public FileSystem {
+ public:
+  SerializedFileSystem(FileSystem& inner, FileCalls calls) : inner_(inner), calls_(calls) {}
+
+  Result<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override {
+    std::lock_guard lock(*mutex_);
+    Result<std::unique_ptr<File>> opened = inner_.open(name, mode);
+    if (opened.ok() && calls_ == FileCalls::kOneAtATime) {
+      opened.value = std::make_unique<SerializedFile>(std::move(opened.value), mutex_);
+    }
+    return opened;
+  }
+  Status rename(const std::string& from, const std::string& to) override {
+    std::lock_guard lock(*mutex_);
+    return inner_.rename(from, to);
+  }
+  Status remove(const std::string& name) override {
+    std::lock_guard lock(*mutex_);
+    return inner_.remove(name);
+  }
+  Result<std::unique_ptr<FileLock>> lock(const std::string& name, LockKind kind) override {
+    std::lock_guard lock(*mutex_);
+    return inner_.lock(name, kind);
+  }
+  Result<std::vector<std::string>> list_names() override {
+    std::lock_guard lock(*mutex_);
+    return inner_.list_names();
+  }
+  Result<FileId> id_of(const std::string& name) override {
+    std::lock_guard lock(*mutex_);
+    return inner_.id_of(name);
+  }
+  Status can_create_files() override {
+    std::lock_guard lock(*mutex_);
+    return inner_.can_create_files();
+  }
+
+ private:
+  class SerializedFile : public File {
+   public:
+    SerializedFile(std::unique_ptr<File> inner, std::shared_ptr<std::mutex> mutex)
+        : inner_(std::move(inner)), mutex_(std::move(mutex)) {}
+    ~SerializedFile() override {
+      std::lock_guard lock(*mutex_);
+      inner_.reset();
+    }
+    Result<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+      std::lock_guard lock(*mutex_);
+      return inner_->read_at(offset, out);
+    }
+    Status write_at(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+      std::lock_guard lock(*mutex_);
+      return inner_->write_at(offset, data);
+    }
+    Result<std::uint64_t> size() override {
+      std::lock_guard lock(*mutex_);
+      return inner_->size();
+    }
+    Status truncate(std::uint64_t size) override {
+      std::lock_guard lock(*mutex_);
+      return inner_->truncate(size);
+    }
+    Status sync() override {
+      std::lock_guard lock(*mutex_);
+      return inner_->sync();
+    }
+    Result<FileId> id() override {
+      std::lock_guard lock(*mutex_);
+      return inner_->id();
+    }
+    Status lock(LockKind kind) override {
+      std::lock_guard lock(*mutex_);
+      return inner_->lock(kind);
+    }
+
+   private:
+    std::unique_ptr<File> inner_;
+    std::shared_ptr<std::mutex> mutex_;
+  };
+
+  FileSystem& inner_;
+  const FileCalls calls_;
+  std::shared_ptr<std::mutex> mutex_ = std::make_shared<std::mutex>();  // files outlive this
+};
+
+}  // namespace
 
 struct FileSetWriter::Impl {
-  Impl(const FileDecl& d, FileSystem& f, Options o) : decl(d), fs(f), options(o) {}
+  Impl(const FileDecl& d, FileSystem& f, Options o, FileCalls calls)
+      : decl(d), fs(f), shared_fs(f, calls), options(o) {}
   ~Impl() {
+    key_entries.reset();  // its threads first, which may still be writing runs
     data_file.reset();
     temporaries.reset();  // removes them unless they were put in place
   }
 
   Status flush_pending();
+  Status write_key_files();
 
   const FileDecl& decl;
   FileSystem& fs;
+  SerializedFileSystem shared_fs;  // fs, for the writer and the keys' threads at once
   Options options;
   SetLock lock;
   std::unique_ptr<Temporaries> temporaries;
@@ -52,8 +148,22 @@ Status FileSetWriter::Impl::flush_pending() {
   return {};
 }
 
-FileSetWriter::FileSetWriter(const FileDecl& decl, FileSystem& fs, Options options)
-    : impl_(std::make_unique<Impl>(decl, fs, options)) {}
+// Every key's file under its temporary name, all of them written at once.
+Status FileSetWriter::Impl::write_key_files() {
+  const int keys = static_cast<int>(decl.keys.size());
+  std::vector<std::unique_ptr<File>> files(keys);
+  std::vector<File*> targets;
+  std::vector<KeyFileHeader> headers;
+  for (int key = 0; key < keys; ++key) {
+    if (Status e = temporaries->create(key_file_name(decl, key), files[key])) return e;
+    targets.push_back(files[key].get());
+    headers.push_back(new_key_header(decl, key, options.page_size, stamp, session));
+  }
+  return key_entries->write_key_files(targets, headers);
+}
+
+FileSetWriter::FileSetWriter(const FileDecl& decl, FileSystem& fs, Options options, FileCalls calls)
+    : impl_(std::make_unique<Impl>(decl, fs, options, calls)) {}
 
 FileSetWriter::~FileSetWriter() = default;
 
@@ -66,11 +176,12 @@ Status FileSetWriter::begin() {
   if (!impl.lock.writable()) {
     return Status(error::kAccessDenied, "the directory of " + name + " may only be read");
   }
-  impl.temporaries = std::make_unique<Temporaries>(impl.fs, impl.decl);
+  impl.temporaries = std::make_unique<Temporaries>(impl.shared_fs, impl.decl);
   if (Status e = impl.temporaries->create(name, impl.data_file)) return e;
   impl.stamp = new_stamp();
   impl.session = next_session(latest_session(impl.fs, impl.decl));
-  impl.key_entries.emplace(impl.fs, impl.decl, impl.options.sort_memory, unique_scratch_suffix());
+  impl.key_entries.emplace(impl.shared_fs, impl.decl, impl.options.sort_memory,
+                           unique_scratch_suffix(), KeySorting::kConcurrent);
   std::vector<std::uint8_t> header =
       encode_data_header(impl.decl, {impl.stamp, false, 0, impl.session});
   impl.failure = impl.data_file->write_at(0, header);
@@ -80,15 +191,16 @@ Status FileSetWriter::begin() {
 
 Status FileSetWriter::append(std::string_view record) {
   Impl& impl = *impl_;
-  const std::string name(impl.decl.name);
-  if (!impl.data_file) return Status(error::kFileNotOpen, name + " is not being written");
+  const std::string_view name = impl.decl.name;
+  if (!impl.data_file)
+    return Status(error::kFileNotOpen, std::string(name) + " is not being written");
   if (impl.failure) return impl.failure;
   if (record.size() != std::size_t(impl.decl.record_length)) {
-    return Status(error::kInvalidDataFile,
-                  "a record of " + std::to_string(record.size()) + " bytes for " + name);
+    return Status(error::kInvalidDataFile, "a record of " + std::to_string(record.size()) +
+                                               " bytes for " + std::string(name));
   }
   if (impl.appended == 0x7FFFFFFF)
-    return Status(error::kDiskFull, name + " has no record number left");
+    return Status(error::kDiskFull, std::string(name) + " has no record number left");
   impl.failure = impl.key_entries->add(record.data(), impl.appended + 1);
   if (impl.failure) return impl.failure;
   ++impl.appended;
@@ -113,10 +225,7 @@ Status FileSetWriter::commit() {
     impl.failure = impl.data_file->write_at(kDataStateOffset, encode_data_state(state));
     if (!impl.failure) impl.failure = impl.data_file->sync();
   }
-  if (!impl.failure) {
-    impl.failure = write_key_temporaries(impl.decl, *impl.key_entries, impl.options.page_size,
-                                         impl.stamp, impl.session, *impl.temporaries);
-  }
+  if (!impl.failure) impl.failure = impl.write_key_files();
   if (impl.failure) return impl.failure;
   impl.key_entries.reset();
   impl.failure = impl.temporaries->commit();
