@@ -42,26 +42,21 @@ std::uint8_t monochrome_look(std::uint8_t attr) {
   return look;
 }
 
-}  // namespace
-
-void append_attr(std::string& out, std::uint8_t attr, ColourMode mode,
-                 std::optional<std::uint8_t>& drawn) {
+// The sequence of an attribute and the state it leaves.
+std::string sgr_of(std::uint8_t attr, ColourMode mode, std::uint8_t& state) {
+  std::string out = "\x1b[0";
   if (mode == ColourMode::kNone) {
     // Attributes of the same look draw alike: the state kept is the look.
     const std::uint8_t look = monochrome_look(attr);
-    if (drawn == look) return;
-    drawn = look;
-    out += "\x1b[0";
+    state = look;
     if (look & kBold) out += ";1";
     if (look & kReverse) out += ";7";
     out += 'm';
-    return;
+    return out;
   }
-  if (drawn == attr) return;
-  drawn = attr;
+  state = attr;
   int fg = foreground(attr);
   int bg = background(attr);
-  out += "\x1b[0";
   if (blinks(attr)) out += ";5";
   if (mode == ColourMode::kTrueColour) {
     append_rgb(out, 38, kCgaRgb[static_cast<std::size_t>(fg)]);
@@ -74,15 +69,29 @@ void append_attr(std::string& out, std::uint8_t attr, ColourMode mode,
     out += std::to_string(40 + ansi_from_pc(bg));
   }
   out += 'm';
+  return out;
 }
 
-void append_glyph(std::string& out, std::uint8_t ch, Charset charset) {
+std::string glyph_of(std::uint8_t ch, Charset charset) {
+  std::string out;
   if (charset == Charset::kAscii) {
     out += cp437::to_ascii(ch);
-    return;
+  } else {
+    const char32_t glyph = cp437::to_unicode(ch);
+    cp437::append_utf8(out, glyph == 0 ? U' ' : glyph);
   }
-  const char32_t glyph = cp437::to_unicode(ch);
-  cp437::append_utf8(out, glyph == 0 ? U' ' : glyph);
+  return out;
+}
+
+}  // namespace
+
+CellCodes::CellCodes(ColourMode mode, Charset charset) {
+  for (int value = 0; value < 256; ++value) {
+    const auto byte = static_cast<std::uint8_t>(value);
+    sgr_[byte] = sgr_of(byte, mode, state_[byte]);
+    const std::string glyph = glyph_of(byte, charset);
+    glyphs_[byte].size = static_cast<std::uint8_t>(glyph.copy(glyphs_[byte].bytes.data(), 4));
+  }
 }
 
 }  // namespace talveron::terminal
