@@ -1,5 +1,8 @@
 #include "platform/terminal/cell_output.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "platform/cp437.h"
 #include "platform/terminal/pc_colours.h"
 
@@ -86,11 +89,14 @@ std::string glyph_of(std::uint8_t ch, Charset charset) {
 }  // namespace
 
 CellCodes::CellCodes(ColourMode mode, Charset charset) {
+  const auto keep = [](auto& code, const std::string& bytes) {
+    if (bytes.size() > code.bytes.size()) throw std::logic_error("a cell's code is too long");
+    code.size = static_cast<std::uint8_t>(bytes.copy(code.bytes.data(), code.bytes.size()));
+  };
   for (int value = 0; value < 256; ++value) {
     const auto byte = static_cast<std::uint8_t>(value);
-    sgr_[byte] = sgr_of(byte, mode, state_[byte]);
-    const std::string glyph = glyph_of(byte, charset);
-    glyphs_[byte].size = static_cast<std::uint8_t>(glyph.copy(glyphs_[byte].bytes.data(), 4));
+    keep(sgr_[byte], sgr_of(byte, mode, state_[byte]));
+    keep(glyphs_[byte], glyph_of(byte, charset));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/terminal/cursor_moves.h"
 
+#include <array>
 #include <charconv>
 #include <cstdlib>
 
@@ -8,19 +9,49 @@ namespace {
 
 constexpr int kMostLineFeeds = 4;
 
-std::size_t number_size(int n) {
-  char digits[12];
-  return static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+// The decimal digits of n.
+std::size_t number_size(long long n) {
+  if (n < 0) return 1 + number_size(-n);
+  std::size_t size = 1;
+  for (; n >= 10; n /= 10) ++size;
+  return size;
 }
 
+// A cursor move's bytes, made in place and appended at once.
+class Sequence {
+ public:
+  void add(char c) { bytes_[size_++] = c; }
+  void add_number(int n) {
+    size_ = static_cast<std::size_t>(
+        std::to_chars(bytes_.data() + size_, bytes_.data() + bytes_.size(), n).ptr - bytes_.data());
+  }
+  void append_to(std::string& out) const { out.append(bytes_.data(), size_); }
+
+ private:
+  std::array<char, 40> bytes_;  // the longest: four line feeds and CSI with a number and final
+  std::size_t size_ = 0;
+};
+
 // CSI, the parameter unless it is 1 (every move here takes 1 for a missing one), the final byte.
-void append_move(std::string& out, int parameter, char final) {
-  out += "\x1b[";
-  if (parameter != 1) append_number(out, parameter);
-  out += final;
+void add_move(Sequence& out, int parameter, char final) {
+  out.add('\x1b');
+  out.add('[');
+  if (parameter != 1) out.add_number(parameter);
+  out.add(final);
 }
 
 std::size_t move_size(int parameter) { return 3 + (parameter == 1 ? 0 : number_size(parameter)); }
+
+void add_move_to(Sequence& out, int row, int col) {
+  out.add('\x1b');
+  out.add('[');
+  out.add_number(row);
+  if (col != 1) {  // the column defaults to 1
+    out.add(';');
+    out.add_number(col);
+  }
+  out.add('H');
+}
 
 std::size_t move_to_size(int row, int col) {
   return 3 + number_size(row) + (col == 1 ? 0 : 1 + number_size(col));
@@ -33,8 +64,8 @@ struct AlongRow {
   int parameter = 1;
 
   std::size_t size() const { return final == 0 ? 0 : move_size(parameter); }
-  void append(std::string& out) const {
-    if (final != 0) append_move(out, parameter, final);
+  void add_to(Sequence& out) const {
+    if (final != 0) add_move(out, parameter, final);
   }
 };
 
@@ -57,6 +88,14 @@ struct CursorMove {
     return line_feeds < 0 ? move_to_size(row, col)
                           : static_cast<std::size_t>(line_feeds) + along.size();
   }
+  void add_to(Sequence& out) const {
+    if (line_feeds < 0) {
+      add_move_to(out, row, col);
+      return;
+    }
+    for (int k = 0; k < line_feeds; ++k) out.add(kLineFeed);
+    along.add_to(out);
+  }
 };
 
 CursorMove plan(const std::optional<Position>& at, int row, int col,
@@ -75,30 +114,17 @@ CursorMove plan(const std::optional<Position>& at, int row, int col,
 
 }  // namespace
 
-void append_number(std::string& out, int n) {
-  char digits[12];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
-}
-
 void move_to(std::string& out, int row, int col) {
-  out += "\x1b[";
-  append_number(out, row);
-  if (col != 1) {  // the column defaults to 1
-    out += ';';
-    append_number(out, col);
-  }
-  out += 'H';
+  Sequence move;
+  add_move_to(move, row, col);
+  move.append_to(out);
 }
 
 void move_cursor(std::string& out, const std::optional<Position>& at, int row, int col,
                  const platform::Placement& where) {
-  const CursorMove move = plan(at, row, col, where);
-  if (move.line_feeds < 0) {
-    move_to(out, move.row, move.col);
-    return;
-  }
-  out.append(static_cast<std::size_t>(move.line_feeds), kLineFeed);
-  move.along.append(out);
+  Sequence move;
+  plan(at, row, col, where).add_to(move);
+  move.append_to(out);
 }
 
 std::size_t move_cursor_size(const std::optional<Position>& at, int row, int col,

@@ -32,7 +32,4 @@ void move_cursor(std::string& out, const std::optional<Position>& at, int row, i
 std::size_t move_cursor_size(const std::optional<Position>& at, int row, int col,
                              const platform::Placement& where);
 
-// The decimal digits of n, as appended to a sequence; no string is made.
-void append_number(std::string& out, int n);
-
 }  // namespace talveron::terminal

@@ -1,6 +1,8 @@
 #include "platform/terminal/screen_writer.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -48,50 +50,76 @@ std::vector<std::string> wrap(const std::string& text, int width) {
   return lines;
 }
 
-// Whether the unchanged cells between columns last and col of a row are all in the colour of
-// the cell at last, so that drawing them again costs no colour change (two changes cost more
-// than the jump over them).
-bool same_colour(const DrawnCells& wanted, int row, int last, int col) {
-  for (int c = last + 1; c < col; ++c) {
-    if (wanted.at(row, c).attr != wanted.at(row, last).attr) return false;
-  }
-  return true;
-}
-
-// Rows compare as bytes: a cell is its two bytes and nothing more.
+// Cells and rows compare as bytes: a cell is its two bytes and nothing more.
 static_assert(sizeof(platform::Cell) == 2 &&
               std::has_unique_object_representations_v<platform::Cell>);
+
+bool same_cell(const platform::Cell& a, const platform::Cell& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 bool same_row(const DrawnCells& shown, const DrawnCells& wanted, int row) {
   return std::memcmp(shown.row_cells(row), wanted.row_cells(row), sizeof(platform::Cell) * kCols) ==
          0;
 }
 
-// The spans that make the terminal show wanted's display rows first_row to last_row: the runs of
-// cells that differ, joined across gaps too short to jump and drawn without a colour change, and
-// the whole of every row whose cells are unknown (the key line never is: no line moves it).
-// Most rows of a frame are the same as before, and are passed over at one comparison each.
+// Whether the unchanged cells of a row between columns last and col are all in the colour of
+// the cell at last, so that drawing them again costs no colour change (two changes cost more
+// than the jump over them). cells[0] is column 1.
+bool same_colour(const platform::Cell* cells, int last, int col) {
+  for (int c = last + 1; c < col; ++c) {
+    if (cells[c - 1].attr != cells[last - 1].attr) return false;
+  }
+  return true;
+}
+
+// The first column from col on where the cells of a row differ; kCols + 1 when none does. Runs
+// of cells that are the same are passed over four at a time.
+int next_change(const platform::Cell* shown, const platform::Cell* wanted, int col) {
+  constexpr int kStep = 4;
+  for (; col + kStep - 1 <= kCols; col += kStep) {
+    std::uint64_t a;
+    std::uint64_t b;
+    static_assert(sizeof a == kStep * sizeof(platform::Cell));
+    std::memcpy(&a, shown + col - 1, sizeof a);
+    std::memcpy(&b, wanted + col - 1, sizeof b);
+    if (a != b) break;
+  }
+  while (col <= kCols && same_cell(shown[col - 1], wanted[col - 1])) ++col;
+  return col;
+}
+
+// The runs of cells of a row that differ, joined across gaps too short to jump and drawn
+// without a colour change.
+void row_spans(const platform::Cell* shown, const platform::Cell* wanted, int row,
+               std::vector<Span>& spans) {
+  int first = 0;  // the current span, 0 when none
+  int last = 0;
+  for (int col = next_change(shown, wanted, 1); col <= kCols;
+       col = next_change(shown, wanted, col + 1)) {
+    if (first && (col - last > kJumpGap || !same_colour(wanted, last, col))) {
+      spans.push_back({row, first, last});
+      first = 0;
+    }
+    if (!first) first = col;
+    last = col;
+  }
+  if (first) spans.push_back({row, first, last});
+}
+
+// The spans that make the terminal show wanted's display rows first_row to last_row: those of
+// each row that changed, and the whole of every row whose cells are unknown (the key line never
+// is: no line moves it). Most rows of a frame are the same as before, and are passed over at one
+// comparison each.
 void changed_spans(const DrawnCells& shown, const RowFlags& unknown, const DrawnCells& wanted,
                    int first_row, int last_row, std::vector<Span>& spans) {
   spans.clear();
   for (int row = first_row; row <= last_row; ++row) {
     if (row <= kRows && unknown[static_cast<std::size_t>(row - 1)]) {
       spans.push_back({row, 1, kCols});
-      continue;
+    } else if (!same_row(shown, wanted, row)) {
+      row_spans(shown.row_cells(row), wanted.row_cells(row), row, spans);
     }
-    if (same_row(shown, wanted, row)) continue;
-    int first = 0;  // the current span, 0 when none
-    int last = 0;
-    for (int col = 1; col <= kCols; ++col) {
-      if (shown.at(row, col) == wanted.at(row, col)) continue;
-      if (first && (col - last > kJumpGap || !same_colour(wanted, row, last, col))) {
-        spans.push_back({row, first, last});
-        first = 0;
-      }
-      if (!first) first = col;
-      last = col;
-    }
-    if (first) spans.push_back({row, first, last});
   }
 }
 
@@ -236,12 +264,11 @@ void ScreenWriter::append_cells(std::string& out, int row, int first, int last,
                                 std::optional<std::uint8_t>& sgr,
                                 std::optional<Position>& at) const {
   move_cursor(out, at, row, first, place_);
+  std::array<char, kCols * CellCodes::kMostCellBytes> bytes;
+  char* end = bytes.data();
   const platform::Cell* cells = wanted_.row_cells(row);
-  for (int col = first; col <= last; ++col) {
-    const platform::Cell& cell = cells[col - 1];
-    codes_.append_attr(out, cell.attr, sgr);
-    codes_.append_glyph(out, cell.ch);
-  }
+  for (int col = first; col <= last; ++col) end = codes_.put_cell(end, cells[col - 1], sgr);
+  out.append(bytes.data(), end);
   at = cursor_after(row, last);
 }
 
@@ -252,10 +279,8 @@ std::size_t ScreenWriter::drawing_bytes(const std::vector<Span>& spans,
   for (const Span& span : spans) {
     size += move_cursor_size(at, span.row, span.first, place_);
     const platform::Cell* cells = wanted_.row_cells(span.row);
-    for (int col = span.first; col <= span.last; ++col) {
-      const platform::Cell& cell = cells[col - 1];
-      size += codes_.attr_size(cell.attr, sgr) + codes_.glyph_size(cell.ch);
-    }
+    for (int col = span.first; col <= span.last; ++col)
+      size += codes_.cell_size(cells[col - 1], sgr);
     at = cursor_after(span.row, span.last);
   }
   return size;
