@@ -12,9 +12,9 @@ constexpr int kMostLineFeeds = 4;
 // The decimal digits of n.
 std::size_t number_size(long long n) {
   if (n < 0) return 1 + number_size(-n);
-  std::size_t size = 1;
-  for (; n >= 10; n /= 10) ++size;
-  return size;
+  if (n < 10) return 1;
+  if (n < 100) return 2;
+  return 1 + number_size(n / 10);
 }
 
 // A cursor move's bytes, made in place and appended at once.
@@ -22,6 +22,11 @@ class Sequence {
  public:
   void add(char c) { bytes_[size_++] = c; }
   void add_number(int n) {
+    if (n >= 0 && n < 100) {  // rows and columns, nearly always
+      if (n >= 10) add(static_cast<char>('0' + n / 10));
+      add(static_cast<char>('0' + n % 10));
+      return;
+    }
     size_ = static_cast<std::size_t>(
         std::to_chars(bytes_.data() + size_, bytes_.data() + bytes_.size(), n).ptr - bytes_.data());
   }

@@ -89,20 +89,27 @@ int next_change(const platform::Cell* shown, const platform::Cell* wanted, int c
   return col;
 }
 
+// The first column from col on where the cells of a row are the same; kCols + 1 when none is.
+int next_same(const platform::Cell* shown, const platform::Cell* wanted, int col) {
+  while (col <= kCols && !same_cell(shown[col - 1], wanted[col - 1])) ++col;
+  return col;
+}
+
 // The runs of cells of a row that differ, joined across gaps too short to jump and drawn
-// without a colour change.
+// without a colour change. A run joins its span whole, as no gap lies inside it.
 void row_spans(const platform::Cell* shown, const platform::Cell* wanted, int row,
                std::vector<Span>& spans) {
   int first = 0;  // the current span, 0 when none
   int last = 0;
-  for (int col = next_change(shown, wanted, 1); col <= kCols;
-       col = next_change(shown, wanted, col + 1)) {
+  for (int col = next_change(shown, wanted, 1); col <= kCols;) {
+    const int end = next_same(shown, wanted, col);  // the run: col to end - 1
     if (first && (col - last > kJumpGap || !same_colour(wanted, last, col))) {
       spans.push_back({row, first, last});
       first = 0;
     }
     if (!first) first = col;
-    last = col;
+    last = end - 1;
+    col = next_change(shown, wanted, end);
   }
   if (first) spans.push_back({row, first, last});
 }
