@@ -415,6 +415,41 @@ class ListSession {
   Cursor cursor_{true, 21, 35};
 };
 
+// Line moves that save little or nothing: a few rows of nearly the same text moved a line up or
+// down, the row they free like its neighbours, so that following the move and drawing the rows
+// without it cost nearly the same, and now and then exactly the same.
+std::vector<Call> close_calls(std::uint32_t seed, int steps) {
+  std::mt19937 rng(seed);
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint32_t>(n)); };
+  // A row of the same text but for a few cells.
+  const auto row_like = [&](Frame& f, int row) {
+    text(f, row, 1, std::string(kCols, '='), 0x1E);
+    for (int k = pick(30); k > 0; --k)
+      f.at(row, 1 + pick(kCols)) = {static_cast<std::uint8_t>('a' + pick(26)),
+                                    pick(4) ? std::uint8_t{0x1E} : std::uint8_t{0x4F}};
+  };
+  Frame f;
+  for (int row = 1; row <= kRows; ++row) row_like(f, row);
+  std::vector<Call> calls{Present{f, Cursor{}}};
+  for (int step = 0; step < steps; ++step) {
+    const int top = 1 + pick(kRows - 2);
+    const int bottom = std::min(kRows, top + 1 + pick(4));
+    const bool up = pick(2) == 0;
+    if (up) {
+      for (int row = top; row < bottom; ++row)
+        for (int col = 1; col <= kCols; ++col) f.at(row, col) = f.at(row + 1, col);
+      row_like(f, bottom);
+    } else {
+      for (int row = bottom; row > top; --row)
+        for (int col = 1; col <= kCols; ++col) f.at(row, col) = f.at(row - 1, col);
+      row_like(f, top);
+    }
+    calls.push_back(Hint{top, 1, bottom - top + 1, kCols, up ? 1 : -1});
+    calls.push_back(Present{f, Cursor{}});
+  }
+  return calls;
+}
+
 // ---- The program's own frames ----------------------------------------------------------------
 
 // Keeps every call the program makes of its display, in order.
@@ -508,6 +543,11 @@ std::vector<Session> sessions() {
     all.push_back({std::string("list-") + k.name, k.rows, k.cols, k.mode, k.charset,
                    ListSession(seed++, k.resizes).calls(160)});
   }
+  // Seeds whose sessions hold a move that costs exactly as much as drawing without it.
+  all.push_back(
+      {"close-moves-80x25-16", 25, 80, ColourMode::kSixteen, Charset::kUtf8, close_calls(5, 100)});
+  all.push_back({"close-moves-100x30-rgb", 30, 100, ColourMode::kTrueColour, Charset::kUtf8,
+                 close_calls(10, 100)});
   const std::vector<Call> program = program_calls();
   static constexpr Kind kProgramKinds[] = {
       {"80x25-16", 25, 80, ColourMode::kSixteen, Charset::kUtf8, false},
