@@ -114,23 +114,20 @@ void row_spans(const platform::Cell* shown, const platform::Cell* wanted, int ro
   if (first) spans.push_back({row, first, last});
 }
 
-// The spans that make the terminal show wanted's display row: those of its cells that changed,
-// or the whole row when its cells are unknown (the key line never is: no line moves it). Most
-// rows of a frame are the same as before, and are passed over at one comparison each.
-void row_changes(const DrawnCells& shown, const RowFlags& unknown, const DrawnCells& wanted,
-                 int row, std::vector<Span>& spans) {
-  if (row <= kRows && unknown[static_cast<std::size_t>(row - 1)]) {
-    spans.push_back({row, 1, kCols});
-  } else if (!same_row(shown, wanted, row)) {
-    row_spans(shown.row_cells(row), wanted.row_cells(row), row, spans);
-  }
-}
-
-// The spans that make the terminal show wanted's display rows first_row to last_row.
+// The spans that make the terminal show wanted's display rows first_row to last_row: those of
+// each row that changed, and the whole of every row whose cells are unknown (the key line never
+// is: no line moves it). Most rows of a frame are the same as before, and are passed over at one
+// comparison each.
 void changed_spans(const DrawnCells& shown, const RowFlags& unknown, const DrawnCells& wanted,
                    int first_row, int last_row, std::vector<Span>& spans) {
   spans.clear();
-  for (int row = first_row; row <= last_row; ++row) row_changes(shown, unknown, wanted, row, spans);
+  for (int row = first_row; row <= last_row; ++row) {
+    if (row <= kRows && unknown[static_cast<std::size_t>(row - 1)]) {
+      spans.push_back({row, 1, kCols});
+    } else if (!same_row(shown, wanted, row)) {
+      row_spans(shown.row_cells(row), wanted.row_cells(row), row, spans);
+    }
+  }
 }
 
 }  // namespace
@@ -238,10 +235,9 @@ void ScreenWriter::follow_moves(std::string& out) {
     const std::optional<std::uint8_t> sgr_after = wider ? std::nullopt : sgr_;
     changed_spans(moved, unknown, wanted_, first, last, spans_moved_);
     const std::size_t with_move = bytes.size() + drawing_bytes(spans_moved_, sgr_after);
-    const bool saves =
-        spans_known ? drawing_bytes(spans_, sgr_) > with_move : drawing_exceeds(with_move);
-    spans_known = true;  // now, or once the move is followed
-    if (!saves) continue;
+    if (!spans_known) changed_spans(shown_, row_unknown_, wanted_, first, last, spans_);
+    spans_known = true;
+    if (with_move >= drawing_bytes(spans_, sgr_)) continue;
     hide_cursor_to_draw(out);  // the region sequences send it home; draw_cursor puts it back
     out += bytes;
     at_.reset();
@@ -283,33 +279,18 @@ void ScreenWriter::append_cells(std::string& out, int row, int first, int last,
   at = cursor_after(row, last);
 }
 
-void ScreenWriter::count_span(DrawingCount& count, const Span& span) const {
-  count.bytes += move_cursor_size(count.at, span.row, span.first, place_);
-  const platform::Cell* cells = wanted_.row_cells(span.row);
-  for (int col = span.first; col <= span.last; ++col)
-    count.bytes += codes_.cell_size(cells[col - 1], count.sgr);
-  count.at = cursor_after(span.row, span.last);
-}
-
 std::size_t ScreenWriter::drawing_bytes(const std::vector<Span>& spans,
                                         std::optional<std::uint8_t> sgr) const {
-  DrawingCount count{0, std::nullopt, sgr};
-  for (const Span& span : spans) count_span(count, span);
-  return count.bytes;
-}
-
-// Row by row, so that a list's rows that a line move would spare are mostly not even compared:
-// the first of them already costs more than the move.
-bool ScreenWriter::drawing_exceeds(std::size_t limit) {
-  spans_.clear();
-  DrawingCount count{0, std::nullopt, sgr_};
-  for (int row = place_.first_row; row <= place_.last_row; ++row) {
-    const std::size_t from = spans_.size();
-    row_changes(shown_, row_unknown_, wanted_, row, spans_);
-    for (std::size_t k = from; k < spans_.size(); ++k) count_span(count, spans_[k]);
-    if (count.bytes > limit) return true;
+  std::size_t size = 0;
+  std::optional<Position> at;
+  for (const Span& span : spans) {
+    size += move_cursor_size(at, span.row, span.first, place_);
+    const platform::Cell* cells = wanted_.row_cells(span.row);
+    for (int col = span.first; col <= span.last; ++col)
+      size += codes_.cell_size(cells[col - 1], sgr);
+    at = cursor_after(span.row, span.last);
   }
-  return false;
+  return size;
 }
 
 void ScreenWriter::draw_cursor(std::string& out, bool cells_drawn) {

@@ -114,18 +114,8 @@ class ScreenWriter {
   // with sgr and its cursor at `at` before (and after).
   void append_cells(std::string& out, int row, int first, int last,
                     std::optional<std::uint8_t>& sgr, std::optional<Position>& at) const;
-  // What drawing spans one after another sends, counted.
-  struct DrawingCount {
-    std::size_t bytes;
-    std::optional<Position> at;
-    std::optional<std::uint8_t> sgr;
-  };
-  void count_span(DrawingCount& count, const Span& span) const;
   // How many bytes append_cells would send for the spans, from an unknown cursor position.
   std::size_t drawing_bytes(const std::vector<Span>& spans, std::optional<std::uint8_t> sgr) const;
-  // Whether drawing what differs between shown_ and wanted_ would send more than limit bytes.
-  // Leaves those spans in spans_, unless it would: then counting stopped past the limit.
-  bool drawing_exceeds(std::size_t limit);
   void draw_cursor(std::string& out, bool cells_drawn);
   void draw_message(std::string& out);
 
