@@ -78,7 +78,6 @@ struct Session {
 struct Output {
   std::size_t size;
   std::uint64_t hash;
-  friend bool operator==(const Output&, const Output&) = default;
 };
 
 std::uint64_t fnv1a(std::string_view bytes) {
