@@ -117,7 +117,8 @@ std::vector<Output> outputs_of(const Session& session) {
 
 // ---- Made-up sessions ------------------------------------------------------------------------
 // Draws take rng() modulo a count, so that the sessions are the same with any standard library
-// (std::mt19937's sequence is fixed by the standard, the distributions' results are not).
+// (std::mt19937's sequence is fixed by the standard, the distributions' results are not), and no
+// two draws are arguments of one call, whose order each compiler picks.
 
 void text(Frame& f, int row, int col, std::string_view s, std::uint8_t attr) {
   for (std::size_t k = 0; k < s.size() && col + static_cast<int>(k) <= kCols; ++k)
@@ -297,9 +298,11 @@ class ListSession {
       }
       case 12: {  // scattered cells, of any character (0 and controls too) and colour
         for (int k = pick(12); k >= 0; --k) {
-          background_.at(1 + pick(kRows), 1 + pick(kCols)) = {
-              static_cast<std::uint8_t>(rng_()),
-              pick(2) ? static_cast<std::uint8_t>(rng_()) : std::uint8_t{0x07}};
+          const auto ch = static_cast<std::uint8_t>(rng_());
+          const auto attr = pick(2) ? static_cast<std::uint8_t>(rng_()) : std::uint8_t{0x07};
+          const int row = 1 + pick(kRows);
+          const int col = 1 + pick(kCols);
+          background_.at(row, col) = {ch, attr};
         }
         present();
         break;
@@ -393,7 +396,10 @@ class ListSession {
         break;
       }
       default:  // a field of the window edited: a few cells and the cursor along it
-        background_.at(23, 10 + pick(30)) = {static_cast<std::uint8_t>('a' + pick(26)), 0x70};
+      {
+        const auto ch = static_cast<std::uint8_t>('a' + pick(26));
+        background_.at(23, 10 + pick(30)) = {ch, 0x70};
+      }
         cursor_ = Cursor{true, 23, 10 + pick(40)};
         present();
         break;
@@ -423,9 +429,11 @@ std::vector<Call> close_calls(std::uint32_t seed, int steps) {
   // A row of the same text but for a few cells.
   const auto row_like = [&](Frame& f, int row) {
     text(f, row, 1, std::string(kCols, '='), 0x1E);
-    for (int k = pick(30); k > 0; --k)
-      f.at(row, 1 + pick(kCols)) = {static_cast<std::uint8_t>('a' + pick(26)),
-                                    pick(4) ? std::uint8_t{0x1E} : std::uint8_t{0x4F}};
+    for (int k = pick(30); k > 0; --k) {
+      const auto ch = static_cast<std::uint8_t>('a' + pick(26));
+      const auto attr = pick(4) ? std::uint8_t{0x1E} : std::uint8_t{0x4F};
+      f.at(row, 1 + pick(kCols)) = {ch, attr};
+    }
   };
   Frame f;
   for (int row = 1; row <= kRows; ++row) row_like(f, row);
@@ -544,9 +552,9 @@ std::vector<Session> sessions() {
   }
   // Seeds whose sessions hold a move that costs exactly as much as drawing without it.
   all.push_back(
-      {"close-moves-80x25-16", 25, 80, ColourMode::kSixteen, Charset::kUtf8, close_calls(5, 100)});
+      {"close-moves-80x25-16", 25, 80, ColourMode::kSixteen, Charset::kUtf8, close_calls(24, 100)});
   all.push_back({"close-moves-100x30-rgb", 30, 100, ColourMode::kTrueColour, Charset::kUtf8,
-                 close_calls(10, 100)});
+                 close_calls(3, 100)});
   const std::vector<Call> program = program_calls();
   static constexpr Kind kProgramKinds[] = {
       {"80x25-16", 25, 80, ColourMode::kSixteen, Charset::kUtf8, false},
