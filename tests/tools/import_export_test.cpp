@@ -189,7 +189,7 @@ TEST_F(ImportExport, FailedImportLeavesTheDirectoryExactlyAsItWas) {
        "starts with a UTF-16 byte-order mark), not UTF-8: convert it first, e.g. iconv -f utf-16 "
        "-t utf-8 " +
            path("bad.csv") + " > utf8.csv"},
-      {"states", std::string("\xFE\xFF\0a\0b\0b\0,\0n\0a\0m\0e\0\n", 22),
+      {"states", std::string("\xFE\xFF\0a\0b\0b\0,\0n\0a\0m\0e\0\n", 20),
        "bad.csv: line 1 reads '\\xfe\\xff\\x00a\\x00b\\x00b\\x00,\\x00n\\x00a\\x00m\\x00e\\x00': "
        "the file is UTF-16 (it starts with a UTF-16 byte-order mark), not UTF-8: convert it "
        "first, e.g. iconv -f utf-16 -t utf-8 " +
