@@ -3,7 +3,8 @@
 //   1. the reader gives the same rows, line numbers and errors whether the text arrives in one
 //      piece or in chunks of a few bytes, as it does from a file;
 //   2. import accepts the text as a whole exactly when it accepts its header and each of its
-//      rows alone under that header, and then gives the same records;
+//      rows alone under that header, and then gives the same records (none for a line of
+//      blanks, which it skips);
 //   3. the records of the rows import accepts, written out as `export zips` writes them,
 //      import again as exactly the same records: a round trip.
 // Run with a bounded -max_len: the reader keeps one row in memory, and a row can be as long as
@@ -123,7 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         every_row = false;
         continue;
       }
-      if (one->count != 1) std::abort();
+      // A line of nothing but blanks (one field of blanks) is skipped, as an empty line is.
+      const std::vector<std::string>& fields = read.rows[i];
+      const bool blank_only =
+          fields.size() == 1 && fields[0].find_first_not_of(" \t") == std::string::npos;
+      if (one->count != (blank_only ? 0 : 1)) std::abort();
+      if (blank_only) continue;
       accepted.bytes += one->bytes;
       ++accepted.count;
     }
