@@ -22,6 +22,8 @@
 
 namespace talveron::terminal {
 
+// The codes of one look: each attribute's SGR sequence and the state it leaves, each glyph's
+// bytes.
 class CellCodes {
  public:
   CellCodes(ColourMode mode, Charset charset);
