@@ -4,8 +4,8 @@
 // handle beeps and is ignored.
 
 #include <algorithm>
+#include <array>
 #include <string>
-#include <vector>
 
 #include "screen/line_editor.h"
 #include "screen/screen_state.h"
@@ -158,19 +158,21 @@ bool is_blank(const platform::Frame& frame, const BarCells& bar) {
   return blank;
 }
 
+// The attributes a bar covers, by column.
+using Covered = std::array<std::uint8_t, platform::kCols>;
+
 // Paints the bar in its highlight colour; returns the attributes it covered.
-std::vector<std::uint8_t> paint(platform::Frame& frame, const BarCells& bar,
-                                std::uint8_t attribute) {
-  std::vector<std::uint8_t> under(static_cast<std::size_t>(std::max(bar.width, 0)));
-  bar.each([&](int k, int c) {
-    under[static_cast<std::size_t>(k)] = frame.at(bar.row, c).attr;
+Covered paint(platform::Frame& frame, const BarCells& bar, std::uint8_t attribute) {
+  Covered under{};
+  bar.each([&](int, int c) {
+    under[static_cast<std::size_t>(c - 1)] = frame.at(bar.row, c).attr;
     frame.at(bar.row, c).attr = attribute;
   });
   return under;
 }
 
-void unpaint(platform::Frame& frame, const BarCells& bar, const std::vector<std::uint8_t>& under) {
-  bar.each([&](int k, int c) { frame.at(bar.row, c).attr = under[static_cast<std::size_t>(k)]; });
+void unpaint(platform::Frame& frame, const BarCells& bar, const Covered& under) {
+  bar.each([&](int, int c) { frame.at(bar.row, c).attr = under[static_cast<std::size_t>(c - 1)]; });
 }
 
 }  // namespace
@@ -207,7 +209,7 @@ Screens::Exit Screens::run_point(State& s, int item) {
     bar = first;
   }
   for (;;) {
-    const std::vector<std::uint8_t> under =
+    const Covered under =
         paint(frame_, cells(bar), ink(s.highlight[static_cast<std::size_t>(item)]));
     touch();
     last_area_ = Area{cells(bar).row, cells(bar).col, it.width};
@@ -266,8 +268,7 @@ int Screens::pause_on_bar(int point_field, int hundredths) {
   const int group = s->group[static_cast<std::size_t>(item)];
   const int row = std::clamp(*s->index[static_cast<std::size_t>(group)], 1, s->item(group).count);
   const BarCells bar{item_row(*s, item, row - 1), item_col(*s, item, row - 1), s->item(item).width};
-  const std::vector<std::uint8_t> under =
-      paint(frame_, bar, ink(s->highlight[static_cast<std::size_t>(item)]));
+  const Covered under = paint(frame_, bar, ink(s->highlight[static_cast<std::size_t>(item)]));
   touch();
   const int waiting = wait_for_key(hundredths) ? platform_.keyboard.peek() : 0;
   unpaint(frame_, bar, under);

@@ -165,15 +165,21 @@ void Screens::put_attr(int row, int col, std::uint8_t attribute) {
   touch();
 }
 
+// The characters of value that fall inside the screen's window and the display, written at once.
 void Screens::put_clipped(const State& s, int row, int col, std::string_view value,
                           std::uint8_t attribute) {
-  if (row < s.top || row >= s.top + s.height) return;
-  for (std::size_t k = 0; k < value.size(); ++k) {
-    const int c = col + static_cast<int>(k);
-    if (c >= s.left && c < s.left + s.width) {
-      put(row, c, static_cast<std::uint8_t>(value[k]), ink(attribute));
-    }
+  if (row < s.top || row >= s.top + s.height || row < 1 || row > platform::kRows) return;
+  const int first = std::max({col, s.left, 1});
+  const long long value_end = static_cast<long long>(col) + static_cast<long long>(value.size());
+  const int last = static_cast<int>(std::min<long long>(
+      {value_end - 1, static_cast<long long>(s.left) + s.width - 1, platform::kCols}));
+  if (first > last) return;
+  const std::uint8_t attr = ink(attribute);
+  platform::Cell* cells = &frame_.at(row, first);
+  for (int c = first; c <= last; ++c) {
+    *cells++ = {static_cast<std::uint8_t>(value[static_cast<std::size_t>(c - col)]), attr};
   }
+  touch();
 }
 
 int Screens::copy_of(const State& s, int item) const {
@@ -327,8 +333,12 @@ void Screens::write(ItemId item, std::string_view value) {
   if (i < 0) return;
   State& s = *top();
   const int copy = copy_of(s, i);
-  s.values[static_cast<std::size_t>(i)][static_cast<std::size_t>(copy)] =
-      text::fit(value, static_cast<std::size_t>(s.item(i).width));
+  // The value fitted to the field's width in the string the field already has: a list's rows
+  // are written with every page.
+  std::string& shown = s.values[static_cast<std::size_t>(i)][static_cast<std::size_t>(copy)];
+  const auto width = static_cast<std::size_t>(s.item(i).width);
+  shown.assign(value.substr(0, width));
+  shown.resize(width, ' ');
   draw_display_copy(s, i, copy);
 }
 

@@ -1,5 +1,8 @@
 #include "platform/terminal/cell_output.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "platform/cp437.h"
 #include "platform/terminal/pc_colours.h"
 
@@ -42,26 +45,21 @@ std::uint8_t monochrome_look(std::uint8_t attr) {
   return look;
 }
 
-}  // namespace
-
-void append_attr(std::string& out, std::uint8_t attr, ColourMode mode,
-                 std::optional<std::uint8_t>& drawn) {
+// The sequence of an attribute and the state it leaves.
+std::string sgr_of(std::uint8_t attr, ColourMode mode, std::uint8_t& state) {
+  std::string out = "\x1b[0";
   if (mode == ColourMode::kNone) {
     // Attributes of the same look draw alike: the state kept is the look.
     const std::uint8_t look = monochrome_look(attr);
-    if (drawn == look) return;
-    drawn = look;
-    out += "\x1b[0";
+    state = look;
     if (look & kBold) out += ";1";
     if (look & kReverse) out += ";7";
     out += 'm';
-    return;
+    return out;
   }
-  if (drawn == attr) return;
-  drawn = attr;
+  state = attr;
   int fg = foreground(attr);
   int bg = background(attr);
-  out += "\x1b[0";
   if (blinks(attr)) out += ";5";
   if (mode == ColourMode::kTrueColour) {
     append_rgb(out, 38, kCgaRgb[static_cast<std::size_t>(fg)]);
@@ -74,15 +72,32 @@ void append_attr(std::string& out, std::uint8_t attr, ColourMode mode,
     out += std::to_string(40 + ansi_from_pc(bg));
   }
   out += 'm';
+  return out;
 }
 
-void append_glyph(std::string& out, std::uint8_t ch, Charset charset) {
+std::string glyph_of(std::uint8_t ch, Charset charset) {
+  std::string out;
   if (charset == Charset::kAscii) {
     out += cp437::to_ascii(ch);
-    return;
+  } else {
+    const char32_t glyph = cp437::to_unicode(ch);
+    cp437::append_utf8(out, glyph == 0 ? U' ' : glyph);
   }
-  const char32_t glyph = cp437::to_unicode(ch);
-  cp437::append_utf8(out, glyph == 0 ? U' ' : glyph);
+  return out;
+}
+
+}  // namespace
+
+CellCodes::CellCodes(ColourMode mode, Charset charset) {
+  const auto keep = [](auto& code, const std::string& bytes) {
+    if (bytes.size() > code.bytes.size()) throw std::logic_error("a cell's code is too long");
+    code.size = static_cast<std::uint8_t>(bytes.copy(code.bytes.data(), code.bytes.size()));
+  };
+  for (int value = 0; value < 256; ++value) {
+    const auto byte = static_cast<std::uint8_t>(value);
+    keep(sgr_[byte], sgr_of(byte, mode, state_[byte]));
+    keep(glyphs_[byte], glyph_of(byte, charset));
+  }
 }
 
 }  // namespace talveron::terminal

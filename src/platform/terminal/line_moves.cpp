@@ -54,8 +54,7 @@ void move_rows(platform::Frame& shown, RowFlags& unknown, const LineMove& move) 
     const bool kept = from >= move.top && from <= move.bottom;
     const std::size_t index = static_cast<std::size_t>(row - 1);
     unknown[index] = !kept || unknown[static_cast<std::size_t>(from - 1)];
-    if (kept)
-      for (int col = 1; col <= platform::kCols; ++col) shown.at(row, col) = shown.at(from, col);
+    if (kept) std::copy_n(&shown.at(from, 1), platform::kCols, &shown.at(row, 1));
   }
 }
 

@@ -1,12 +1,13 @@
 #include "platform/terminal/screen_writer.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
-#include <utility>
+#include <type_traits>
 #include <vector>
-
-#include "platform/terminal/cell_output.h"
 
 namespace talveron::terminal {
 namespace {
@@ -19,6 +20,12 @@ constexpr std::string_view kSyncEnd = "\x1b[?2026l";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kClear = "\x1b[0m\x1b[2J";  // default colours for the cleared area
+
+// Where the cursor is after drawing a row's cells up to column last. Past the last column the
+// cursor stays there, or moves on in a wider terminal: not known.
+std::optional<Position> cursor_after(int row, int last) {
+  return last < kCols ? std::optional<Position>(Position{row, last + 1}) : std::nullopt;
+}
 
 // A run of unchanged cells at least this long is jumped over with a cursor move.
 constexpr int kJumpGap = 8;
@@ -43,41 +50,84 @@ std::vector<std::string> wrap(const std::string& text, int width) {
   return lines;
 }
 
-// Whether the unchanged cells between columns last and col of a row are all in the colour of
+// Cells and rows compare as bytes: a cell is its two bytes and nothing more.
+static_assert(sizeof(platform::Cell) == 2 &&
+              std::has_unique_object_representations_v<platform::Cell>);
+
+bool same_cell(const platform::Cell& a, const platform::Cell& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool same_row(const DrawnCells& shown, const DrawnCells& wanted, int row) {
+  return std::memcmp(shown.row_cells(row), wanted.row_cells(row), sizeof(platform::Cell) * kCols) ==
+         0;
+}
+
+// Whether the unchanged cells of a row between columns last and col are all in the colour of
 // the cell at last, so that drawing them again costs no colour change (two changes cost more
-// than the jump over them).
-bool same_colour(const DrawnCells& wanted, int row, int last, int col) {
+// than the jump over them). cells[0] is column 1.
+bool same_colour(const platform::Cell* cells, int last, int col) {
   for (int c = last + 1; c < col; ++c) {
-    if (wanted.at(row, c).attr != wanted.at(row, last).attr) return false;
+    if (cells[c - 1].attr != cells[last - 1].attr) return false;
   }
   return true;
 }
 
-// The spans that make the terminal show wanted's display rows first_row to last_row: the runs of
-// cells that differ, joined across gaps too short to jump and drawn without a colour change, and
-// the whole of every row whose cells are unknown (the key line never is: no line moves it).
-std::vector<Span> changed_spans(const DrawnCells& shown, const RowFlags& unknown,
-                                const DrawnCells& wanted, int first_row, int last_row) {
-  std::vector<Span> spans;
+// The first column from col on where the cells of a row differ; kCols + 1 when none does. Runs
+// of cells that are the same are passed over four at a time.
+int next_change(const platform::Cell* shown, const platform::Cell* wanted, int col) {
+  constexpr int kStep = 4;
+  for (; col + kStep - 1 <= kCols; col += kStep) {
+    std::uint64_t a;
+    std::uint64_t b;
+    static_assert(sizeof a == kStep * sizeof(platform::Cell));
+    std::memcpy(&a, shown + col - 1, sizeof a);
+    std::memcpy(&b, wanted + col - 1, sizeof b);
+    if (a != b) break;
+  }
+  while (col <= kCols && same_cell(shown[col - 1], wanted[col - 1])) ++col;
+  return col;
+}
+
+// The first column from col on where the cells of a row are the same; kCols + 1 when none is.
+int next_same(const platform::Cell* shown, const platform::Cell* wanted, int col) {
+  while (col <= kCols && !same_cell(shown[col - 1], wanted[col - 1])) ++col;
+  return col;
+}
+
+// The runs of cells of a row that differ, joined across gaps too short to jump and drawn
+// without a colour change. A run joins its span whole, as no gap lies inside it.
+void row_spans(const platform::Cell* shown, const platform::Cell* wanted, int row,
+               std::vector<Span>& spans) {
+  int first = 0;  // the current span, 0 when none
+  int last = 0;
+  for (int col = next_change(shown, wanted, 1); col <= kCols;) {
+    const int end = next_same(shown, wanted, col);  // the run: col to end - 1
+    if (first && (col - last > kJumpGap || !same_colour(wanted, last, col))) {
+      spans.push_back({row, first, last});
+      first = 0;
+    }
+    if (!first) first = col;
+    last = end - 1;
+    col = next_change(shown, wanted, end);
+  }
+  if (first) spans.push_back({row, first, last});
+}
+
+// The spans that make the terminal show wanted's display rows first_row to last_row: those of
+// each row that changed, and the whole of every row whose cells are unknown (the key line never
+// is: no line moves it). Most rows of a frame are the same as before, and are passed over at one
+// comparison each.
+void changed_spans(const DrawnCells& shown, const RowFlags& unknown, const DrawnCells& wanted,
+                   int first_row, int last_row, std::vector<Span>& spans) {
+  spans.clear();
   for (int row = first_row; row <= last_row; ++row) {
     if (row <= kRows && unknown[static_cast<std::size_t>(row - 1)]) {
       spans.push_back({row, 1, kCols});
-      continue;
+    } else if (!same_row(shown, wanted, row)) {
+      row_spans(shown.row_cells(row), wanted.row_cells(row), row, spans);
     }
-    int first = 0;  // the current span, 0 when none
-    int last = 0;
-    for (int col = 1; col <= kCols; ++col) {
-      if (shown.at(row, col) == wanted.at(row, col)) continue;
-      if (first && (col - last > kJumpGap || !same_colour(wanted, row, last, col))) {
-        spans.push_back({row, first, last});
-        first = 0;
-      }
-      if (!first) first = col;
-      last = col;
-    }
-    if (first) spans.push_back({row, first, last});
   }
-  return spans;
 }
 
 }  // namespace
@@ -126,31 +176,34 @@ void ScreenWriter::scrolled(int row, int col, int rows, int cols, int count) {
 }
 
 std::string ScreenWriter::refresh() {
-  // The moves lead to this frame only; a full redraw or the too-small message drops them.
-  std::vector<LineMove> moves = std::exchange(moves_, {});
-  at_.reset();  // where an earlier output left the cursor is not counted on
   std::string out;
+  draw(out);
+  moves_.clear();  // the moves lead to this frame only; a full redraw or the message drops them
+  return out;
+}
+
+void ScreenWriter::draw(std::string& out) {
+  at_.reset();  // where an earlier output left the cursor is not counted on
   if (!fits()) {
     if (!message_shown_) draw_message(out);
-    return out;
+    return;
   }
-  if (!have_frame_) return out;
-  std::size_t before = out.size();
+  if (!have_frame_) return;
+  out.reserve(512);  // room for a list key's update at once
   out += kSyncBegin;
-  std::size_t body = out.size();
+  const std::size_t body = out.size();
   if (full_redraw_) {
     draw_all(out);
   } else {
-    follow_moves(out, moves);
+    follow_moves(out);
     draw_changes(out);
   }
   draw_cursor(out, out.size() != body);
   if (out.size() == body) {
-    out.resize(before);  // nothing changed
-    return out;
+    out.clear();  // nothing changed
+    return;
   }
   out += kSyncEnd;
-  return out;
 }
 
 void ScreenWriter::draw_all(std::string& out) {
@@ -165,11 +218,13 @@ void ScreenWriter::draw_all(std::string& out) {
 }
 
 // Each move, in order, is followed when moving the lines and then drawing what still differs
-// sends less than drawing without the move; the others are ignored.
-void ScreenWriter::follow_moves(std::string& out, const std::vector<LineMove>& moves) {
+// sends less than drawing without the move; the others are ignored. Afterwards spans_ holds what
+// differs between shown_ and wanted_ (when there was a move to weigh).
+void ScreenWriter::follow_moves(std::string& out) {
   const int first = place_.first_row;
   const int last = place_.last_row;
-  for (const LineMove& hinted : moves) {
+  bool spans_known = false;  // spans_ is what differs now
+  for (const LineMove& hinted : moves_) {
     const std::optional<LineMove> move = shown_part(hinted, first);
     if (!move) continue;
     DrawnCells moved = shown_;
@@ -178,24 +233,24 @@ void ScreenWriter::follow_moves(std::string& out, const std::vector<LineMove>& m
     const bool wider = cols_ > kCols;
     std::string bytes = line_move_bytes(*move, wider, place_.row_offset);
     const std::optional<std::uint8_t> sgr_after = wider ? std::nullopt : sgr_;
-    const std::size_t with_move =
-        bytes.size() +
-        drawing_bytes(changed_spans(moved, unknown, wanted_, first, last), sgr_after);
-    if (with_move >= drawing_bytes(changed_spans(shown_, row_unknown_, wanted_, first, last), sgr_))
-      continue;
+    changed_spans(moved, unknown, wanted_, first, last, spans_moved_);
+    const std::size_t with_move = bytes.size() + drawing_bytes(spans_moved_, sgr_after);
+    if (!spans_known) changed_spans(shown_, row_unknown_, wanted_, first, last, spans_);
+    spans_known = true;
+    if (with_move >= drawing_bytes(spans_, sgr_)) continue;
     hide_cursor_to_draw(out);  // the region sequences send it home; draw_cursor puts it back
     out += bytes;
     at_.reset();
     shown_ = moved;
     row_unknown_ = unknown;
     sgr_ = sgr_after;
+    spans_.swap(spans_moved_);
   }
+  if (!spans_known) changed_spans(shown_, row_unknown_, wanted_, first, last, spans_);
 }
 
 void ScreenWriter::draw_changes(std::string& out) {
-  for (const Span& span :
-       changed_spans(shown_, row_unknown_, wanted_, place_.first_row, place_.last_row))
-    draw_span(out, span.row, span.first, span.last);
+  for (const Span& span : spans_) draw_span(out, span.row, span.first, span.last);
   row_unknown_.fill(false);
 }
 
@@ -209,28 +264,33 @@ void ScreenWriter::hide_cursor_to_draw(std::string& out) {
 void ScreenWriter::draw_span(std::string& out, int row, int first, int last) {
   hide_cursor_to_draw(out);
   append_cells(out, row, first, last, sgr_, at_);
-  for (int col = first; col <= last; ++col) shown_.at(row, col) = wanted_.at(row, col);
+  std::copy(&wanted_.at(row, first), &wanted_.at(row, last) + 1, &shown_.at(row, first));
 }
 
 void ScreenWriter::append_cells(std::string& out, int row, int first, int last,
                                 std::optional<std::uint8_t>& sgr,
                                 std::optional<Position>& at) const {
   move_cursor(out, at, row, first, place_);
-  for (int col = first; col <= last; ++col) {
-    const platform::Cell& cell = wanted_.at(row, col);
-    append_attr(out, cell.attr, mode_, sgr);
-    append_glyph(out, cell.ch, charset_);
-  }
-  // Past the last column the cursor stays there, or moves on in a wider terminal: not known.
-  at = last < kCols ? std::optional<Position>(Position{row, last + 1}) : std::nullopt;
+  std::array<char, kCols * CellCodes::kMostCellBytes> bytes;
+  char* end = bytes.data();
+  const platform::Cell* cells = wanted_.row_cells(row);
+  for (int col = first; col <= last; ++col) end = codes_.put_cell(end, cells[col - 1], sgr);
+  out.append(bytes.data(), end);
+  at = cursor_after(row, last);
 }
 
 std::size_t ScreenWriter::drawing_bytes(const std::vector<Span>& spans,
                                         std::optional<std::uint8_t> sgr) const {
-  std::string out;
+  std::size_t size = 0;
   std::optional<Position> at;
-  for (const Span& span : spans) append_cells(out, span.row, span.first, span.last, sgr, at);
-  return out.size();
+  for (const Span& span : spans) {
+    size += move_cursor_size(at, span.row, span.first, place_);
+    const platform::Cell* cells = wanted_.row_cells(span.row);
+    for (int col = span.first; col <= span.last; ++col)
+      size += codes_.cell_size(cells[col - 1], sgr);
+    at = cursor_after(span.row, span.last);
+  }
+  return size;
 }
 
 void ScreenWriter::draw_cursor(std::string& out, bool cells_drawn) {

@@ -34,6 +34,7 @@
 
 #include "platform/display_layout.h"
 #include "platform/platform.h"
+#include "platform/terminal/cell_output.h"
 #include "platform/terminal/cursor_moves.h"
 #include "platform/terminal/line_moves.h"
 #include "platform/terminal/terminal_look.h"
@@ -60,6 +61,10 @@ struct DrawnCells {
   platform::Frame frame{};
   platform::KeyLine key_line{};
 
+  // The cells of a row, from column 1.
+  const platform::Cell* row_cells(int row) const {
+    return row == platform::kKeyLineRow ? key_line.data() : &frame.at(row, 1);
+  }
   const platform::Cell& at(int row, int col) const {
     return row == platform::kKeyLineRow ? key_line[static_cast<std::size_t>(col - 1)]
                                         : frame.at(row, col);
@@ -73,7 +78,7 @@ struct DrawnCells {
 class ScreenWriter {
  public:
   explicit ScreenWriter(ColourMode mode, Charset charset = Charset::kUtf8)
-      : mode_(mode), charset_(charset) {}
+      : codes_(mode, charset) {}
 
   // The terminal's size (rows, columns); the next output redraws everything.
   void resize(int rows, int cols);
@@ -99,7 +104,8 @@ class ScreenWriter {
   void scrolled(int row, int col, int rows, int cols, int count);
 
  private:
-  void follow_moves(std::string& out, const std::vector<LineMove>& moves);
+  void draw(std::string& out);
+  void follow_moves(std::string& out);
   void draw_all(std::string& out);
   void draw_changes(std::string& out);
   void hide_cursor_to_draw(std::string& out);
@@ -108,13 +114,12 @@ class ScreenWriter {
   // with sgr and its cursor at `at` before (and after).
   void append_cells(std::string& out, int row, int first, int last,
                     std::optional<std::uint8_t>& sgr, std::optional<Position>& at) const;
-  // What drawing the spans would send, from an unknown cursor position.
+  // How many bytes append_cells would send for the spans, from an unknown cursor position.
   std::size_t drawing_bytes(const std::vector<Span>& spans, std::optional<std::uint8_t> sgr) const;
   void draw_cursor(std::string& out, bool cells_drawn);
   void draw_message(std::string& out);
 
-  ColourMode mode_;
-  Charset charset_;
+  CellCodes codes_;
   int rows_ = platform::kRows;
   int cols_ = platform::kCols;
   platform::Placement place_ = platform::placement_in(platform::kRows, platform::kCols);
@@ -126,6 +131,10 @@ class ScreenWriter {
   DrawnCells shown_;             // what the terminal shows (valid unless full_redraw_)
   RowFlags row_unknown_{};       // rows of shown_ freed by a line move
   std::vector<LineMove> moves_;  // the hints since the last output
+  // What still differs between shown_ and wanted_, and the same after a line move (kept from
+  // one output to the next only for their room).
+  std::vector<Span> spans_;
+  std::vector<Span> spans_moved_;
   std::optional<platform::Cursor> shown_cursor_;
   // The attribute the terminal draws with, when known (without colour: the look, see
   // cell_output.h).
