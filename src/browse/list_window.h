@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "browse/engine.h"
+#include "browse/list_keys.h"
 #include "screen/item_id.h"
 #include "screen/screen_def.h"
 
@@ -67,24 +68,15 @@ constexpr std::array<screen::ScreenItem, kListWindowItems> list_window_items(
 }
 
 // What the keys of the two lists do; `locating` says what typing finds.
-inline constexpr int kListWindowKeys = 13;
-
-constexpr std::array<screen::KeyHelp, kListWindowKeys> list_window_keys(std::string_view locating) {
-  return {{
-      {"Ins", "Add", "Add a record"},
-      {"Enter", "Change", "Change the highlighted record (also Ctrl+S)"},
-      {"Del", "Delete", "Delete the highlighted record, after Enter"},
-      {"Esc", "Back", "Back to the menu"},
-      {"Ctrl+X", "Close", "Close the list at once (also Ctrl+Esc)"},
-      {"Ctrl+Home", "First", "The first page (also Ctrl+PgUp)"},
-      {"Ctrl+End", "Last", "The last page (also Ctrl+PgDn)"},
-      {"F1", "Help", "Show these keys"},
-      {"Up/Down", "", "Move the bar; past the first or last row, scroll"},
-      {"PgUp/PgDn", "", "The page before or after"},
-      {"Home/End", "", "The bar to the first or last row of the page"},
-      {"Typing", "", locating},
-      {"Backspace", "", "Take back the last typed character"},
-  }};
+constexpr auto list_window_keys(std::string_view locating) {
+  return list_keys(std::to_array<screen::KeyHelp>({
+                       {"Ins", "Add", "Add a record"},
+                       {"Enter", "Change", "Change the highlighted record (also Ctrl+S)"},
+                       {"Del", "Delete", "Delete the highlighted record, after Enter"},
+                       {"Esc", "Back", "Back to the menu"},
+                       {"Ctrl+X", "Close", "Close the list at once (also Ctrl+Esc)"},
+                   }),
+                   locating);
 }
 
 constexpr screen::ScreenDef list_window(std::span<const screen::ScreenItem> items,

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "browse/engine.h"
+#include "browse/list_keys.h"
 #include "browse/lists.h"
 #include "context/program_context.h"
 #include "screen/text.h"
@@ -51,21 +52,15 @@ constexpr ScreenItem kItems[] = {
     display_field(5, 3, 20).in("rows").named("city"),
     display_field(5, 24, 5).in("rows").named("zip"),
 };
-constexpr KeyHelp kKeys[] = {
-    {"Ins", "Add", "Add a record of the state"},
-    {"Enter", "Change", "Change the highlighted record (also Ctrl+S)"},
-    {"Del", "Delete", "Delete the highlighted record, after Enter"},
-    {"Esc", "States", "Back to the states"},
-    {"Ctrl+X", "Menu", "Back to the menu at once (also Ctrl+Esc)"},
-    {"Ctrl+Home", "First", "The first page (also Ctrl+PgUp)"},
-    {"Ctrl+End", "Last", "The last page (also Ctrl+PgDn)"},
-    {"F1", "Help", "Show these keys"},
-    {"Up/Down", "", "Move the bar; past the first or last row, scroll"},
-    {"PgUp/PgDn", "", "The page before or after"},
-    {"Home/End", "", "The bar to the first or last row of the page"},
-    {"Typing", "", "Locate: the first city of the state not below the text"},
-    {"Backspace", "", "Take back the last typed character"},
-};
+constexpr auto kKeys =
+    list_keys(std::to_array<KeyHelp>({
+                  {"Ins", "Add", "Add a record of the state"},
+                  {"Enter", "Change", "Change the highlighted record (also Ctrl+S)"},
+                  {"Del", "Delete", "Delete the highlighted record, after Enter"},
+                  {"Esc", "States", "Back to the states"},
+                  {"Ctrl+X", "Menu", "Back to the menu at once (also Ctrl+Esc)"},
+              }),
+              "Locate: the first city of the state not below the text");
 constexpr ScreenDef kWindow = window(21, 30, 3, 26, 0x1E, kItems).with_keys(kKeys);
 static_assert(check(kWindow));
 constexpr ItemId kStateShown = text_field(kWindow, "state");

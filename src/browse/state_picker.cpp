@@ -1,7 +1,10 @@
 // STATES: the state picker. A read-only list of STATES.DAT by abbreviation, always run to pick
 // (lookup): Enter picks the highlighted state into the STA record buffer with ACTION 0.
 
+#include <array>
+
 #include "browse/engine.h"
+#include "browse/list_keys.h"
 #include "browse/lists.h"
 #include "data/declarations.h"
 
@@ -63,19 +66,13 @@ constexpr ScreenItem kItems[] = {
     display_field(4, 3, 2).in("rows").named("abbreviation"),
     display_field(4, 6, 21).in("rows").named("name"),
 };
-constexpr KeyHelp kKeys[] = {
-    {"Enter", "Pick", "Pick the highlighted state"},
-    {"Esc", "Back", "Back to the menu, no state picked"},
-    {"Ctrl+X", "Close", "Close the states at once (also Ctrl+Esc)"},
-    {"Ctrl+Home", "First", "The first page (also Ctrl+PgUp)"},
-    {"Ctrl+End", "Last", "The last page (also Ctrl+PgDn)"},
-    {"F1", "Help", "Show these keys"},
-    {"Up/Down", "", "Move the bar; past the first or last row, scroll"},
-    {"PgUp/PgDn", "", "The page before or after"},
-    {"Home/End", "", "The bar to the first or last row of the page"},
-    {"Typing", "", "Locate: the first abbreviation not below the text"},
-    {"Backspace", "", "Take back the last typed character"},
-};
+constexpr auto kKeys =
+    list_keys(std::to_array<KeyHelp>({
+                  {"Enter", "Pick", "Pick the highlighted state"},
+                  {"Esc", "Back", "Back to the menu, no state picked"},
+                  {"Ctrl+X", "Close", "Close the states at once (also Ctrl+Esc)"},
+              }),
+              "Locate: the first abbreviation not below the text");
 constexpr ScreenDef kWindow = floating_window(21, 29, 0x0E, kItems).with_keys(kKeys);
 static_assert(check(kWindow));
 constexpr ItemId kRowFields[] = {text_field(kWindow, "abbreviation"), text_field(kWindow, "name")};

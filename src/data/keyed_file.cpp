@@ -257,27 +257,19 @@ Status KeyedFile::set_at_value(int key, std::int32_t record_number) {
 
 // A step to the neighbour in the same leaf, the common one, goes straight to it: on an entry,
 // with the keys usable, the file is open and an order is chosen, as start_ordered() checks.
-Status KeyedFile::next() {
-  Impl& impl = *impl_;
-  if (const std::uint8_t* entry = impl.neighbour_in_leaf(true)) {
-    impl.last_error.clear();
-    impl.read_entry(entry);
+Status KeyedFile::Impl::step_once(bool forward) {
+  if (const std::uint8_t* entry = neighbour_in_leaf(forward)) {
+    last_error.clear();
+    read_entry(entry);
     return {};
   }
-  if (!impl.start_ordered()) return impl.last_error.status();
-  return impl.finish(impl.step(true, true));
+  if (!start_ordered()) return last_error.status();
+  return finish(step(forward, true));
 }
 
-Status KeyedFile::previous() {
-  Impl& impl = *impl_;
-  if (const std::uint8_t* entry = impl.neighbour_in_leaf(false)) {
-    impl.last_error.clear();
-    impl.read_entry(entry);
-    return {};
-  }
-  if (!impl.start_ordered()) return impl.last_error.status();
-  return impl.finish(impl.step(false, true));
-}
+Status KeyedFile::next() { return impl_->step_once(true); }
+
+Status KeyedFile::previous() { return impl_->step_once(false); }
 
 // Stops quietly at either end: EOF and BOF tell where it stopped.
 Status KeyedFile::skip(int count) {

@@ -110,6 +110,8 @@ struct KeyedFile::Impl {
     if (position != Position::kOnEntry || !keys_usable) return nullptr;
     return keys[order].tree->neighbour_in_leaf(spot, forward);
   }
+  // NEXT (forward) or PREVIOUS.
+  Status step_once(bool forward);
   // The entry's record into the buffer (the entry carries it: no read of the data file), and
   // the position on the entry.
   void read_entry(const std::uint8_t* entry) {
