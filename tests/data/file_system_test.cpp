@@ -1,6 +1,7 @@
 // The three file systems under the layer: what the tests rely on of the memory and faulty
-// ones; the real one's round trip, also in a directory whose path is near the system's limit;
-// locks and file ids that follow files, not names, in both; and a lock file that is no file.
+// ones; the real one's round trip (scratch files too), also in a directory whose path is near
+// the system's limit; locks and file ids that follow files, not names, in both; and a lock file
+// that is no file.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -98,6 +99,20 @@ void round_trip(const std::filesystem::path& dir) {
   }
   ASSERT_TRUE(fs.rename(name, "A").ok());
   EXPECT_EQ(fs.list_names().value, (std::vector<std::string>{"A", "TALVERON.LOCK"}));
+  {
+    // A scratch file: made only under a name that nothing holds, a link neither, and removed.
+    std::filesystem::create_symlink("A", dir / "L");
+    EXPECT_EQ(fs.create_scratch("A").status.system_error(), EEXIST);
+    EXPECT_EQ(fs.create_scratch("L").status.system_error(), EEXIST);
+    EXPECT_EQ(fs.create_scratch("../A").status.system_error(), EINVAL);
+    auto scratch = fs.create_scratch(name);
+    ASSERT_TRUE(scratch.ok()) << scratch.status;
+    ASSERT_TRUE(scratch.value->write_at(0, Bytes{3, 4}).ok());
+    EXPECT_EQ(read_all(*scratch.value), (Bytes{3, 4}));
+    ASSERT_TRUE(fs.remove_scratch(name).ok());
+    EXPECT_EQ(fs.remove_scratch(name).system_error(), ENOENT);
+    ASSERT_TRUE(fs.remove("L").ok());
+  }
   ASSERT_TRUE(fs.remove("A").ok());
   ASSERT_TRUE(fs.remove("TALVERON.LOCK").ok());
   {

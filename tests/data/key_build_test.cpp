@@ -2,7 +2,8 @@
 // streaming writer gives, byte for byte, the file of the reference bulk load below for counts
 // around every page boundary; unique keys with equal values are found even when they meet only
 // in the merge; the keys sorted at once on threads of their own give the same bytes as one after
-// the other; and comparing a tree with the records finds the first entry that differs.
+// the other; their sorted runs are scratch files; and comparing a tree with the records finds
+// the first entry that differs.
 
 #include "data/keys/key_build.h"
 
@@ -428,6 +429,65 @@ TEST(KeySetBuilder, AnExceptionOnAKeysThreadIsThrownToTheCaller) {
           (void)builder.write_key_files(targets, headers);
         },
         std::bad_alloc);
+  }
+}
+
+// Names made or removed through the calls whose changes of name survive a crash, and through
+// the scratch calls.
+class NamingFileSystem : public MemoryFileSystem {
+ public:
+  Result<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override {
+    if (mode == OpenMode::kCreateExclusive || mode == OpenMode::kCreateTruncate) {
+      durable.push_back(name);
+    }
+    return MemoryFileSystem::open(name, mode);
+  }
+  Status remove(const std::string& name) override {
+    durable.push_back(name);
+    return MemoryFileSystem::remove(name);
+  }
+  Result<std::unique_ptr<File>> create_scratch(const std::string& name) override {
+    scratch.push_back(name);
+    return MemoryFileSystem::open(name, OpenMode::kCreateExclusive);
+  }
+  Status remove_scratch(const std::string& name) override {
+    scratch.push_back(name);
+    return MemoryFileSystem::remove(name);
+  }
+
+  std::vector<std::string> durable;
+  std::vector<std::string> scratch;
+};
+
+// The sorted runs of an import (its keys sorted at once, through the writer's own file system)
+// and of a rebuild are scratch files, made and removed only through the scratch calls, whose
+// changes of name need not be synced; nothing else is.
+TEST(KeySetBuilder, SortedRunsAreScratchFiles) {
+  const FileDecl& decl = zip_declaration();
+  const Options options{.page_size = 128, .cache_pages = 4, .sort_memory = kTinyMemory};
+  const auto is_run = [](const std::string& name) { return name.ends_with(".run.tmp"); };
+  NamingFileSystem fs;
+  const auto expect_runs_were_scratch = [&] {
+    EXPECT_EQ(fs.scratch.size(), 2 * decl.keys.size());  // one run file a key, made and removed
+    EXPECT_TRUE(std::all_of(fs.scratch.begin(), fs.scratch.end(), is_run));
+    EXPECT_TRUE(std::none_of(fs.durable.begin(), fs.durable.end(), is_run));
+    const std::vector<std::string> left = fs.list();
+    EXPECT_TRUE(std::none_of(left.begin(), left.end(), is_run));
+  };
+  {
+    SCOPED_TRACE("import");
+    testing::write_file_set(decl, fs, testing::zip_records(2000), options);
+    expect_runs_were_scratch();
+  }
+  {
+    SCOPED_TRACE("rebuild");
+    fs.durable.clear();
+    fs.scratch.clear();
+    LastError error;
+    KeyedFile file(decl, fs, error, options);
+    file.build();
+    ASSERT_EQ(error.code(), error::kNone) << error.detail();
+    expect_runs_were_scratch();
   }
 }
 

@@ -43,7 +43,15 @@ IoMeter::~IoMeter() {
 
 data::Result<std::unique_ptr<data::File>> IoMeter::open(const std::string& name,
                                                         data::OpenMode mode) {
-  data::Result<std::unique_ptr<data::File>> opened = inner_.open(name, mode);
+  return metered(inner_.open(name, mode));
+}
+
+data::Result<std::unique_ptr<data::File>> IoMeter::create_scratch(const std::string& name) {
+  return metered(inner_.create_scratch(name));
+}
+
+data::Result<std::unique_ptr<data::File>> IoMeter::metered(
+    data::Result<std::unique_ptr<data::File>> opened) {
   if (opened.ok()) opened.value = std::make_unique<MeteredFile>(std::move(opened.value), count_);
   return opened;
 }
@@ -53,6 +61,10 @@ data::Status IoMeter::rename(const std::string& from, const std::string& to) {
 }
 
 data::Status IoMeter::remove(const std::string& name) { return inner_.remove(name); }
+
+data::Status IoMeter::remove_scratch(const std::string& name) {
+  return inner_.remove_scratch(name);
+}
 
 data::Result<std::unique_ptr<data::FileLock>> IoMeter::lock(const std::string& name,
                                                             data::LockKind kind) {

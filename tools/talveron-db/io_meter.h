@@ -22,6 +22,8 @@ class IoMeter : public data::FileSystem {
                                                  data::OpenMode mode) override;
   data::Status rename(const std::string& from, const std::string& to) override;
   data::Status remove(const std::string& name) override;
+  data::Result<std::unique_ptr<data::File>> create_scratch(const std::string& name) override;
+  data::Status remove_scratch(const std::string& name) override;
   data::Result<std::unique_ptr<data::FileLock>> lock(const std::string& name,
                                                      data::LockKind kind) override;
   data::Result<std::vector<std::string>> list_names() override;
@@ -50,6 +52,10 @@ class IoMeter : public data::FileSystem {
   };
 
  private:
+  // The file opened, counting what moves through it.
+  data::Result<std::unique_ptr<data::File>> metered(
+      data::Result<std::unique_ptr<data::File>> opened);
+
   data::FileSystem& inner_;
   std::shared_ptr<Count> count_;
 };

@@ -73,6 +73,16 @@ class FileSystem {
   // Replaces `to` by `from` in one step; the new name survives a crash once this returns.
   virtual Status rename(const std::string& from, const std::string& to) = 0;
   virtual Status remove(const std::string& name) = 0;
+  // A scratch file: data that its user keeps only while it runs (the sorted runs of a sort) and
+  // removes itself. As open(name, OpenMode::kCreateExclusive) and remove(name), except that
+  // neither change of name need survive a crash: a leftover is its user's to clear away (the
+  // set's next writer removes it, file_set.h). A file system that makes every change of name
+  // durable at once, as these defaults do, need not override them; one that passes calls on to
+  // another passes these on too.
+  virtual Result<std::unique_ptr<File>> create_scratch(const std::string& name) {
+    return open(name, OpenMode::kCreateExclusive);
+  }
+  virtual Status remove_scratch(const std::string& name) { return remove(name); }
   // Takes the lock on the lock file `name` without waiting, creating the (empty) file when it
   // is missing and never following a link. EWOULDBLOCK when a holder prevents it; EACCES or
   // EROFS when the file is missing and the directory refuses to create it; a name that is a

@@ -175,6 +175,15 @@ Status PosixFileSystem::sync_directory() {
 }
 
 Result<std::unique_ptr<File>> PosixFileSystem::open(const std::string& name, OpenMode mode) {
+  return open_file(name, mode, Naming::kDurable);
+}
+
+Result<std::unique_ptr<File>> PosixFileSystem::create_scratch(const std::string& name) {
+  return open_file(name, OpenMode::kCreateExclusive, Naming::kScratch);
+}
+
+Result<std::unique_ptr<File>> PosixFileSystem::open_file(const std::string& name, OpenMode mode,
+                                                         Naming naming) {
   const bool creates = mode == OpenMode::kCreateTruncate || mode == OpenMode::kCreateExclusive;
   const char* operation = creates ? "creating" : "opening";
   // Names are the layer's own bare file names; anything that would leave the directory is
@@ -199,7 +208,7 @@ Result<std::unique_ptr<File>> PosixFileSystem::open(const std::string& name, Ope
   int fd = open_retrying(directory_fd_, name, flags);
   if (fd < 0) return {nullptr, failure(errno, operation, name)};
   auto file = std::make_unique<PosixFile>(fd, name);
-  if (creates) {
+  if (creates && naming == Naming::kDurable) {
     if (Status s = sync_directory()) return {nullptr, s};
   }
   return {std::move(file), {}};
@@ -215,9 +224,17 @@ Status PosixFileSystem::rename(const std::string& from, const std::string& to) {
 }
 
 Status PosixFileSystem::remove(const std::string& name) {
+  return remove_file(name, Naming::kDurable);
+}
+
+Status PosixFileSystem::remove_scratch(const std::string& name) {
+  return remove_file(name, Naming::kScratch);
+}
+
+Status PosixFileSystem::remove_file(const std::string& name, Naming naming) {
   if (directory() < 0) return failure(errno, "removing", name);
   if (::unlinkat(directory_fd_, name.c_str(), 0) != 0) return failure(errno, "removing", name);
-  return sync_directory();
+  return naming == Naming::kDurable ? sync_directory() : Status{};
 }
 
 Result<std::unique_ptr<FileLock>> PosixFileSystem::lock(const std::string& name, LockKind kind) {

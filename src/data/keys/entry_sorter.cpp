@@ -52,7 +52,7 @@ EntrySorter::EntrySorter(FileSystem& fs, std::string run_name, int entry_size, i
 EntrySorter::~EntrySorter() {
   if (run_file_) {
     run_file_.reset();
-    fs_.remove(run_name_);
+    fs_.remove_scratch(run_name_);
   }
 }
 
@@ -166,7 +166,7 @@ Status EntrySorter::next(const std::uint8_t*& entry) {
 
 // The one place the run file is opened.
 Status EntrySorter::open_run_file() {
-  auto opened = fs_.open(run_name_, OpenMode::kCreateExclusive);
+  auto opened = fs_.create_scratch(run_name_);
   if (!opened.ok()) return opened.status;
   run_file_ = std::move(opened.value);
   run_file_end_ = 0;

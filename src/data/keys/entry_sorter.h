@@ -5,11 +5,11 @@
 //
 // Entries are added one at a time into a buffer of the budget given at construction. Whenever
 // it is full it is sorted and written out as a run, all runs one after another in one run file
-// (created through the file system under the caller's name at the first spill, removed by the
-// destructor). finish() then makes the entries readable in order with next(): straight from the
-// buffer when everything fit, else by a k-way merge of the runs, each read through its own slice
-// of the same buffer. All memory is allocated by the constructor; every later call allocates at
-// most a few bytes per run.
+// (a scratch file of the file system under the caller's name, made at the first spill and
+// removed by the destructor). finish() then makes the entries readable in order with next():
+// straight from the buffer when everything fit, else by a k-way merge of the runs, each read
+// through its own slice of the same buffer. All memory is allocated by the constructor; every later
+// call allocates at most a few bytes per run.
 //
 // A failure sticks: every later add, finish or next returns it.
 

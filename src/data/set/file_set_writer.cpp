@@ -30,11 +30,11 @@ class SerializedFileSystem : public FileSystem {
 
   Result<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override {
     std::lock_guard lock(*mutex_);
-    Result<std::unique_ptr<File>> opened = inner_.open(name, mode);
-    if (opened.ok() && calls_ == FileCalls::kOneAtATime) {
-      opened.value = std::make_unique<SerializedFile>(std::move(opened.value), mutex_);
-    }
-    return opened;
+    return serialized(inner_.open(name, mode));
+  }
+  Result<std::unique_ptr<File>> create_scratch(const std::string& name) override {
+    std::lock_guard lock(*mutex_);
+    return serialized(inner_.create_scratch(name));
   }
   Status rename(const std::string& from, const std::string& to) override {
     std::lock_guard lock(*mutex_);
@@ -43,6 +43,10 @@ class SerializedFileSystem : public FileSystem {
   Status remove(const std::string& name) override {
     std::lock_guard lock(*mutex_);
     return inner_.remove(name);
+  }
+  Status remove_scratch(const std::string& name) override {
+    std::lock_guard lock(*mutex_);
+    return inner_.remove_scratch(name);
   }
   Result<std::unique_ptr<FileLock>> lock(const std::string& name, LockKind kind) override {
     std::lock_guard lock(*mutex_);
@@ -103,6 +107,14 @@ class SerializedFileSystem : public FileSystem {
     std::unique_ptr<File> inner_;
     std::shared_ptr<std::mutex> mutex_;
   };
+
+  // A file just opened, its calls behind the mutex too when they must be.
+  Result<std::unique_ptr<File>> serialized(Result<std::unique_ptr<File>> opened) const {
+    if (opened.ok() && calls_ == FileCalls::kOneAtATime) {
+      opened.value = std::make_unique<SerializedFile>(std::move(opened.value), mutex_);
+    }
+    return opened;
+  }
 
   FileSystem& inner_;
   const FileCalls calls_;
