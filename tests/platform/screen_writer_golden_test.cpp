@@ -36,6 +36,7 @@
 #include "platform/scripted/scripted_platform.h"
 #include "platform/terminal/screen_writer.h"
 #include "tests/app/program_run.h"
+#include "tests/platform/frame_drawing.h"
 
 namespace talveron::terminal {
 namespace {
@@ -120,23 +121,8 @@ std::vector<Output> outputs_of(const Session& session) {
 // (std::mt19937's sequence is fixed by the standard, the distributions' results are not), and no
 // two draws are arguments of one call, whose order each compiler picks.
 
-void text(Frame& f, int row, int col, std::string_view s, std::uint8_t attr) {
-  for (std::size_t k = 0; k < s.size() && col + static_cast<int>(k) <= kCols; ++k)
-    f.at(row, col + static_cast<int>(k)) = {static_cast<std::uint8_t>(s[k]), attr};
-}
-
-void box(Frame& f, int top, int left, int rows, int cols, std::uint8_t attr) {
-  const int bottom = top + rows - 1;
-  const int right = left + cols - 1;
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) f.at(r, c) = {' ', attr};
-  for (int c = left + 1; c < right; ++c) f.at(top, c) = f.at(bottom, c) = {0xCD, attr};
-  for (int r = top + 1; r < bottom; ++r) f.at(r, left) = f.at(r, right) = {0xBA, attr};
-  f.at(top, left) = {0xC9, attr};
-  f.at(top, right) = {0xBB, attr};
-  f.at(bottom, left) = {0xC8, attr};
-  f.at(bottom, right) = {0xBC, attr};
-}
+using frame_drawing::box;
+using frame_drawing::text;
 
 // The list entry n: a city of made-up syllables, a state and a ZIP code, 27 characters.
 std::string entry(int n) {

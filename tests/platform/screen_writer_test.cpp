@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "expected_screen.h"
+#include "frame_drawing.h"
 #include "grid_emulator.h"
 #include "platform/cp437.h"
 #include "platform/display_layout.h"
@@ -268,23 +269,8 @@ TEST(ScreenWriter, SmallTerminalShowsWhatIsNeededUntilItGrows) {
 
 // --- Line moves ----------------------------------------------------------------------------
 
-void text(Frame& f, int row, int col, const std::string& s, std::uint8_t attr) {
-  for (std::size_t k = 0; k < s.size(); ++k)
-    f.at(row, col + static_cast<int>(k)) = {static_cast<std::uint8_t>(s[k]), attr};
-}
-
-void box(Frame& f, int top, int left, int rows, int cols, std::uint8_t attr) {
-  const int bottom = top + rows - 1;
-  const int right = left + cols - 1;
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) f.at(r, c) = {' ', attr};
-  for (int c = left + 1; c < right; ++c) f.at(top, c) = f.at(bottom, c) = {0xCD, attr};
-  for (int r = top + 1; r < bottom; ++r) f.at(r, left) = f.at(r, right) = {0xBA, attr};
-  f.at(top, left) = {0xC9, attr};
-  f.at(top, right) = {0xBB, attr};
-  f.at(bottom, left) = {0xC8, attr};
-  f.at(bottom, right) = {0xBC, attr};
-}
+using frame_drawing::box;
+using frame_drawing::text;
 
 // A busy screen like the main menu: row 1 free, a double frame around shade characters, a title
 // box and a menu box with their shadows.
