@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/keyed_file.h"
+#include "data/testing/forwarding_file.h"
 #include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
 
@@ -43,12 +44,12 @@ class TearingFileSystem : public MemoryFileSystem {
   }
 
  private:
-  class Tearing : public File {
+  class Tearing : public ForwardingFile {
    public:
     Tearing(std::unique_ptr<File> inner, TearingFileSystem& fs)
-        : inner_(std::move(inner)), fs_(fs) {}
+        : ForwardingFile(std::move(inner)), fs_(fs) {}
     Result<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
-      auto got = inner_->read_at(offset, out);
+      auto got = ForwardingFile::read_at(offset, out);
       const std::uint64_t at = slot_offset(fs_.torn);
       if (got.ok() && fs_.tears_left > 0 && at >= offset && at + kSlotSize <= offset + got.value) {
         --fs_.tears_left;
@@ -56,17 +57,8 @@ class TearingFileSystem : public MemoryFileSystem {
       }
       return got;
     }
-    Status write_at(std::uint64_t offset, std::span<const std::uint8_t> data) override {
-      return inner_->write_at(offset, data);
-    }
-    Result<std::uint64_t> size() override { return inner_->size(); }
-    Status truncate(std::uint64_t size) override { return inner_->truncate(size); }
-    Status sync() override { return inner_->sync(); }
-    Result<FileId> id() override { return inner_->id(); }
-    Status lock(LockKind kind) override { return inner_->lock(kind); }
 
    private:
-    std::unique_ptr<File> inner_;
     TearingFileSystem& fs_;
   };
 };

@@ -19,6 +19,7 @@
 
 #include "data/byte_order.h"
 #include "data/data_file.h"
+#include "data/testing/forwarding_file.h"
 #include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
 
@@ -382,23 +383,12 @@ class ThrowingFileSystem : public MemoryFileSystem {
   }
 
  private:
-  class ThrowingFile : public File {
+  class ThrowingFile : public ForwardingFile {
    public:
-    explicit ThrowingFile(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
-    Result<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
-      return inner_->read_at(offset, out);
-    }
+    using ForwardingFile::ForwardingFile;
     Status write_at(std::uint64_t, std::span<const std::uint8_t>) override {
       throw std::bad_alloc();
     }
-    Result<std::uint64_t> size() override { return inner_->size(); }
-    Status truncate(std::uint64_t size) override { return inner_->truncate(size); }
-    Status sync() override { return inner_->sync(); }
-    Result<FileId> id() override { return inner_->id(); }
-    Status lock(LockKind kind) override { return inner_->lock(kind); }
-
-   private:
-    std::unique_ptr<File> inner_;
   };
 };
 

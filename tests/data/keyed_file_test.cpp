@@ -7,6 +7,7 @@
 
 #include "data/data_file.h"
 #include "data/testing/faulty_file_system.h"
+#include "data/testing/forwarding_file.h"
 #include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
 
@@ -147,26 +148,17 @@ class ReadCountingFileSystem : public MemoryFileSystem {
   }
 
  private:
-  class Counting : public File {
+  class Counting : public ForwardingFile {
    public:
     Counting(std::unique_ptr<File> inner, std::uint64_t& read)
-        : inner_(std::move(inner)), read_(read) {}
+        : ForwardingFile(std::move(inner)), read_(read) {}
     Result<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
-      auto got = inner_->read_at(offset, out);
+      auto got = ForwardingFile::read_at(offset, out);
       if (got.ok()) read_ += got.value;
       return got;
     }
-    Status write_at(std::uint64_t offset, std::span<const std::uint8_t> data) override {
-      return inner_->write_at(offset, data);
-    }
-    Result<std::uint64_t> size() override { return inner_->size(); }
-    Status truncate(std::uint64_t size) override { return inner_->truncate(size); }
-    Status sync() override { return inner_->sync(); }
-    Result<FileId> id() override { return inner_->id(); }
-    Status lock(LockKind kind) override { return inner_->lock(kind); }
 
    private:
-    std::unique_ptr<File> inner_;
     std::uint64_t& read_;
   };
 };
