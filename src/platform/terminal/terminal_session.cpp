@@ -170,9 +170,12 @@ void TerminalSession::write(std::string_view bytes) {
   const std::size_t begin = bytes.rfind(kUpdateBegin);
   const std::size_t end = bytes.rfind(kUpdateEnd);
   if (begin != std::string_view::npos) signals_.set_update_open(true);
-  write_fd(out_fd_, bytes);
-  if (end != std::string_view::npos && (begin == std::string_view::npos || end > begin))
-    signals_.set_update_open(false);
+  if (end == std::string_view::npos || (begin != std::string_view::npos && end < begin)) {
+    write_fd(out_fd_, bytes);
+    return;
+  }
+  write_fd(out_fd_, bytes.substr(0, end));
+  signals_.close_update(out_fd_, bytes.substr(end), write_fd);
 }
 
 }  // namespace talveron::terminal

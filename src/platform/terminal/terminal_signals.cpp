@@ -149,6 +149,23 @@ class BlockedSignals {
   sigset_t old_;
 };
 
+// Holds back, for as long as it lives, the signals whose handlers may leave the program's modes
+// while the program runs: a stop and the ends. The fatal signals stay open; they cannot wait.
+class HeldWaysOut {
+ public:
+  HeldWaysOut() {
+    sigset_t ways_out;
+    sigemptyset(&ways_out);
+    sigaddset(&ways_out, SIGTSTP);
+    for (int sig : kTerminateSignals) sigaddset(&ways_out, sig);
+    ::sigprocmask(SIG_BLOCK, &ways_out, &old_);
+  }
+  ~HeldWaysOut() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
+ private:
+  sigset_t old_;
+};
+
 void copy_sequence(std::string_view from, char* to, std::size_t& length) {
   if (from.size() > kMaxSequence) throw std::length_error("terminal mode sequence too long");
   std::memcpy(to, from.data(), from.size());
@@ -201,6 +218,13 @@ void SignalHandling::set_sequences(std::string_view enter, std::string_view leav
 }
 
 void SignalHandling::set_update_open(bool open) { state.update_open = open ? 1 : 0; }
+
+void SignalHandling::close_update(int fd, std::string_view rest,
+                                  void (*write)(int, std::string_view)) {
+  HeldWaysOut held;
+  write(fd, rest);
+  state.update_open = 0;
+}
 
 void SignalHandling::stop_job() { ::kill(0, SIGTSTP); }
 

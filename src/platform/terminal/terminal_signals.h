@@ -43,6 +43,11 @@ class SignalHandling {
   // Whether a synchronized update (CSI ?2026h) is open on the terminal: leaving the program's
   // modes then ends it first, and entering them again begins it anew for the rest of the frame.
   void set_update_open(bool open);
+  // Writes the rest of an open update, from its end on, with write(fd, rest), and counts
+  // the update closed once that returns. Stops and ends are held back meanwhile, so a way out
+  // finds the end either unwritten with the update open, or written with it closed: never an end
+  // written twice.
+  void close_update(int fd, std::string_view rest, void (*write)(int, std::string_view));
   // Leaves the program's modes now (idempotent): the leave bytes, then the saved termios.
   void restore_terminal();
   // Stops the process group with SIGTSTP, as the terminal's suspend key would; returns when
