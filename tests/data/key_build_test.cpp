@@ -19,6 +19,7 @@
 
 #include "data/byte_order.h"
 #include "data/data_file.h"
+#include "data/fs/serialized_file_system.h"
 #include "data/testing/forwarding_file.h"
 #include "data/testing/memory_file_system.h"
 #include "tests/data/data_test_support.h"
@@ -339,8 +340,9 @@ std::vector<Bytes> built_key_files(KeySorting sorting, std::size_t memory) {
   std::shuffle(records.begin(), records.end(), std::mt19937(5));
   const FileDecl& decl = zip_declaration();
   MemoryFileSystem fs;
+  SerializedFileSystem shared(fs, FileCalls::kOneAtATime);  // the keys' threads call it at once
   {
-    KeySetBuilder builder(fs, decl, memory, ".run.tmp", sorting);
+    KeySetBuilder builder(shared, decl, memory, ".run.tmp", sorting);
     for (std::size_t i = 0; i < records.size(); ++i) {
       EXPECT_EQ(builder.add(records[i].data(), static_cast<std::int32_t>(i + 1)), error::kNone);
     }
@@ -348,7 +350,7 @@ std::vector<Bytes> built_key_files(KeySorting sorting, std::size_t memory) {
     std::vector<File*> targets;
     std::vector<KeyFileHeader> headers;
     for (int key = 0; key < static_cast<int>(decl.keys.size()); ++key) {
-      files.push_back(fs.open(key_file_name(decl, key), OpenMode::kCreateExclusive).value);
+      files.push_back(shared.open(key_file_name(decl, key), OpenMode::kCreateExclusive).value);
       targets.push_back(files.back().get());
       headers.push_back(new_key_header(decl, key, 128, 1, 1));
     }
@@ -401,12 +403,13 @@ TEST(KeySetBuilder, AnExceptionOnAKeysThreadIsThrownToTheCaller) {
   for (std::size_t memory : {kTinyMemory, std::size_t{4} << 20}) {
     SCOPED_TRACE("sort memory " + std::to_string(memory));
     ThrowingFileSystem fs;
-    KeySetBuilder builder(fs, decl, memory, ".run.tmp", KeySorting::kConcurrent);
+    SerializedFileSystem shared(fs, FileCalls::kOneAtATime);
+    KeySetBuilder builder(shared, decl, memory, ".run.tmp", KeySorting::kConcurrent);
     std::vector<std::unique_ptr<File>> files;
     std::vector<File*> targets;
     std::vector<KeyFileHeader> headers;
     for (int key = 0; key < static_cast<int>(decl.keys.size()); ++key) {
-      files.push_back(fs.open(key_file_name(decl, key), OpenMode::kCreateExclusive).value);
+      files.push_back(shared.open(key_file_name(decl, key), OpenMode::kCreateExclusive).value);
       targets.push_back(files.back().get());
       headers.push_back(new_key_header(decl, key, 128, 1, 1));
     }

@@ -5,10 +5,10 @@
 #include "data/set/file_set_writer.h"
 
 #include <cstring>
-#include <mutex>
 #include <optional>
 
 #include "data/data_file.h"
+#include "data/fs/serialized_file_system.h"
 #include "data/keyed_file.h"
 #include "data/keys/key_build.h"
 #include "data/set/file_set.h"
@@ -19,107 +19,6 @@ namespace talveron::data {
 namespace {
 
 constexpr std::size_t kAppendChunk = 1 << 20;
-
-// Another file system behind one mutex, and with FileCalls::kOneAtATime the files opened
-// through it too: the keys' threads (KeySorting::kConcurrent) and the writer's own thread call
-// it at once, and no call that the file system takes only one at a time overlaps another. Nor
-// does their order matter.
-class SerializedFileSystem : public FileSystem {
- public:
-  SerializedFileSystem(FileSystem& inner, FileCalls calls) : inner_(inner), calls_(calls) {}
-
-  Result<std::unique_ptr<File>> open(const std::string& name, OpenMode mode) override {
-    std::lock_guard lock(*mutex_);
-    return serialized(inner_.open(name, mode));
-  }
-  Result<std::unique_ptr<File>> create_scratch(const std::string& name) override {
-    std::lock_guard lock(*mutex_);
-    return serialized(inner_.create_scratch(name));
-  }
-  Status rename(const std::string& from, const std::string& to) override {
-    std::lock_guard lock(*mutex_);
-    return inner_.rename(from, to);
-  }
-  Status remove(const std::string& name) override {
-    std::lock_guard lock(*mutex_);
-    return inner_.remove(name);
-  }
-  Status remove_scratch(const std::string& name) override {
-    std::lock_guard lock(*mutex_);
-    return inner_.remove_scratch(name);
-  }
-  Result<std::unique_ptr<FileLock>> lock(const std::string& name, LockKind kind) override {
-    std::lock_guard lock(*mutex_);
-    return inner_.lock(name, kind);
-  }
-  Result<std::vector<std::string>> list_names() override {
-    std::lock_guard lock(*mutex_);
-    return inner_.list_names();
-  }
-  Result<FileId> id_of(const std::string& name) override {
-    std::lock_guard lock(*mutex_);
-    return inner_.id_of(name);
-  }
-  Status can_create_files() override {
-    std::lock_guard lock(*mutex_);
-    return inner_.can_create_files();
-  }
-
- private:
-  class SerializedFile : public File {
-   public:
-    SerializedFile(std::unique_ptr<File> inner, std::shared_ptr<std::mutex> mutex)
-        : inner_(std::move(inner)), mutex_(std::move(mutex)) {}
-    ~SerializedFile() override {
-      std::lock_guard lock(*mutex_);
-      inner_.reset();
-    }
-    Result<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
-      std::lock_guard lock(*mutex_);
-      return inner_->read_at(offset, out);
-    }
-    Status write_at(std::uint64_t offset, std::span<const std::uint8_t> data) override {
-      std::lock_guard lock(*mutex_);
-      return inner_->write_at(offset, data);
-    }
-    Result<std::uint64_t> size() override {
-      std::lock_guard lock(*mutex_);
-      return inner_->size();
-    }
-    Status truncate(std::uint64_t size) override {
-      std::lock_guard lock(*mutex_);
-      return inner_->truncate(size);
-    }
-    Status sync() override {
-      std::lock_guard lock(*mutex_);
-      return inner_->sync();
-    }
-    Result<FileId> id() override {
-      std::lock_guard lock(*mutex_);
-      return inner_->id();
-    }
-    Status lock(LockKind kind) override {
-      std::lock_guard lock(*mutex_);
-      return inner_->lock(kind);
-    }
-
-   private:
-    std::unique_ptr<File> inner_;
-    std::shared_ptr<std::mutex> mutex_;
-  };
-
-  // A file just opened, its calls behind the mutex too when they must be.
-  Result<std::unique_ptr<File>> serialized(Result<std::unique_ptr<File>> opened) const {
-    if (opened.ok() && calls_ == FileCalls::kOneAtATime) {
-      opened.value = std::make_unique<SerializedFile>(std::move(opened.value), mutex_);
-    }
-    return opened;
-  }
-
-  FileSystem& inner_;
-  const FileCalls calls_;
-  std::shared_ptr<std::mutex> mutex_ = std::make_shared<std::mutex>();  // files outlive this
-};
 
 }  // namespace
 

@@ -8,23 +8,17 @@
 #include "data/declarations.h"
 #include "data/errors.h"
 #include "data/fs/file_system.h"
+#include "data/fs/serialized_file_system.h"
 #include "data/keyed_file.h"
 
 namespace talveron::data {
 
-// What a FileSetWriter may ask of its file system from several threads: it sorts and writes
-// the keys at once, each on a thread of its own, while its own thread writes the data file.
-enum class FileCalls {
-  kOneAtATime,  // one call at a time, of the file system and of all its files: any file system
-  kPerFile,     // calls of different files at once, each file's from one thread at a time, as
-                // the files of the POSIX file system (descriptors) take them; the calls of the
-                // file system itself (open, rename, remove, ...) still one at a time
-};
-
 // Writes a complete new data file with its key files under temporary names, for import, and
 // puts them in place only on commit(); until then the directory is as it was. It holds the
 // set's lock for writing from begin() (kFileInUse when another process holds it) to the end.
-// After a failure every later call returns the same failure.
+// After a failure every later call returns the same failure. It sorts and writes the keys at
+// once, each on a thread of its own, while its own thread writes the data file: `calls` says
+// what fs takes from several threads at once.
 class FileSetWriter {
  public:
   FileSetWriter(const FileDecl& decl, FileSystem& fs, Options options = {},
