@@ -74,7 +74,8 @@ Status SerializedFileSystem::remove_scratch(const std::string& name) {
   return inner_.remove_scratch(name);
 }
 
-Result<std::unique_ptr<FileLock>> SerializedFileSystem::lock(const std::string& name, LockKind kind) {
+Result<std::unique_ptr<FileLock>> SerializedFileSystem::lock(const std::string& name,
+                                                             LockKind kind) {
   std::lock_guard lock(*mutex_);
   return inner_.lock(name, kind);
 }
