@@ -18,7 +18,9 @@ if [ "$version" != 14 ]; then
   exit 0
 fi
 
-mapfile -t files < <(git ls-files '*.h' '*.cpp' | grep -v '^tests/scripts/include_fixtures/')
+# New files count before they are added, so that one is never committed unchecked.
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.h' '*.cpp' |
+  grep -v '^tests/scripts/include_fixtures/' | sort -u | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 if [ "${1:-}" = --fix ]; then
   clang-format -i "${files[@]}"
   exit 0
