@@ -331,6 +331,20 @@ TEST(FoldKeyValue, FoldsEachByteAsFoldCaseDoes) {
   }
 }
 
+// A new, empty file for each key of the declaration, and the header each is to get.
+struct NewKeyFiles {
+  NewKeyFiles(FileSystem& fs, const FileDecl& decl) {
+    for (int key = 0; key < static_cast<int>(decl.keys.size()); ++key) {
+      files.push_back(fs.open(key_file_name(decl, key), OpenMode::kCreateExclusive).value);
+      targets.push_back(files.back().get());
+      headers.push_back(new_key_header(decl, key, 128, 1, 1));
+    }
+  }
+  std::vector<std::unique_ptr<File>> files;
+  std::vector<File*> targets;
+  std::vector<KeyFileHeader> headers;
+};
+
 // The key files of records with many equal key values in both cases, in a shuffled order,
 // written by a builder that sorts as asked; run files left behind are a failure.
 std::vector<Bytes> built_key_files(KeySorting sorting, std::size_t memory) {
@@ -346,15 +360,8 @@ std::vector<Bytes> built_key_files(KeySorting sorting, std::size_t memory) {
     for (std::size_t i = 0; i < records.size(); ++i) {
       EXPECT_EQ(builder.add(records[i].data(), static_cast<std::int32_t>(i + 1)), error::kNone);
     }
-    std::vector<std::unique_ptr<File>> files;
-    std::vector<File*> targets;
-    std::vector<KeyFileHeader> headers;
-    for (int key = 0; key < static_cast<int>(decl.keys.size()); ++key) {
-      files.push_back(shared.open(key_file_name(decl, key), OpenMode::kCreateExclusive).value);
-      targets.push_back(files.back().get());
-      headers.push_back(new_key_header(decl, key, 128, 1, 1));
-    }
-    EXPECT_EQ(builder.write_key_files(targets, headers), error::kNone);
+    NewKeyFiles keys(shared, decl);
+    EXPECT_EQ(builder.write_key_files(keys.targets, keys.headers), error::kNone);
   }
   std::vector<Bytes> contents;
   for (int key = 0; key < static_cast<int>(decl.keys.size()); ++key) {
@@ -405,21 +412,14 @@ TEST(KeySetBuilder, AnExceptionOnAKeysThreadIsThrownToTheCaller) {
     ThrowingFileSystem fs;
     SerializedFileSystem shared(fs, FileCalls::kOneAtATime);
     KeySetBuilder builder(shared, decl, memory, ".run.tmp", KeySorting::kConcurrent);
-    std::vector<std::unique_ptr<File>> files;
-    std::vector<File*> targets;
-    std::vector<KeyFileHeader> headers;
-    for (int key = 0; key < static_cast<int>(decl.keys.size()); ++key) {
-      files.push_back(shared.open(key_file_name(decl, key), OpenMode::kCreateExclusive).value);
-      targets.push_back(files.back().get());
-      headers.push_back(new_key_header(decl, key, 128, 1, 1));
-    }
+    NewKeyFiles keys(shared, decl);
     EXPECT_THROW(
         {
           for (std::size_t i = 0; i < records.size(); ++i) {
             ASSERT_EQ(builder.add(records[i].data(), static_cast<std::int32_t>(i + 1)),
                       error::kNone);
           }
-          (void)builder.write_key_files(targets, headers);
+          (void)builder.write_key_files(keys.targets, keys.headers);
         },
         std::bad_alloc);
   }
